@@ -3,7 +3,14 @@
 // locale: in the "C" locale only the ASCII letters change case.
 #pragma once
 
+// The standard headers come first: they bring the C functions into std:: by name, and they must do so before the
+// WCHAR overloads below exist, or std::wcstol and its kin would become ambiguous overload sets.
 #include <cstddef>
+#include <cstdlib>
+#include <cstring>
+#include <cwchar>
+#include <cwctype>
+#include <string>
 
 #include "platform/types/BaseTypes.h"
 
@@ -26,7 +33,10 @@ WCHAR* wcsncpy(WCHAR* dest, const WCHAR* src, size_t count);
 WCHAR* wcscat(WCHAR* dest, const WCHAR* src);
 WCHAR* wcsncat(WCHAR* dest, const WCHAR* src, size_t count);
 // Bounded copies: on a too-small or null destination they store an empty string (if they can) and return EINVAL or
-// ERANGE, as the CRT's secure functions do, instead of writing past the buffer.
+// ERANGE, as the CRT's secure functions do, instead of writing past the buffer. wcsncpy_s with count _TRUNCATE
+// copies what fits and returns STRUNCATE when it had to cut.
+#define _TRUNCATE (static_cast<size_t>(-1))
+#define STRUNCATE 80
 int wcscpy_s(WCHAR* dest, size_t destCount, const WCHAR* src);
 int wcsncpy_s(WCHAR* dest, size_t destCount, const WCHAR* src, size_t count);
 int wcscat_s(WCHAR* dest, size_t destCount, const WCHAR* src);
