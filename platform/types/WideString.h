@@ -13,10 +13,12 @@ LPWSTR lstrcpyW(LPWSTR dest, LPCWSTR src);
 // Copies at most maxLength - 1 characters and always terminates (maxLength counts the NUL).
 LPWSTR lstrcpynW(LPWSTR dest, LPCWSTR src, int maxLength);
 LPWSTR lstrcatW(LPWSTR dest, LPCWSTR src);
+// Ordinal by UTF-16 unit, -1, 0 or 1; a null pointer sorts before every string.
 int lstrcmpW(LPCWSTR a, LPCWSTR b);
 // Case-insensitive: ordinal comparison after simple upper-case folding of each UTF-16 unit (not linguistic order).
 int lstrcmpiW(LPCWSTR a, LPCWSTR b);
 
+// Case mapping of the Char* functions uses the Unicode simple case mapping, whatever the thread's C locale.
 // A pointer value below 0x10000 is one character, converted and returned in the low word; otherwise the string is
 // converted in place and the same pointer returned.
 LPWSTR CharUpperW(LPWSTR s);
@@ -30,3 +32,6 @@ LPWSTR CharNextW(LPCWSTR s);
 // Lossless for well-formed text; an unpaired surrogate or an ill-formed UTF-8 sequence becomes U+FFFD.
 std::string Utf16ToUtf8(std::u16string_view text);
 std::u16string Utf8ToUtf16(std::string_view text);
+// The same, telling through *replaced whether any U+FFFD had to stand in for ill-formed input.
+std::string Utf16ToUtf8(std::u16string_view text, bool* replaced);
+std::u16string Utf8ToUtf16(std::string_view text, bool* replaced);
