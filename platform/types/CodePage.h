@@ -25,13 +25,19 @@
 #define WC_NO_BEST_FIT_CHARS 0x00000400
 
 // cbMultiByte/cchWideChar -1: the input is NUL-terminated and the count returned includes the NUL. An output size of
-// 0 asks for the size needed. A too-small output fails with ERROR_INSUFFICIENT_BUFFER.
+// 0 asks for the size needed. A too-small output fails with ERROR_INSUFFICIENT_BUFFER and writes nothing; an unknown
+// code page fails with ERROR_INVALID_PARAMETER, flags the page does not take with ERROR_INVALID_FLAGS.
+// Bytes a page does not define become U+FFFD, or fail with ERROR_NO_UNICODE_TRANSLATION under MB_ERR_INVALID_CHARS.
 int MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR multiByteStr, int cbMultiByte, LPWSTR wideCharStr,
                         int cchWideChar);
-// lpDefaultChar and lpUsedDefaultChar apply to single- and double-byte pages; for CP_UTF8 and CP_UTF7 they must be null.
+// A character the page lacks becomes lpDefaultChar (default "?") and sets *lpUsedDefaultChar; there is no best-fit
+// mapping, so every call behaves as with WC_NO_BEST_FIT_CHARS. For CP_UTF8 and CP_UTF7 both pointers must be null;
+// an unpaired surrogate becomes U+FFFD, or fails with ERROR_NO_UNICODE_TRANSLATION under WC_ERR_INVALID_CHARS.
 int WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR wideCharStr, int cchWideChar, LPSTR multiByteStr,
                         int cbMultiByte, LPCSTR lpDefaultChar, LPBOOL lpUsedDefaultChar);
 
 UINT GetACP();
 UINT GetOEMCP();
+// TRUE for a code page number that converts here; the stand-ins CP_ACP, CP_OEMCP, CP_MACCP, CP_THREAD_ACP are not
+// code page numbers and give FALSE.
 BOOL IsValidCodePage(UINT codePage);
