@@ -20,10 +20,10 @@ constexpr char16_t kReplacement = 0xFFFD;
 
 // Windows-1252 from 0x80 to 0x9F; the five bytes the page leaves undefined map to the C1 control of the same value,
 // so that every byte comes back unchanged. Every other byte is its own Unicode value.
-constexpr char16_t kCp1252High[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+constexpr char16_t kCp1252High[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                      0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+                                      0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                      0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
 const char* const kIconvUtf16 = std::endian::native == std::endian::little ? "UTF-16LE" : "UTF-16BE";
 
@@ -37,19 +37,31 @@ struct CodePageCoder {
 std::string IconvName(UINT codePage) {
   if (codePage >= 28591 && codePage <= 28599) return "ISO-8859-" + std::to_string(codePage - 28590);
   switch (codePage) {
-    case 20127: return "ASCII";
-    case 28603: return "ISO-8859-13";
-    case 28605: return "ISO-8859-15";
-    case 20866: return "KOI8-R";
-    case 21866: return "KOI8-U";
-    case 10000: return "MACINTOSH";
+    case 20127:
+      return "ASCII";
+    case 28603:
+      return "ISO-8859-13";
+    case 28605:
+      return "ISO-8859-15";
+    case 20866:
+      return "KOI8-R";
+    case 21866:
+      return "KOI8-U";
+    case 10000:
+      return "MACINTOSH";
     case 20932:
-    case 51932: return "EUC-JP";
-    case 51949: return "EUC-KR";
-    case 50220: return "ISO-2022-JP";
-    case 54936: return "GB18030";
-    case CP_UTF7: return "UTF-7";
-    default: return "CP" + std::to_string(codePage);
+    case 51932:
+      return "EUC-JP";
+    case 51949:
+      return "EUC-KR";
+    case 50220:
+      return "ISO-2022-JP";
+    case 54936:
+      return "GB18030";
+    case CP_UTF7:
+      return "UTF-7";
+    default:
+      return "CP" + std::to_string(codePage);
   }
 }
 
@@ -231,9 +243,12 @@ int MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR multiByteStr, int cbM
   const std::string_view bytes(multiByteStr, length);
   bool invalid = false;
   std::u16string text;
-  if (page.coder == Coder::Ansi) text = DecodeAnsi(bytes);
-  else if (page.coder == Coder::Utf8) text = Utf8ToUtf16(bytes, &invalid);
-  else text = DecodeIconv(page.iconvName, bytes, invalid);
+  if (page.coder == Coder::Ansi)
+    text = DecodeAnsi(bytes);
+  else if (page.coder == Coder::Utf8)
+    text = Utf8ToUtf16(bytes, &invalid);
+  else
+    text = DecodeIconv(page.iconvName, bytes, invalid);
   if (invalid && (flags & MB_ERR_INVALID_CHARS)) return Fail(ERROR_NO_UNICODE_TRANSLATION);
   return Deliver(text, wideCharStr, cchWideChar);
 }
@@ -259,9 +274,12 @@ int WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR wideCharStr, int cch
   bool usedDefault = false;
   bool invalid = false;
   std::string bytes;
-  if (page.coder == Coder::Ansi) bytes = EncodeAnsi(text, defaultChar.substr(0, 1), usedDefault);
-  else if (page.coder == Coder::Utf8) bytes = Utf16ToUtf8(text, &invalid);
-  else bytes = EncodeIconv(page.iconvName, text, defaultChar, usedDefault);
+  if (page.coder == Coder::Ansi)
+    bytes = EncodeAnsi(text, defaultChar.substr(0, 1), usedDefault);
+  else if (page.coder == Coder::Utf8)
+    bytes = Utf16ToUtf8(text, &invalid);
+  else
+    bytes = EncodeIconv(page.iconvName, text, defaultChar, usedDefault);
   if (invalid && (flags & WC_ERR_INVALID_CHARS)) return Fail(ERROR_NO_UNICODE_TRANSLATION);
   if (lpUsedDefaultChar) *lpUsedDefaultChar = usedDefault ? TRUE : FALSE;
   return Deliver(bytes, multiByteStr, cbMultiByte);

@@ -27,7 +27,7 @@ struct FormatArg {
   FormatArg() : u(0) {}
 };
 
-// What a conversion asks of the next argument: its kind and, for integers, its size in bytes (2, 4 or 8).
+// What a conversion asks of the next argument: its kind and, for integers, its size in bytes (1, 2, 4 or 8).
 struct ArgRequest {
   FormatArg::Kind kind;
   int intBytes;
