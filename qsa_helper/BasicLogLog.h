@@ -1,0 +1,86 @@
+// The component's log: builds the prefix of every line (running number, level, local time with the time since the
+// previous line, process and thread ids, one TAB per scope level), splits texts at line feeds and hands each line to
+// its current output. LogPrintf is the call every part of the component uses; a null log is accepted and ignored.
+#pragma once
+
+#include <cstdarg>
+#include <string>
+
+#include "platform/mfc/CString.h"
+#include "platform/mfc/CSyncObject.h"
+#include "platform/types/BaseTypes.h"
+#include "platform/types/WinFormat.h"
+#include "qsa_helper/BasicLogLevel.h"
+#include "qsa_helper/BasicLogLogOut.h"
+
+class C_BasicLog_Log {
+ public:
+  // A formatted text is cut after this many characters, and so is every composed line.
+  static constexpr size_t kMaxTextChars = 32767;
+  // The prefix never grows beyond this many characters, however deep the scope.
+  static constexpr size_t kMaxPrefixChars = 511;
+
+  explicit C_BasicLog_Log(C_BasicLog_LogOut* output);
+  C_BasicLog_Log(const C_BasicLog_Log&) = delete;
+  C_BasicLog_Log& operator=(const C_BasicLog_Log&) = delete;
+  // Never deletes the output.
+  virtual ~C_BasicLog_Log() = default;
+
+  // Formats and writes the text at the level. With outText given and the level not taken by the output, the text
+  // is stored there instead of being written (the running number and the line time still advance).
+  virtual void Write(int level, LPCWSTR format, va_list args, CString* outText = nullptr);
+  // A title line (its format takes the length, or 0 with hideLength) and, one level deeper, rows of 16 bytes.
+  virtual void HexDump(int level, LPCWSTR titleFormat, const BYTE* data, DWORD length, BOOL hideData, BOOL hideLength);
+
+  // Write with arguments formatted by their real types.
+  template <class... A>
+  void WriteFormat(int level, CString* outText, LPCWSTR format, const A&... args) {
+    using winfmt::ToFormatArg;
+    if constexpr (sizeof...(A) == 0) {
+      winfmt::TypedArgSource source(nullptr, 0);
+      WriteArgs(level, format, source, outText);
+    } else {
+      const winfmt::FormatArg list[] = {ToFormatArg(args)...};
+      winfmt::TypedArgSource source(list, sizeof...(A));
+      WriteArgs(level, format, source, outText);
+    }
+  }
+  void WriteArgs(int level, LPCWSTR format, winfmt::FormatArgSource& args, CString* outText);
+
+  // TRUE when an output is set and takes the level; callers test it before building large texts.
+  BOOL IsLevelEnabled(int level);
+  void Indent();
+  // Never goes below depth 0.
+  void Unindent();
+  // Replaces the output of the log g_pBasicLog points to; returns the previous one (null without a log).
+  static C_BasicLog_LogOut* SetOutput(C_BasicLog_LogOut* output);
+  C_BasicLog_LogOut* DetachOutput();
+  // The lock every write holds; whoever changes the outputs behind the current one holds it meanwhile.
+  CSyncObject& GetLock() { return m_lock; }
+
+ private:
+  // Appends the time of day and the time since the previous timed line; returns where the difference field starts.
+  size_t AppendTime(std::u16string& prefix);
+  std::u16string BuildPrefix(int level, DWORD flags, size_t* diffField);
+
+  C_BasicLog_LogOut* m_pOutput;
+  DWORD m_depth = 0;
+  // Guards the fields and every write, from the first check to the last line handed to the output.
+  CCriticalSection m_lock;
+  // Local time of the previous timed line, in 100-nanosecond units since 1601.
+  ULONGLONG m_lastLineTime = 0;
+};
+
+// The log of the component; set by the logger, null before it exists and after it is gone.
+extern C_BasicLog_Log* g_pBasicLog;
+
+// Writes the text to the log at the level; does nothing with a null log. The C variadic form reads the arguments
+// as the conversions say; the template form formats each argument by its real type.
+void LogPrintf(C_BasicLog_Log* log, int level, LPCWSTR format, ...);
+
+template <class... A>
+void LogPrintf(C_BasicLog_Log* log, int level, LPCWSTR format, const A&... args) {
+  if (log != nullptr) {
+    log->WriteFormat(level, nullptr, format, args...);
+  }
+}

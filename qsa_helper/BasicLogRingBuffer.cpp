@@ -1,0 +1,58 @@
+#include "qsa_helper/BasicLogRingBuffer.h"
+
+#include <new>
+#include <vector>
+
+#include "platform/mfc/CException.h"
+#include "platform/types/WideCrt.h"
+
+namespace {
+
+const WCHAR kLineBreak[] = {u'\r', u'\n'};
+
+}  // namespace
+
+C_BasicLog_LogOut_RingBuffer::C_BasicLog_LogOut_RingBuffer() { m_queue.Init(kDefaultCapacity); }
+
+void C_BasicLog_LogOut_RingBuffer::WriteLine(int level, LPCWSTR text) {
+  if (GetLevel() < level || text == nullptr) {
+    return;
+  }
+  const UINT textBytes = static_cast<UINT>(wcslen(text) * sizeof(WCHAR));
+  const UINT lineBytes = textBytes + sizeof kLineBreak;
+  CSingleLock hold(&m_lock, TRUE);
+  if (static_cast<ULONGLONG>(m_queue.GetUsed()) + lineBytes > m_queue.GetCapacity()) {
+    m_queue.Discard(lineBytes);
+  }
+  if (!m_queue.Reserve(lineBytes)) {
+    return;
+  }
+  if (textBytes != 0) {
+    m_queue.Push(text, textBytes);
+  }
+  m_queue.Push(kLineBreak, sizeof kLineBreak);
+}
+
+void C_BasicLog_LogOut_RingBuffer::ReadAll(ReadCallback callback, void* context) {
+  if (callback == nullptr) {
+    return;
+  }
+  std::vector<WCHAR> text;
+  {
+    CSingleLock hold(&m_lock, TRUE);
+    try {
+      text.resize(m_queue.GetUsed() / sizeof(WCHAR));
+    } catch (const std::bad_alloc&) {
+      AfxThrowMemoryException();
+    }
+    if (!text.empty()) {
+      m_queue.Pop(text.data(), static_cast<UINT>(text.size() * sizeof(WCHAR)));
+    }
+  }
+  callback(text.empty() ? u"" : text.data(), static_cast<UINT>(text.size()), context);
+}
+
+BOOL C_BasicLog_LogOut_RingBuffer::InitQueue(UINT size) {
+  CSingleLock hold(&m_lock, TRUE);
+  return m_queue.Init(size);
+}
