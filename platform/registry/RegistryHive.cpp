@@ -286,7 +286,7 @@ LONG RegistryHive::RemoveKeyRows(int64_t key, const std::string& foldedPath, boo
   // are all keys but the root.
   const bool root = key == kRootKey;
   const char* descendants = root ? "SELECT id FROM keys WHERE id != ?3"
-                                 : "SELECT id FROM keys WHERE folded_path > ?1 AND folded_path < ?2";
+                                 : "SELECT id FROM keys WHERE folded_path > ?1 AND folded_path < ?2 AND id != ?3";
   const std::string below = foldedPath + std::string("\0\\", 2);
   const std::string after = foldedPath + std::string("\0]", 2);
   SqliteStatement values(db_, (std::string("DELETE FROM vals WHERE key = ?3 OR key IN (") + descendants + ")").c_str());
