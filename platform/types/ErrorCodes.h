@@ -106,3 +106,5 @@ constexpr HRESULT HRESULT_FROM_WIN32(DWORD x) {
 #define ERROR_DATATYPE_MISMATCH 1629L
 #define ERROR_UNSUPPORTED_TYPE 1630L
 #define ERROR_FILE_TOO_LARGE 223L
+// The message formatter: a message number without text.
+#define ERROR_MR_MID_NOT_FOUND 317L
