@@ -1,0 +1,80 @@
+#include <gtest/gtest.h>
+
+#include "platform/types/WideString.h"
+#include "qsa_helper/LogRedaction.h"
+
+namespace {
+
+struct RedactRow {
+  const char* name;
+  const char16_t* text;
+  const char16_t* expected;
+};
+
+class LogRedactionTest : public ::testing::TestWithParam<RedactRow> {};
+
+TEST_P(LogRedactionTest, MasksSecretsAndKeepsTheRest) {
+  const CString result = RedactSecrets(CString(GetParam().text));
+  EXPECT_EQ(Utf16ToUtf8(result.GetString()), Utf16ToUtf8(GetParam().expected));
+}
+
+const RedactRow kRows[] = {
+    // Query parameters and form fields.
+    {"QueryPassword", u"https://api.example.com/login?user=anna&password=s3cr%21t&lang=de",
+     u"https://api.example.com/login?user=anna&password=***&lang=de"},
+    {"QueryCaseAndEnd", u"GET /x?PWD=abc&Sid=XYZ123", u"GET /x?PWD=***&Sid=***"},
+    {"FormBody", u"username=anna&passwd=hunter2&loginkey=K-99&login_key=L1&remember=1",
+     u"username=anna&passwd=***&loginkey=***&login_key=***&remember=1"},
+    {"SessionParams", u"sessionid=ab12;session_id=cd34 token=ey.J0 auth=Zm9v key=k1",
+     u"sessionid=***;session_id=*** token=*** auth=*** key=***"},
+    {"FragmentEnds", u"https://h/p?pass=abc#top", u"https://h/p?pass=***#top"},
+    {"EmptyValueStays", u"password=&user=x", u"password=&user=x"},
+    {"DottedName", u"user.password=abc", u"user.password=***"},
+    {"EscapedAmpersand", u"a=1&amp;pwd=secret&amp;b=2", u"a=1&amp;pwd=***&amp;b=2"},
+    // Header lines.
+    {"Authorization", u"GET / HTTP/1.1\r\nHost: x\r\nAuthorization: Basic YW5uYTpzZWNyZXQ=\r\nAccept: */*\r\n",
+     u"GET / HTTP/1.1\r\nHost: x\r\nAuthorization: ***\r\nAccept: */*\r\n"},
+    {"ProxyAuthorization", u"Proxy-Authorization: NTLM TlRMTVNTUAAB\nUser-Agent: Orvek",
+     u"Proxy-Authorization: ***\nUser-Agent: Orvek"},
+    {"Cookies", u"cookie: SESS=abc; theme=dark\r\nSet-Cookie: SID=31d4d96e407aad42; Path=/; Secure\r\n",
+     u"cookie: ***\r\nSet-Cookie: ***\r\n"},
+    {"HeaderAtEnd", u"Headers: Accept: text/xml Cookie:a=b", u"Headers: Accept: text/xml Cookie:***"},
+    // XML elements and attributes.
+    {"XmlElements",
+     u"<zem><request name=\"login\"><login>anna</login><password>s3cret</password><loginkey>K9</loginkey>"
+     u"</request></zem>",
+     u"<zem><request name=\"login\"><login>anna</login><password>***</password><loginkey>***</loginkey>"
+     u"</request></zem>"},
+    {"XmlElementWithAttributesAndPrefix", u"<ns:SessionId type=\"a\">ABC</ns:SessionId><x/>",
+     u"<ns:SessionId type=\"a\">***</ns:SessionId><x/>"},
+    {"XmlCdata", u"<password><![CDATA[a<b]]></password>", u"<password>***</password>"},
+    {"XmlSelfClosingAndEmpty", u"<password/><token></token>", u"<password/><token></token>"},
+    {"XmlUnclosed", u"<sid>abcdef", u"<sid>***"},
+    {"XmlAttributes", u"<user name=\"anna\" password=\"p w\" sid='S1' key = \"k\"/>",
+     u"<user name=\"anna\" password=\"***\" sid='***' key = \"***\"/>"},
+    {"XmlEscapedAttribute", u"password=&quot;abc&quot; next", u"password=&quot;***&quot; next"},
+    // Session id in the path of the album service URL.
+    {"SessionUrl", u"POST https://album.example.com/xmlapi;A1B2C3D4E5 HTTP/1.1",
+     u"POST https://album.example.com/xmlapi;*** HTTP/1.1"},
+    {"SessionUrlWithQuery", u"\"http://127.0.0.1:8080/api;sess42?x=1\"", u"\"http://127.0.0.1:8080/api;***?x=1\""},
+    // JSON members.
+    {"Json", u"{\"user\":\"anna\", \"password\" : \"a\\\"b\", \"token\":12345}",
+     u"{\"user\":\"anna\", \"password\" : \"***\", \"token\":***}"},
+    // Texts that stay as they are.
+    {"KeyboardStays", u"keyboard=1&monkey=2&passport=3&tokens=4&keys=5",
+     u"keyboard=1&monkey=2&passport=3&tokens=4&keys=5"},
+    {"PlainTextStays", u"LOG_WRITE[File: a.cpp, Line: 7]\nUpload of 3 files done, key pressed",
+     u"LOG_WRITE[File: a.cpp, Line: 7]\nUpload of 3 files done, key pressed"},
+    {"UrlWithoutSessionStays", u"https://album.example.com/xmlapi?lang=de",
+     u"https://album.example.com/xmlapi?lang=de"},
+    {"OtherHeadersStay", u"Content-Type: text/xml; charset=utf-8\r\nX-Cookie-Count: 2",
+     u"Content-Type: text/xml; charset=utf-8\r\nX-Cookie-Count: 2"},
+    {"OtherElementsStay", u"<passwordHint>my cat</passwordHint><keyword>k</keyword>",
+     u"<passwordHint>my cat</passwordHint><keyword>k</keyword>"},
+    {"Empty", u"", u""},
+};
+
+INSTANTIATE_TEST_SUITE_P(Texts, LogRedactionTest, ::testing::ValuesIn(kRows),
+                         [](const ::testing::TestParamInfo<RedactRow>& info) { return std::string(info.param.name); });
+
+}  // namespace
