@@ -108,3 +108,6 @@ constexpr HRESULT HRESULT_FROM_WIN32(DWORD x) {
 #define ERROR_FILE_TOO_LARGE 223L
 // The message formatter: a message number without text.
 #define ERROR_MR_MID_NOT_FOUND 317L
+// File and temporary-name errors.
+#define ERROR_NOT_SAME_DEVICE 17L
+#define ERROR_BUFFER_OVERFLOW 111L
