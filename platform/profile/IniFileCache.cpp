@@ -1,0 +1,150 @@
+#include "platform/profile/IniFileCache.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+
+#include "platform/types/ErrorCodes.h"
+#include "platform/types/LastError.h"
+
+namespace {
+
+// The error of a failed file call; a missing folder is a missing path, as Windows reports it.
+DWORD FileError(int err) { return err == ENOENT ? ERROR_PATH_NOT_FOUND : Win32ErrorFromErrno(err); }
+
+// Closes a descriptor when it goes out of scope.
+class ScopedFd {
+ public:
+  explicit ScopedFd(int fd) : fd_(fd) {}
+  ~ScopedFd() {
+    if (fd_ >= 0) close(fd_);
+  }
+  ScopedFd(const ScopedFd&) = delete;
+  ScopedFd& operator=(const ScopedFd&) = delete;
+  int Get() const { return fd_; }
+  // Closes now and reports whether closing succeeded.
+  bool Close() {
+    const int fd = fd_;
+    fd_ = -1;
+    return close(fd) == 0;
+  }
+
+ private:
+  int fd_;
+};
+
+bool WriteAll(int fd, const std::string& bytes) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t written = write(fd, bytes.data() + done, bytes.size() - done);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return false;
+    done += static_cast<size_t>(written);
+  }
+  return true;
+}
+
+}  // namespace
+
+bool IniFileCache::Stamp::operator==(const Stamp& other) const {
+  return device == other.device && inode == other.inode && size == other.size &&
+         modified.tv_sec == other.modified.tv_sec && modified.tv_nsec == other.modified.tv_nsec;
+}
+
+IniFileCache& IniFileCache::Instance() {
+  static IniFileCache cache;
+  return cache;
+}
+
+DWORD IniFileCache::Load(const std::string& path, std::shared_ptr<IniFile>* file) {
+  file->reset();
+  ScopedFd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  struct stat info {};
+  if (fd.Get() < 0 || fstat(fd.Get(), &info) != 0) {
+    const int err = errno;
+    files_.erase(path);
+    return err == ENOENT || err == ENOTDIR ? ERROR_SUCCESS : Win32ErrorFromErrno(err);
+  }
+  if (S_ISDIR(info.st_mode)) return ERROR_ACCESS_DENIED;
+  if (info.st_size > kMaxFileBytes) return ERROR_FILE_TOO_LARGE;
+  const Stamp stamp{info.st_dev, info.st_ino, info.st_size, info.st_mtim};
+  auto cached = files_.find(path);
+  if (cached != files_.end() && cached->second.stamp == stamp) {
+    *file = cached->second.file;
+    return ERROR_SUCCESS;
+  }
+  std::string bytes(static_cast<size_t>(info.st_size), '\0');
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t got = read(fd.Get(), bytes.data() + done, bytes.size() - done);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return Win32ErrorFromErrno(errno);
+    if (got == 0) break;
+    done += static_cast<size_t>(got);
+  }
+  bytes.resize(done);
+  *file = std::make_shared<IniFile>(IniFile::Parse(bytes));
+  files_[path] = Entry{stamp, *file};
+  return ERROR_SUCCESS;
+}
+
+DWORD IniFileCache::Read(const std::string& path, const std::function<void(const IniFile&, bool)>& read) {
+  std::lock_guard<std::mutex> lock(lock_);
+  std::shared_ptr<IniFile> file;
+  const DWORD status = Load(path, &file);
+  if (status != ERROR_SUCCESS) return status;
+  read(file ? *file : IniFile(), file != nullptr);
+  return ERROR_SUCCESS;
+}
+
+DWORD IniFileCache::Update(const std::string& path, const std::function<bool(IniFile&, bool)>& change) {
+  std::lock_guard<std::mutex> lock(lock_);
+  std::shared_ptr<IniFile> current;
+  DWORD status = Load(path, &current);
+  if (status != ERROR_SUCCESS) return status;
+  // The edit works on a copy, so a failed write leaves the cached file as it is on disk.
+  IniFile edited = current ? *current : IniFile();
+  if (!change(edited, current != nullptr)) return ERROR_SUCCESS;
+  status = WriteAtomically(path, edited.Serialize());
+  if (status != ERROR_SUCCESS) return status;
+  struct stat info {};
+  if (stat(path.c_str(), &info) == 0) {
+    files_[path] = Entry{Stamp{info.st_dev, info.st_ino, info.st_size, info.st_mtim},
+                         std::make_shared<IniFile>(std::move(edited))};
+  } else {
+    files_.erase(path);
+  }
+  return ERROR_SUCCESS;
+}
+
+void IniFileCache::Forget(const std::string& path) {
+  std::lock_guard<std::mutex> lock(lock_);
+  files_.erase(path);
+}
+
+DWORD IniFileCache::WriteAtomically(const std::string& path, const std::string& bytes) {
+  static std::atomic<unsigned> counter{0};
+  const size_t slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
+  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  const std::string temp = folder + "/." + name + ".~" + std::to_string(getpid()) + "." +
+                           std::to_string(counter.fetch_add(1));
+  struct stat old {};
+  const bool existed = stat(path.c_str(), &old) == 0;
+  ScopedFd fd(open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+  if (fd.Get() < 0) return FileError(errno);
+  // The replacement keeps the old file's permissions.
+  const bool written = (!existed || fchmod(fd.Get(), old.st_mode & 07777) == 0) && WriteAll(fd.Get(), bytes) &&
+                       fsync(fd.Get()) == 0 && fd.Close();
+  if (!written || rename(temp.c_str(), path.c_str()) != 0) {
+    const int err = errno;
+    unlink(temp.c_str());
+    return FileError(err);
+  }
+  ScopedFd directory(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (directory.Get() >= 0) fsync(directory.Get());
+  return ERROR_SUCCESS;
+}
