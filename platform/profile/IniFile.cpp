@@ -97,10 +97,8 @@ std::u16string IniFile::Decode(std::string_view bytes) const {
       }
       return text;
     }
-    case Encoding::Utf8:
-      return Utf8ToUtf16(bytes);
-    case Encoding::Ansi:
-      break;
+    case Encoding::Utf8: return Utf8ToUtf16(bytes);
+    case Encoding::Ansi: break;
   }
   if (bytes.empty()) return {};
   const int length = static_cast<int>(bytes.size());
@@ -119,10 +117,8 @@ std::string IniFile::Encode(std::u16string_view text) const {
       }
       return bytes;
     }
-    case Encoding::Utf8:
-      return Utf16ToUtf8(text);
-    case Encoding::Ansi:
-      break;
+    case Encoding::Utf8: return Utf16ToUtf8(text);
+    case Encoding::Ansi: break;
   }
   if (text.empty()) return {};
   const int length = static_cast<int>(text.size());
@@ -175,11 +171,6 @@ const std::u16string* IniFile::Find(std::u16string_view section, std::u16string_
   if (!FindSection(section, &range)) return nullptr;
   const size_t entry = FindEntry(range, key);
   return entry == std::u16string::npos ? nullptr : &lines_[entry].value;
-}
-
-bool IniFile::HasSection(std::u16string_view section) const {
-  Range range{};
-  return FindSection(section, &range);
 }
 
 std::vector<std::u16string> IniFile::SectionNames() const {

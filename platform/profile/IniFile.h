@@ -15,11 +15,9 @@ class IniFile {
   IniFile() = default;
   static IniFile Parse(std::string_view bytes);
   std::string Serialize() const;
-  Encoding Coding() const { return encoding_; }
 
   // The value of the first matching key in the first matching section, or null.
   const std::u16string* Find(std::u16string_view section, std::u16string_view key) const;
-  bool HasSection(std::u16string_view section) const;
   std::vector<std::u16string> SectionNames() const;
   std::vector<std::u16string> KeyNames(std::u16string_view section) const;
   // The section's entries as "key=value" texts (values as written, quotes kept) and its other non-comment lines.

@@ -130,8 +130,8 @@ DWORD IniFileCache::WriteAtomically(const std::string& path, const std::string& 
   const size_t slash = path.rfind('/');
   const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
   const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-  const std::string temp = folder + "/." + name + ".~" + std::to_string(getpid()) + "." +
-                           std::to_string(counter.fetch_add(1));
+  const std::string temp =
+      folder + "/." + name + ".~" + std::to_string(getpid()) + "." + std::to_string(counter.fetch_add(1));
   struct stat old {};
   const bool existed = stat(path.c_str(), &old) == 0;
   ScopedFd fd(open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));

@@ -13,7 +13,8 @@ typedef DWORD REGSAM;
 typedef DWORD ACCESS_MASK;
 
 // Predefined keys, sign-extended as on 64-bit Windows.
-#define ORVEK_PREDEFINED_HKEY(n) (reinterpret_cast<HKEY>(static_cast<ULONG_PTR>(static_cast<LONG_PTR>(static_cast<LONG>(n)))))
+#define ORVEK_PREDEFINED_HKEY(n) \
+  (reinterpret_cast<HKEY>(static_cast<ULONG_PTR>(static_cast<LONG_PTR>(static_cast<LONG>(n)))))
 #define HKEY_CLASSES_ROOT ORVEK_PREDEFINED_HKEY(0x80000000u)
 #define HKEY_CURRENT_USER ORVEK_PREDEFINED_HKEY(0x80000001u)
 #define HKEY_LOCAL_MACHINE ORVEK_PREDEFINED_HKEY(0x80000002u)
@@ -91,9 +92,8 @@ typedef SECURITY_ATTRIBUTES* LPSECURITY_ATTRIBUTES;
 // hKey itself in that case, as Windows does). Sub keys are backslash-separated paths matched without regard to case.
 LSTATUS RegOpenKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD ulOptions, REGSAM samDesired, PHKEY phkResult);
 LSTATUS RegOpenKeyW(HKEY hKey, LPCWSTR lpSubKey, PHKEY phkResult);
-LSTATUS RegCreateKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD Reserved, LPWSTR lpClass, DWORD dwOptions,
-                        REGSAM samDesired, const LPSECURITY_ATTRIBUTES lpSecurityAttributes, PHKEY phkResult,
-                        LPDWORD lpdwDisposition);
+LSTATUS RegCreateKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD Reserved, LPWSTR lpClass, DWORD dwOptions, REGSAM samDesired,
+                        const LPSECURITY_ATTRIBUTES lpSecurityAttributes, PHKEY phkResult, LPDWORD lpdwDisposition);
 LSTATUS RegCreateKeyW(HKEY hKey, LPCWSTR lpSubKey, PHKEY phkResult);
 LSTATUS RegCloseKey(HKEY hKey);
 // Every write is committed when the call returns, so there is nothing left to flush.

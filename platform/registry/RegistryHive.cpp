@@ -52,7 +52,8 @@ std::string ChildFoldedPath(const std::string& parent, std::u16string_view name)
 }
 
 std::string ChildPath(const std::string& parent, std::u16string_view name) {
-  return parent.empty() ? LittleEndian(name) : parent + LittleEndian(std::u16string(1, kSeparator)) + LittleEndian(name);
+  return parent.empty() ? LittleEndian(name)
+                        : parent + LittleEndian(std::u16string(1, kSeparator)) + LittleEndian(name);
 }
 
 int64_t Now() {

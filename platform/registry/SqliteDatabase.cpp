@@ -3,8 +3,7 @@
 SqliteDatabase::~SqliteDatabase() { sqlite3_close_v2(db_); }
 
 int SqliteDatabase::Open(const std::string& file) {
-  return sqlite3_open_v2(file.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                         nullptr);
+  return sqlite3_open_v2(file.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
 }
 
 int SqliteDatabase::Execute(const char* sql) { return sqlite3_exec(db_, sql, nullptr, nullptr, nullptr); }
@@ -42,5 +41,3 @@ std::string SqliteStatement::Blob(int column) const {
   if (data == nullptr || size <= 0) return {};
   return std::string(static_cast<const char*>(data), static_cast<size_t>(size));
 }
-
-int SqliteStatement::BlobSize(int column) const { return sqlite3_column_bytes(stmt_, column); }

@@ -41,7 +41,6 @@ class SqliteStatement {
   int Step();
   int64_t Int(int column) const;
   std::string Blob(int column) const;
-  int BlobSize(int column) const;
 
  private:
   sqlite3_stmt* stmt_ = nullptr;

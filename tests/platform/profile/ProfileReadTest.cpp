@@ -1,5 +1,5 @@
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <string>
@@ -19,8 +19,7 @@ struct LookupCase {
 };
 
 const LookupCase kLookupCases[] = {
-    {"OddSpacing", "  [ Main ]  \r\n  Key\t=\t  value with  spaces \t \r\n", u"main", u"KEY",
-     u"value with  spaces"},
+    {"OddSpacing", "  [ Main ]  \r\n  Key\t=\t  value with  spaces \t \r\n", u"main", u"KEY", u"value with  spaces"},
     {"DoubleQuotesDropped", "[s]\r\nk=\"  quoted \"\r\n", u"s", u"k", u"  quoted "},
     {"SingleQuotesDropped", "[s]\r\nk='single'\r\n", u"s", u"k", u"single"},
     {"OnlyOnePairDropped", "[s]\r\nk=\"\"twice\"\"\r\n", u"s", u"k", u"\"twice\""},
@@ -37,7 +36,8 @@ const LookupCase kLookupCases[] = {
     {"SectionEndsAtNextHeader", "[a]\r\nx=1\r\n[b]\r\ny=2\r\n", u"a", u"y", u"<default>"},
     {"EqualsInValue", "[s]\r\nurl=http://h/?a=b\r\n", u"s", u"url", u"http://h/?a=b"},
     {"AnsiBytes", "[s]\r\nk=\xe4\x80\x9f\r\n", u"s", u"k", u"\u00e4\u20ac\u0178"},
-    {"Utf8Bom", "\xef\xbb\xbf[S\xc3\xa9]\r\nk=\xe2\x82\xac \xf0\x9f\x98\x80\r\n", u"s\u00c9", u"k", u"\u20ac \U0001F600"},
+    {"Utf8Bom", "\xef\xbb\xbf[S\xc3\xa9]\r\nk=\xe2\x82\xac \xf0\x9f\x98\x80\r\n", u"s\u00c9", u"k",
+     u"\u20ac \U0001F600"},
     {"Utf16LeBom", "\xff\xfe" + Utf16LeBytes(u"[s]\r\nk = \u20ac\u00e4\r\n"), u"S", u"K", u"\u20ac\u00e4"},
     {"Utf16LeBomLf", "\xff\xfe" + Utf16LeBytes(u"[s]\nk=\u0100\n"), u"s", u"k", u"\u0100"},
 };
@@ -51,7 +51,9 @@ TEST_P(ProfileLookup, FollowsTheWindowsRules) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, ProfileLookup, ::testing::ValuesIn(kLookupCases),
-                         [](const ::testing::TestParamInfo<LookupCase>& info) { return std::string(info.param.label); });
+                         [](const ::testing::TestParamInfo<LookupCase>& info) {
+                           return std::string(info.param.label);
+                         });
 
 using ProfileRead = ProfileFixture;
 
@@ -104,8 +106,7 @@ TEST_P(ProfileTruncation, CutsAndTerminatesAsDocumented) {
   if (row.section == nullptr) WriteBytes("cut.ini", "[one]\r\n[two]\r\n[three]\r\n");
   const std::u16string path = WindowsPath("cut.ini");
   std::vector<WCHAR> buffer(row.size + 4, u'#');
-  EXPECT_EQ(GetPrivateProfileStringW(row.section, row.key, u"dflt", buffer.data(), row.size, path.c_str()),
-            row.result);
+  EXPECT_EQ(GetPrivateProfileStringW(row.section, row.key, u"dflt", buffer.data(), row.size, path.c_str()), row.result);
   EXPECT_EQ(std::u16string(buffer.data(), row.contents.size()), row.contents);
   EXPECT_EQ(buffer[row.size], u'#') << "nothing is written past nSize";
 }
@@ -129,9 +130,9 @@ struct IntCase {
 };
 
 TEST_F(ProfileRead, IntReadsLeadingDecimalDigits) {
-  const IntCase cases[] = {{"42", 42},       {"  -17  ", static_cast<UINT>(-17)}, {"+5", 5},
-                           {"12abc", 12},    {"0x1F", 0},                        {"abc", 0},
-                           {"'7'", 7},       {"4294967295", 4294967295u},        {"- 3", 0}};
+  const IntCase cases[] = {
+      {"42", 42}, {"  -17  ", static_cast<UINT>(-17)}, {"+5", 5}, {"12abc", 12}, {"0x1F", 0}, {"abc", 0},
+      {"'7'", 7}, {"4294967295", 4294967295u},         {"- 3", 0}};
   for (const IntCase& row : cases) {
     WriteBytes("n.ini", std::string("[s]\r\nn=") + row.text + "\r\nempty=\r\n");
     const std::u16string path = WindowsPath("n.ini");

@@ -1,5 +1,5 @@
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -53,8 +53,7 @@ const EditCase kEditCases[] = {
     {"DeleteKey", u"MAIN", u"beta", nullptr,
      "; settings of the test\r\n[Main]\r\n  Alpha =  1  \r\nloose line\r\n; trailing comment\r\n\r\n"
      "[Other]\r\ngamma = \"quoted\""},
-    {"DeleteSection", u"main", nullptr, nullptr,
-     "; settings of the test\r\n[Other]\r\ngamma = \"quoted\""},
+    {"DeleteSection", u"main", nullptr, nullptr, "; settings of the test\r\n[Other]\r\ngamma = \"quoted\""},
     {"DeleteMissingKeyChangesNothing", u"Main", u"nope", nullptr, kHandWritten},
     {"SameValueChangesNothing", u"Main", u"Alpha", u"1", kHandWritten},
 };
@@ -96,7 +95,9 @@ TEST_P(ProfileCoding, WriteKeepsTheFilesCoding) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Codings, ProfileCoding, ::testing::ValuesIn(kCodingCases),
-                         [](const ::testing::TestParamInfo<CodingCase>& info) { return std::string(info.param.label); });
+                         [](const ::testing::TestParamInfo<CodingCase>& info) {
+                           return std::string(info.param.label);
+                         });
 
 using ProfileWrite = ProfileFixture;
 

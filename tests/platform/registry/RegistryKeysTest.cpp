@@ -135,8 +135,8 @@ TEST_F(RegistryKeys, EnumerationIsSortedWithoutCase) {
 
   DWORD subKeys = 0, maxSubKey = 0, values = 0, maxValueName = 0, maxValue = 0, maxClass = 7;
   ASSERT_EQ(SetString(parent, u"longest value name", u"0123456789"), ERROR_SUCCESS);
-  ASSERT_EQ(RegQueryInfoKeyW(parent, nullptr, nullptr, nullptr, &subKeys, &maxSubKey, &maxClass, &values,
-                             &maxValueName, &maxValue, nullptr, nullptr),
+  ASSERT_EQ(RegQueryInfoKeyW(parent, nullptr, nullptr, nullptr, &subKeys, &maxSubKey, &maxClass, &values, &maxValueName,
+                             &maxValue, nullptr, nullptr),
             ERROR_SUCCESS);
   EXPECT_EQ(subKeys, 6u);
   EXPECT_EQ(maxSubKey, 6u);
@@ -159,8 +159,8 @@ TEST_F(RegistryKeys, DeleteKeyRefusesKeysWithSubKeys) {
 }
 
 TEST_F(RegistryKeys, DeleteTreeRemovesEveryLevelAndNothingBeside) {
-  for (const char16_t* path : {u"Software\\Tree\\A\\B\\C", u"Software\\Tree\\D", u"Software\\TreeX",
-                               u"Software\\Tree]", u"Software\\Tree[", u"Software\\Tre"}) {
+  for (const char16_t* path : {u"Software\\Tree\\A\\B\\C", u"Software\\Tree\\D", u"Software\\TreeX", u"Software\\Tree]",
+                               u"Software\\Tree[", u"Software\\Tre"}) {
     HKEY key = Create(path);
     ASSERT_EQ(SetDword(key, u"v", 1), ERROR_SUCCESS);
   }
@@ -198,8 +198,7 @@ TEST_F(RegistryKeys, HandleOfADeletedKeyReportsKeyDeleted) {
   EXPECT_EQ(RegEnumValueW(key, 0, name, &chars, nullptr, nullptr, nullptr, nullptr), ERROR_KEY_DELETED);
   EXPECT_EQ(RegEnumKeyExW(key, 0, name, &chars, nullptr, nullptr, nullptr, nullptr), ERROR_KEY_DELETED);
   HKEY child = nullptr;
-  EXPECT_EQ(RegCreateKeyExW(key, u"child", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &child, nullptr),
-            ERROR_KEY_DELETED);
+  EXPECT_EQ(RegCreateKeyExW(key, u"child", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &child, nullptr), ERROR_KEY_DELETED);
 
   Create(u"Software\\Gone");
   EXPECT_EQ(SetDword(key, u"v", 3), ERROR_KEY_DELETED) << "a new key of the same name is another key";
@@ -214,9 +213,9 @@ TEST_F(RegistryKeys, ClassesRootIsMachineSoftwareClasses) {
   RegCloseKey(classes);
   WCHAR text[32];
   DWORD size = sizeof text;
-  ASSERT_EQ(RegGetValueW(HKEY_LOCAL_MACHINE, u"software\\classes\\.ORVEK", nullptr, RRF_RT_REG_SZ, nullptr, text,
-                         &size),
-            ERROR_SUCCESS);
+  ASSERT_EQ(
+      RegGetValueW(HKEY_LOCAL_MACHINE, u"software\\classes\\.ORVEK", nullptr, RRF_RT_REG_SZ, nullptr, text, &size),
+      ERROR_SUCCESS);
   EXPECT_EQ(std::u16string(text), u"Orvek.Album");
   EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, u"Software\\Classes\\.orvek")) << "the user hive is another store";
 }

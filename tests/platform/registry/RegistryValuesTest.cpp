@@ -16,9 +16,7 @@ struct ValueCase {
   std::vector<BYTE> data;
 };
 
-std::vector<BYTE> Utf16Bytes(std::u16string_view text) {
-  return Bytes(text.data(), text.size() * 2);
-}
+std::vector<BYTE> Utf16Bytes(std::u16string_view text) { return Bytes(text.data(), text.size() * 2); }
 
 const ValueCase kValueCases[] = {
     {"SzWithTerminator", REG_SZ, Utf16Bytes(std::u16string_view(u"Orvek\0", 6))},
@@ -196,15 +194,25 @@ const GetValueCase kGetValueCases[] = {
     {"ExpandSzKept", REG_EXPAND_SZ, Utf16Bytes(std::u16string_view(u"%ORVEK_REG_TEST%\0", 17)),
      RRF_RT_REG_EXPAND_SZ | RRF_NOEXPAND, ERROR_SUCCESS, REG_EXPAND_SZ,
      Utf16Bytes(std::u16string_view(u"%ORVEK_REG_TEST%\0", 17))},
-    {"ExpandWithoutNoExpandIsInvalid", REG_EXPAND_SZ, Utf16Bytes(u"x"), RRF_RT_REG_EXPAND_SZ,
-     ERROR_INVALID_PARAMETER, 0, {}},
+    {"ExpandWithoutNoExpandIsInvalid",
+     REG_EXPAND_SZ,
+     Utf16Bytes(u"x"),
+     RRF_RT_REG_EXPAND_SZ,
+     ERROR_INVALID_PARAMETER,
+     0,
+     {}},
     {"NoTypeFlagIsInvalid", REG_SZ, Utf16Bytes(u"x"), RRF_NOEXPAND, ERROR_INVALID_PARAMETER, 0, {}},
     {"DwordFromSzIsUnsupported", REG_SZ, Utf16Bytes(u"1"), RRF_RT_REG_DWORD, ERROR_UNSUPPORTED_TYPE, 0, {}},
     {"DwordFromFourByteBinary", REG_BINARY, {1, 0, 0, 0}, RRF_RT_DWORD, ERROR_SUCCESS, REG_BINARY, {1, 0, 0, 0}},
     {"DwordFromThreeByteBinary", REG_BINARY, {1, 0, 0}, RRF_RT_DWORD, ERROR_DATATYPE_MISMATCH, 0, {}},
     {"QwordFromDwordIsUnsupported", REG_DWORD, {1, 0, 0, 0}, RRF_RT_REG_QWORD, ERROR_UNSUPPORTED_TYPE, 0, {}},
     {"BigEndianOnlyForAny", REG_DWORD_BIG_ENDIAN, {0, 0, 0, 1}, RRF_RT_DWORD, ERROR_UNSUPPORTED_TYPE, 0, {}},
-    {"AnyTakesBigEndian", REG_DWORD_BIG_ENDIAN, {0, 0, 0, 1}, RRF_RT_ANY, ERROR_SUCCESS, REG_DWORD_BIG_ENDIAN,
+    {"AnyTakesBigEndian",
+     REG_DWORD_BIG_ENDIAN,
+     {0, 0, 0, 1},
+     RRF_RT_ANY,
+     ERROR_SUCCESS,
+     REG_DWORD_BIG_ENDIAN,
      {0, 0, 0, 1}},
 };
 
@@ -235,7 +243,9 @@ TEST_P(RegistryGetValue, RestrictsTypesAndTerminatesStrings) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Flags, RegistryGetValue, ::testing::ValuesIn(kGetValueCases),
-                         [](const ::testing::TestParamInfo<GetValueCase>& info) { return std::string(info.param.label); });
+                         [](const ::testing::TestParamInfo<GetValueCase>& info) {
+                           return std::string(info.param.label);
+                         });
 
 TEST_F(RegistryValues, GetValueZeroesTheBufferOnFailureWhenAsked) {
   HKEY key = Create(u"Software\\Get");
@@ -243,8 +253,7 @@ TEST_F(RegistryValues, GetValueZeroesTheBufferOnFailureWhenAsked) {
   BYTE data[6];
   std::memset(data, 0xEE, sizeof data);
   DWORD size = sizeof data;
-  EXPECT_EQ(RegGetValueW(key, nullptr, u"s", RRF_RT_REG_SZ | RRF_ZEROONFAILURE, nullptr, data, &size),
-            ERROR_MORE_DATA);
+  EXPECT_EQ(RegGetValueW(key, nullptr, u"s", RRF_RT_REG_SZ | RRF_ZEROONFAILURE, nullptr, data, &size), ERROR_MORE_DATA);
   EXPECT_EQ(size, 20u);
   for (BYTE b : data) EXPECT_EQ(b, 0);
   size = sizeof data;
