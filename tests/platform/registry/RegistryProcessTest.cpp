@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -42,6 +44,8 @@ void WriteValues(const std::string& prefix) {
 TEST(RegistryProcessHelper, WritesItsValues) {
   const char* prefix = std::getenv(kWriterVariable);
   if (prefix == nullptr) GTEST_SKIP() << "only run as the second process of SecondProcessLosesNoWrite";
+  // Tells the first process to start its own writes now, so that both write at the same time.
+  std::ofstream(std::string(std::getenv("ORVEK_ROOT")) + "/writer-ready") << "ready";
   WriteValues(prefix);
 }
 
@@ -60,6 +64,13 @@ TEST_F(RegistryProcesses, SecondProcessLosesNoWrite) {
   unsetenv(kWriterVariable);
   ASSERT_EQ(spawned, 0);
 
+  const std::string ready = root_ + "/writer-ready";
+  // Waits for the writer's signal, or for its end when it fails early (left to be reaped below).
+  auto running = [child]() {
+    siginfo_t info{};
+    return waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == 0;
+  };
+  while (!std::filesystem::exists(ready) && running()) usleep(1000);
   WriteValues("parent");
 
   int status = 0;
