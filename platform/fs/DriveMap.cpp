@@ -69,7 +69,7 @@ std::string NormalizedAbsolute(std::string_view path) {
 }
 
 void CreateFolders(const std::string& folder) {
-  for (size_t slash = folder.find('/', 1); ; slash = folder.find('/', slash + 1)) {
+  for (size_t slash = folder.find('/', 1);; slash = folder.find('/', slash + 1)) {
     mkdir(folder.substr(0, slash).c_str(), 0777);
     if (slash == std::string::npos) break;
   }

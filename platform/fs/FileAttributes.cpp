@@ -82,7 +82,7 @@ BOOL SetFileAttributesW(LPCWSTR fileName, DWORD fileAttributes) {
   if (lstat(mapped.path.c_str(), &status) != 0) return FailWith(platform::FileErrorFromErrno(errno, mapped.path));
   if (S_ISLNK(status.st_mode)) return FailWith(ERROR_NOT_SUPPORTED);
   const mode_t mode = (fileAttributes & FILE_ATTRIBUTE_READONLY) != 0 ? status.st_mode & ~(S_IWUSR | S_IWGRP | S_IWOTH)
-                                                                       : status.st_mode | S_IWUSR;
+                                                                      : status.st_mode | S_IWUSR;
   if (chmod(mapped.path.c_str(), mode & 07777) != 0) return FailWith(platform::FileErrorFromErrno(errno, mapped.path));
   return TRUE;
 }

@@ -42,7 +42,9 @@ std::vector<PatternChar> Tokenize(std::u16string_view pattern) {
 class Matcher {
  public:
   Matcher(std::vector<PatternChar> tokens, std::u16string_view name)
-      : m_tokens(std::move(tokens)), m_name(name), m_lastDot(name.rfind(u'.')),
+      : m_tokens(std::move(tokens)),
+        m_name(name),
+        m_lastDot(name.rfind(u'.')),
         m_memo((m_tokens.size() + 1) * (name.size() + 1), kUnknown) {}
 
   bool Matches(size_t t, size_t n) {
@@ -90,7 +92,8 @@ namespace platform {
 
 WCHAR FoldFileNameCase(WCHAR c) {
   if (c == u'\0') return c;
-  return static_cast<WCHAR>(reinterpret_cast<ULONG_PTR>(CharUpperW(reinterpret_cast<LPWSTR>(static_cast<ULONG_PTR>(c)))));
+  return static_cast<WCHAR>(
+      reinterpret_cast<ULONG_PTR>(CharUpperW(reinterpret_cast<LPWSTR>(static_cast<ULONG_PTR>(c)))));
 }
 
 bool FileNamesEqual(std::u16string_view a, std::u16string_view b) {

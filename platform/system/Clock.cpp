@@ -132,7 +132,8 @@ LONGLONG FileTimeNow() {
 
 time_t UnixSecondsOf(LONGLONG value) {
   const LONGLONG units = value - kUnixEpochUnits;
-  return static_cast<time_t>(units >= 0 ? units / kUnitsPerSecond : -((-units + kUnitsPerSecond - 1) / kUnitsPerSecond));
+  return static_cast<time_t>(units >= 0 ? units / kUnitsPerSecond
+                                        : -((-units + kUnitsPerSecond - 1) / kUnitsPerSecond));
 }
 
 // The offset of the process's time zone (local minus UTC) in force at a moment, in 100-ns units.
