@@ -1,13 +1,12 @@
 // The shell path functions against their Windows rules: tables of fixed cases, python3's ntpath as a peer for
 // ordinary paths, and the MAX_PATH contract of the buffer-filling functions.
-#include "platform/fs/ShellPath.h"
-
 #include <gtest/gtest.h>
 
 #include <array>
 #include <string>
 #include <vector>
 
+#include "platform/fs/ShellPath.h"
 #include "platform/fs/shell/NtpathPeer.h"
 #include "platform/types/ErrorCodes.h"
 #include "platform/types/LastError.h"
@@ -88,8 +87,8 @@ struct SkipRootRow {
 
 TEST(ShellPathRoots, SkipRootPointsBehindTheRoot) {
   const SkipRootRow rows[] = {
-      {u"C:\\a", 3}, {u"\\a", 1}, {u"\\\\srv\\share\\a", 12}, {u"\\\\srv\\share", 11},
-      {u"\\\\srv", 5}, {u"a\\b", -1}, {u"C:a", -1}, {u"", -1},
+      {u"C:\\a", 3}, {u"\\a", 1}, {u"\\\\srv\\share\\a", 12}, {u"\\\\srv\\share", 11}, {u"\\\\srv", 5}, {u"a\\b", -1},
+      {u"C:a", -1},  {u"", -1},
   };
   for (const SkipRootRow& row : rows) {
     SCOPED_TRACE(Narrow(row.path));
@@ -293,8 +292,7 @@ struct RelativeRow {
 };
 
 const RelativeRow kRelative[] = {
-    {u"c:\\FolderA\\FolderB\\FolderC", kFolder, u"c:\\FolderA\\FolderD\\FolderE", kFolder,
-     u"..\\..\\FolderD\\FolderE"},
+    {u"c:\\FolderA\\FolderB\\FolderC", kFolder, u"c:\\FolderA\\FolderD\\FolderE", kFolder, u"..\\..\\FolderD\\FolderE"},
     {u"\\FolderA\\FolderB\\FolderC", kFolder, u"\\FolderA\\FolderD\\FolderE", kFolder, u"..\\..\\FolderD\\FolderE"},
     {u"c:\\FolderA\\FolderB", kFolder, u"a:\\FolderA\\FolderD", kFolder, nullptr},
     {u"\\FolderA\\FolderB", kFolder, u"\\FolderC\\FolderD", kFolder, nullptr},
@@ -335,8 +333,14 @@ TEST(ShellPathRelativePeer, AgreesWithNtpathRelpathForFolders) {
     GTEST_SKIP() << "python3 is not installed";
   }
   const std::vector<std::u16string> folders = {
-      u"C:\\a", u"C:\\a\\b", u"C:\\a\\b\\c", u"C:\\a\\B\\d", u"C:\\x\\y",
-      u"C:\\" + Long(u'L', 301), u"C:\\" + Long(u'L', 301) + u"\\" + Long(u'M', 280), u"C:\\ab\\c",
+      u"C:\\a",
+      u"C:\\a\\b",
+      u"C:\\a\\b\\c",
+      u"C:\\a\\B\\d",
+      u"C:\\x\\y",
+      u"C:\\" + Long(u'L', 301),
+      u"C:\\" + Long(u'L', 301) + u"\\" + Long(u'M', 280),
+      u"C:\\ab\\c",
   };
   std::vector<std::vector<std::string>> rows;
   for (const std::u16string& from : folders) {
@@ -412,8 +416,8 @@ TEST(ShellPathJoinPeer, CombineAgreesWithNtpathJoinAndNormpath) {
   }
   const std::vector<std::u16string> folders = {u"C:\\a", u"C:\\a\\b\\", u"\\r", u"\\\\srv\\share\\d",
                                                u"C:\\" + Long(u'z', 320)};
-  const std::vector<std::u16string> files = {u"f.txt", u"..\\g", u"s\\.\\t.doc", u"\\top", u"E:\\x\\y",
-                                             Long(u'w', 290) + u".bin"};
+  const std::vector<std::u16string> files = {u"f.txt", u"..\\g",    u"s\\.\\t.doc",
+                                             u"\\top", u"E:\\x\\y", Long(u'w', 290) + u".bin"};
   std::vector<std::vector<std::string>> rows;
   for (const std::u16string& folder : folders) {
     for (const std::u16string& file : files) {
@@ -449,9 +453,15 @@ struct RemoveRow {
 
 TEST(ShellPathParts, RemoveFileSpecDropsTheLastComponent) {
   const RemoveRow rows[] = {
-      {u"C:\\a\\b.txt", u"C:\\a", 1}, {u"C:\\a.txt", u"C:\\", 1}, {u"C:\\", u"C:\\", 0},
-      {u"C:\\a\\", u"C:\\a", 1},      {u"\\a", u"\\", 1},         {u"\\", u"\\", 0},
-      {u"a", u"", 1},                 {u"", u"", 0},              {u"C:a", u"C:", 1},
+      {u"C:\\a\\b.txt", u"C:\\a", 1},
+      {u"C:\\a.txt", u"C:\\", 1},
+      {u"C:\\", u"C:\\", 0},
+      {u"C:\\a\\", u"C:\\a", 1},
+      {u"\\a", u"\\", 1},
+      {u"\\", u"\\", 0},
+      {u"a", u"", 1},
+      {u"", u"", 0},
+      {u"C:a", u"C:", 1},
       {u"\\\\srv\\share\\x", u"\\\\srv\\share", 1},
   };
   for (const RemoveRow& row : rows) {
@@ -466,8 +476,8 @@ TEST(ShellPathParts, RemoveFileSpecDropsTheLastComponent) {
 
 TEST(ShellPathParts, StripToRootKeepsTheRoot) {
   const RemoveRow rows[] = {
-      {u"C:\\a\\b", u"C:\\", 1},  {u"\\\\srv\\share\\x", u"\\\\srv\\share", 1}, {u"\\a", u"\\", 1},
-      {u"a\\b", u"", 0},          {u"C:a", u"C:", 1},
+      {u"C:\\a\\b", u"C:\\", 1}, {u"\\\\srv\\share\\x", u"\\\\srv\\share", 1}, {u"\\a", u"\\", 1}, {u"a\\b", u"", 0},
+      {u"C:a", u"C:", 1},
   };
   for (const RemoveRow& row : rows) {
     SCOPED_TRACE(Narrow(row.path));
@@ -486,9 +496,14 @@ TEST(ShellPathParts, FindFileNameAndExtension) {
     const char16_t* extension;
   };
   const Row rows[] = {
-      {u"C:\\a\\b.txt", u"b.txt", u".txt"}, {u"C:\\a.b\\c", u"c", u""},     {u"file.tar.gz", u"file.tar.gz", u".gz"},
-      {u".cfg", u".cfg", u".cfg"},          {u"C:\\a\\", u"a\\", u""},      {u"C:foo", u"foo", u""},
-      {u"a/b", u"b", u""},                  {u"", u"", u""},
+      {u"C:\\a\\b.txt", u"b.txt", u".txt"},
+      {u"C:\\a.b\\c", u"c", u""},
+      {u"file.tar.gz", u"file.tar.gz", u".gz"},
+      {u".cfg", u".cfg", u".cfg"},
+      {u"C:\\a\\", u"a\\", u""},
+      {u"C:foo", u"foo", u""},
+      {u"a/b", u"b", u""},
+      {u"", u"", u""},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(Narrow(row.path));
@@ -502,8 +517,16 @@ TEST(ShellPathPartsPeer, DirnameBasenameAndSplitextAgreeWithNtpath) {
     GTEST_SKIP() << "python3 is not installed";
   }
   const std::vector<std::u16string> paths = {
-      u"C:\\a\\b.txt", u"C:\\a.txt", u"\\a", u"a", u"C:a", u"x\\y\\archive.tar.gz", u"C:\\dir.d\\noext",
-      u"C:\\" + Long(u'k', 302) + u"\\" + Long(u'm', 299) + u".ext", u"\\\\srv\\share\\d\\f.txt", u"C:\\a b\\c d.e f",
+      u"C:\\a\\b.txt",
+      u"C:\\a.txt",
+      u"\\a",
+      u"a",
+      u"C:a",
+      u"x\\y\\archive.tar.gz",
+      u"C:\\dir.d\\noext",
+      u"C:\\" + Long(u'k', 302) + u"\\" + Long(u'm', 299) + u".ext",
+      u"\\\\srv\\share\\d\\f.txt",
+      u"C:\\a b\\c d.e f",
   };
   std::vector<std::vector<std::string>> rows;
   for (const std::u16string& path : paths) {
@@ -550,8 +573,11 @@ TEST(ShellPathParts, RemoveBackslashKeepsRoots) {
     int end;
   };
   const Row rows[] = {
-      {u"C:\\a\\", u"C:\\a", 4}, {u"C:\\", u"C:\\", 2},  {u"\\", u"\\", 0},
-      {u"C:\\a", u"C:\\a", 3},   {u"\\\\srv\\share\\", u"\\\\srv\\share", 11},
+      {u"C:\\a\\", u"C:\\a", 4},
+      {u"C:\\", u"C:\\", 2},
+      {u"\\", u"\\", 0},
+      {u"C:\\a", u"C:\\a", 3},
+      {u"\\\\srv\\share\\", u"\\\\srv\\share", 11},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(Narrow(row.path));
@@ -566,11 +592,20 @@ TEST(ShellPathParts, RemoveBackslashKeepsRoots) {
 // ---- wildcards ----
 
 const PairRow kMatch[] = {
-    {u"a.txt", u"*.txt", 1},       {u"A.TXT", u"*.txt", 1},        {u"a.txt", u"*.doc", 0},
-    {u"a.txt", u"*.doc;*.txt", 1}, {u"a.txt", u"*.doc; *.txt", 1}, {u"noext", u"*.*", 1},
-    {u"abc", u"a?c", 1},           {u"ac", u"a?c", 0},             {u"abc", u"*", 1},
-    {u"", u"*", 1},                {u"abc", u"", 0},               {u"a.b.c", u"*.c", 1},
-    {u"abcabd", u"*ab?", 1},       {u"xyz", u"x*z*", 1},
+    {u"a.txt", u"*.txt", 1},
+    {u"A.TXT", u"*.txt", 1},
+    {u"a.txt", u"*.doc", 0},
+    {u"a.txt", u"*.doc;*.txt", 1},
+    {u"a.txt", u"*.doc; *.txt", 1},
+    {u"noext", u"*.*", 1},
+    {u"abc", u"a?c", 1},
+    {u"ac", u"a?c", 0},
+    {u"abc", u"*", 1},
+    {u"", u"*", 1},
+    {u"abc", u"", 0},
+    {u"a.b.c", u"*.c", 1},
+    {u"abcabd", u"*ab?", 1},
+    {u"xyz", u"x*z*", 1},
 };
 
 class ShellPathMatch : public ::testing::TestWithParam<PairRow> {};
@@ -587,8 +622,8 @@ TEST(ShellPathMatchPeer, AgreesWithFnmatchForSinglePatterns) {
     GTEST_SKIP() << "python3 is not installed";
   }
   const std::vector<std::u16string> names = {u"a.txt", u"README", u"x.tar.gz", u"abcabc", u"Photo 01.JPG", u""};
-  const std::vector<std::u16string> patterns = {u"*.txt", u"*", u"a*c", u"*.jpg", u"?????", u"*.*.*", u"*b*c",
-                                                u"photo ??.jpg"};
+  const std::vector<std::u16string> patterns = {u"*.txt", u"*",     u"a*c",  u"*.jpg",
+                                                u"?????", u"*.*.*", u"*b*c", u"photo ??.jpg"};
   std::vector<std::vector<std::string>> rows;
   for (const std::u16string& name : names) {
     for (const std::u16string& pattern : patterns) {
