@@ -5,34 +5,18 @@
 
 namespace {
 
-bool IsXmlChar(char32_t c) {
-  return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD) ||
-         (c >= 0x10000 && c <= 0x10FFFF);
+bool IsDigit(WCHAR c, bool hex) {
+  return (c >= u'0' && c <= u'9') || (hex && ((c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F')));
 }
 
-int DigitValue(WCHAR c, int base) {
-  int value = -1;
-  if (c >= u'0' && c <= u'9') value = c - u'0';
-  if (c >= u'a' && c <= u'f') value = c - u'a' + 10;
-  if (c >= u'A' && c <= u'F') value = c - u'A' + 10;
-  return value < base ? value : -1;
-}
-
-// Whether a numeric reference "&#...;" or "&#x...;" begins at text[at].
+// Whether a numeric reference "&#digits;" or "&#xhexdigits;" begins at text[at].
 bool IsCharacterReference(std::u16string_view text, size_t at) {
   size_t i = at + 2;
-  int base = 10;
-  if (i < text.size() && text[i] == u'x') {
-    base = 16;
-    ++i;
-  }
+  const bool hex = i < text.size() && text[i] == u'x';
+  if (hex) ++i;
   const size_t firstDigit = i;
-  char32_t value = 0;
-  for (; i < text.size() && DigitValue(text[i], base) >= 0; ++i) {
-    value = value * base + DigitValue(text[i], base);
-    if (value > 0x10FFFF) return false;
-  }
-  return i > firstDigit && i < text.size() && text[i] == u';' && IsXmlChar(value);
+  while (i < text.size() && IsDigit(text[i], hex)) ++i;
+  return i > firstDigit && i < text.size() && text[i] == u';';
 }
 
 bool IsReferenceAt(std::u16string_view text, size_t at) {

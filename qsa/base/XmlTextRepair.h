@@ -6,7 +6,7 @@
 
 // Turns the sequence U+00C4 U+00B1 into "&#185;", then every "&" that does not begin a well-formed reference into
 // "&#38;". Well-formed references stay: &amp; &lt; &gt; &quot; &apos;, and "&#" decimal digits or "&#x" hexadecimal
-// digits with ";" naming a character XML allows. Returns the number of replacements of both steps.
+// digits closed by ";". Returns the number of replacements of both steps.
 int EscapeAmpersandsForXml(CString& text);
 
 // Replaces the German umlauts and sharp s, as characters or as the named entities &auml; &Auml; &Uuml; &uuml;
