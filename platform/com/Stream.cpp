@@ -107,10 +107,17 @@ HRESULT MemoryStream::Seek(LARGE_INTEGER move, DWORD origin, ULARGE_INTEGER* new
   std::lock_guard<std::mutex> hold(m_block->lock);
   LONGLONG base = 0;
   switch (origin) {
-    case STREAM_SEEK_SET: base = 0; break;
-    case STREAM_SEEK_CUR: base = static_cast<LONGLONG>(m_position); break;
-    case STREAM_SEEK_END: base = static_cast<LONGLONG>(m_block->bytes.size()); break;
-    default: return STG_E_INVALIDFUNCTION;
+    case STREAM_SEEK_SET:
+      base = 0;
+      break;
+    case STREAM_SEEK_CUR:
+      base = static_cast<LONGLONG>(m_position);
+      break;
+    case STREAM_SEEK_END:
+      base = static_cast<LONGLONG>(m_block->bytes.size());
+      break;
+    default:
+      return STG_E_INVALIDFUNCTION;
   }
   const LONGLONG delta = move.QuadPart;
   // base lies within 0..kMaxMemoryStreamBytes, so these bounds keep the sum from overflowing.

@@ -14,8 +14,8 @@ namespace {
 constexpr char kHexDigits[] = "0123456789ABCDEF";
 
 bool IsUnreserved(WCHAR c) {
-  return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') || c == u'-' ||
-         c == u'.' || c == u'_' || c == u'~';
+  return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') || c == u'-' || c == u'.' ||
+         c == u'_' || c == u'~';
 }
 
 // The characters a URL segment may not carry as they are, besides blanks and controls.

@@ -20,11 +20,16 @@ int UnitPower(const char* text, const char* end) {
   const char second = upper(text[1]);
   if (second != 'B' && second != 'O') return 0;
   switch (upper(text[0])) {
-    case 'K': return 1;
-    case 'M': return 2;
-    case 'G': return 3;
-    case 'T': return 4;
-    default: return 0;
+    case 'K':
+      return 1;
+    case 'M':
+      return 2;
+    case 'G':
+      return 3;
+    case 'T':
+      return 4;
+    default:
+      return 0;
   }
 }
 

@@ -17,12 +17,18 @@ constexpr size_t kMaxFileNamePart = 255;
 // An escaped character takes at most nine characters: three UTF-8 bytes of one unit, or four of a surrogate pair.
 constexpr size_t kEscapedCharsPerUnit = 9;
 
-CString ObjectOf(const CString& address) {
+// The object of the address (its path with the query) as the class library's URL parser splits it; FALSE, with
+// an empty object, when the parser does not accept the address.
+BOOL ParseObject(const CString& address, CString& object) {
   DWORD service = 0;
   CString server;
-  CString object;
   INTERNET_PORT port = 0;
-  AfxParseURL(address, service, server, object, port);
+  return AfxParseURL(address, service, server, object, port);
+}
+
+CString ObjectOf(const CString& address) {
+  CString object;
+  ParseObject(address, object);
   return object;
 }
 
@@ -178,12 +184,8 @@ CString GetUrlParameterValue(const CString& address, const CString& name) {
 }
 
 BOOL IsParsableUrl(const CString& address) {
-  if (address.IsEmpty()) return FALSE;
-  DWORD service = 0;
-  CString server;
   CString object;
-  INTERNET_PORT port = 0;
-  return AfxParseURL(address, service, server, object, port);
+  return !address.IsEmpty() && ParseObject(address, object);
 }
 
 CString BackslashesToSlashes(LPCWSTR text) {

@@ -11,8 +11,8 @@ CString Utf8ToString(const CStringA& bytes) {
   const int needed = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, bytes, length, nullptr, 0);
   if (needed <= 0) return CString();
   CString text;
-  const int written = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, bytes, length,
-                                          text.GetBufferSetLength(needed), needed);
+  const int written =
+      MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, bytes, length, text.GetBufferSetLength(needed), needed);
   text.ReleaseBuffer(written > 0 ? written : 0);
   return text;
 }

@@ -51,9 +51,9 @@ UINT EncodeUmlautsAsEntities(CString& text) {
     const WCHAR* from;
     const WCHAR* to;
   } kSteps[] = {
-      {u"&auml;", u"&#228;"}, {u"&Auml;", u"&#196;"}, {u"&Uuml;", u"&#220;"}, {u"&uuml;", u"&#252;"},
-      {u"&ouml;", u"&#246;"}, {u"&Ouml;", u"&#214;"}, {u"\u00E4", u"&#228;"}, {u"\u00C4", u"&#196;"},
-      {u"\u00DC", u"&#220;"}, {u"\u00FC", u"&#252;"}, {u"\u00F6", u"&#246;"}, {u"\u00D6", u"&#214;"},
+      {u"&auml;", u"&#228;"}, {u"&Auml;", u"&#196;"},  {u"&Uuml;", u"&#220;"}, {u"&uuml;", u"&#252;"},
+      {u"&ouml;", u"&#246;"}, {u"&Ouml;", u"&#214;"},  {u"\u00E4", u"&#228;"}, {u"\u00C4", u"&#196;"},
+      {u"\u00DC", u"&#220;"}, {u"\u00FC", u"&#252;"},  {u"\u00F6", u"&#246;"}, {u"\u00D6", u"&#214;"},
       {u"\u00DF", u"&#223;"}, {u"&szlig;", u"&#223;"}, {u"'", u"&#132;"},
   };
   UINT count = 0;

@@ -1,5 +1,3 @@
-#include "platform/com/Stream.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,6 +6,7 @@
 #include <vector>
 
 #include "platform/com/Memory.h"
+#include "platform/com/Stream.h"
 
 namespace {
 

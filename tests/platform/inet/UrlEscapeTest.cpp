@@ -1,9 +1,9 @@
-#include "platform/inet/UrlEscape.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
+
+#include "platform/inet/UrlEscape.h"
 
 namespace {
 
@@ -43,23 +43,23 @@ constexpr DWORD kSegment = URL_ESCAPE_SEGMENT_ONLY | URL_ESCAPE_PERCENT;
 
 INSTANTIATE_TEST_SUITE_P(
     Table, UrlEscapeCases,
-    ::testing::Values(
-        Case{u"", 0, u""}, Case{u"a b/c?d#e%f", kSegment, u"a%20b%2Fc%3Fd%23e%25f"},
-        Case{u"^&`{}|[]\"<>\\", kSegment, u"%5E%26%60%7B%7D%7C%5B%5D%22%3C%3E%5C"},
-        Case{u"\t\x7F\x01", URL_ESCAPE_SEGMENT_ONLY, u"%09%7F%01"},
-        Case{u"50%", URL_ESCAPE_SEGMENT_ONLY, u"50%"},
-        Case{u"http://host/a b/c d?x y#z", 0, u"http://host/a%20b/c%20d?x y#z"},
-        Case{u"http://host", 0, u"http://host"}, Case{u"http://h?a b", 0, u"http://h?a b"},
-        Case{u"a b%c", 0, u"a%20b%c"}, Case{u"http://h/50%?q%", URL_ESCAPE_PERCENT, u"http://h/50%25?q%"},
-        Case{u"a b?c d", URL_ESCAPE_SPACES_ONLY, u"a%20b?c%20d"},
-        Case{u"a b?c d", URL_ESCAPE_SPACES_ONLY | URL_DONT_ESCAPE_EXTRA_INFO, u"a%20b?c d"},
-        Case{u"a&b=c+d;e/f:g@h,i!j", URL_ESCAPE_URI_COMPONENT, u"a%26b%3Dc%2Bd%3Be%2Ff%3Ag%40h%2Ci%21j"},
-        Case{u"AZaz09-._~", URL_ESCAPE_URI_COMPONENT, u"AZaz09-._~"},
-        Case{u"\u00E4\u20AC\U0001F600", URL_ESCAPE_URI_COMPONENT, u"%C3%A4%E2%82%AC%F0%9F%98%80"},
-        Case{u"\u00E4 b%", URL_ESCAPE_ASCII_URI_COMPONENT, u"\u00E4%20b%25"},
-        Case{u"\u00E4 b", URL_ESCAPE_AS_UTF8 | URL_ESCAPE_SEGMENT_ONLY, u"%C3%A4%20b"},
-        Case{u"\xD800x\xDC00", URL_ESCAPE_URI_COMPONENT, u"%EF%BF%BDx%EF%BF%BD"},
-        Case{u"\u00E4", 0, u"\u00E4"}, Case{u"\u00E4 ", URL_ESCAPE_SPACES_ONLY | URL_ESCAPE_AS_UTF8, u"\u00E4%20"}));
+    ::testing::Values(Case{u"", 0, u""}, Case{u"a b/c?d#e%f", kSegment, u"a%20b%2Fc%3Fd%23e%25f"},
+                      Case{u"^&`{}|[]\"<>\\", kSegment, u"%5E%26%60%7B%7D%7C%5B%5D%22%3C%3E%5C"},
+                      Case{u"\t\x7F\x01", URL_ESCAPE_SEGMENT_ONLY, u"%09%7F%01"},
+                      Case{u"50%", URL_ESCAPE_SEGMENT_ONLY, u"50%"},
+                      Case{u"http://host/a b/c d?x y#z", 0, u"http://host/a%20b/c%20d?x y#z"},
+                      Case{u"http://host", 0, u"http://host"}, Case{u"http://h?a b", 0, u"http://h?a b"},
+                      Case{u"a b%c", 0, u"a%20b%c"}, Case{u"http://h/50%?q%", URL_ESCAPE_PERCENT, u"http://h/50%25?q%"},
+                      Case{u"a b?c d", URL_ESCAPE_SPACES_ONLY, u"a%20b?c%20d"},
+                      Case{u"a b?c d", URL_ESCAPE_SPACES_ONLY | URL_DONT_ESCAPE_EXTRA_INFO, u"a%20b?c d"},
+                      Case{u"a&b=c+d;e/f:g@h,i!j", URL_ESCAPE_URI_COMPONENT, u"a%26b%3Dc%2Bd%3Be%2Ff%3Ag%40h%2Ci%21j"},
+                      Case{u"AZaz09-._~", URL_ESCAPE_URI_COMPONENT, u"AZaz09-._~"},
+                      Case{u"\u00E4\u20AC\U0001F600", URL_ESCAPE_URI_COMPONENT, u"%C3%A4%E2%82%AC%F0%9F%98%80"},
+                      Case{u"\u00E4 b%", URL_ESCAPE_ASCII_URI_COMPONENT, u"\u00E4%20b%25"},
+                      Case{u"\u00E4 b", URL_ESCAPE_AS_UTF8 | URL_ESCAPE_SEGMENT_ONLY, u"%C3%A4%20b"},
+                      Case{u"\xD800x\xDC00", URL_ESCAPE_URI_COMPONENT, u"%EF%BF%BDx%EF%BF%BD"},
+                      Case{u"\u00E4", 0, u"\u00E4"},
+                      Case{u"\u00E4 ", URL_ESCAPE_SPACES_ONLY | URL_ESCAPE_AS_UTF8, u"\u00E4%20"}));
 
 class UrlUnescapeCases : public ::testing::TestWithParam<Case> {};
 
@@ -67,20 +67,20 @@ TEST_P(UrlUnescapeCases, Unescapes) { EXPECT_EQ(Unescape(GetParam().input, GetPa
 
 INSTANTIATE_TEST_SUITE_P(
     Table, UrlUnescapeCases,
-    ::testing::Values(
-        Case{u"", 0, u""}, Case{u"a%20b%2fc", 0, u"a b/c"}, Case{u"%E4", 0, u"\u00E4"}, Case{u"100%", 0, u"100%"},
-        Case{u"%zz%4", 0, u"%zz%4"}, Case{u"%%41", 0, u"%A"}, Case{u"a+b", 0, u"a+b"},
-        Case{u"a%20b?c%20d#e", URL_DONT_UNESCAPE_EXTRA_INFO, u"a b?c%20d#e"},
-        Case{u"%3Fa%20b", URL_DONT_UNESCAPE_EXTRA_INFO, u"?a b"},
-        Case{u"%C3%A4%E2%82%AC%F0%9F%98%80", URL_UNESCAPE_AS_UTF8, u"\u00E4\u20AC\U0001F600"},
-        Case{u"%c3%a4%41", URL_UNESCAPE_AS_UTF8, u"\u00E4A"}, Case{u"%E4x", URL_UNESCAPE_AS_UTF8, u"%E4x"},
-        Case{u"%C3%A4%FF%41", URL_UNESCAPE_AS_UTF8, u"\u00E4%FFA"},
-        Case{u"%ED%A0%80", URL_UNESCAPE_AS_UTF8, u"%ED%A0%80"},
-        Case{u"%C0%AF%E0%80%80", URL_UNESCAPE_AS_UTF8, u"%C0%AF%E0%80%80"},
-        Case{u"%F4%90%80%80", URL_UNESCAPE_AS_UTF8, u"%F4%90%80%80"},
-        Case{u"%F0%9F%98x", URL_UNESCAPE_AS_UTF8, u"%F0%9F%98x"},
-        Case{u"%E2%82x%AC", URL_UNESCAPE_AS_UTF8, u"%E2%82x%AC"},
-        Case{u"%E2%E2%82%AC", URL_UNESCAPE_AS_UTF8, u"%E2\u20AC"}));
+    ::testing::Values(Case{u"", 0, u""}, Case{u"a%20b%2fc", 0, u"a b/c"}, Case{u"%E4", 0, u"\u00E4"},
+                      Case{u"100%", 0, u"100%"}, Case{u"%zz%4", 0, u"%zz%4"}, Case{u"%%41", 0, u"%A"},
+                      Case{u"a+b", 0, u"a+b"}, Case{u"a%20b?c%20d#e", URL_DONT_UNESCAPE_EXTRA_INFO, u"a b?c%20d#e"},
+                      Case{u"%3Fa%20b", URL_DONT_UNESCAPE_EXTRA_INFO, u"?a b"},
+                      Case{u"%C3%A4%E2%82%AC%F0%9F%98%80", URL_UNESCAPE_AS_UTF8, u"\u00E4\u20AC\U0001F600"},
+                      Case{u"%c3%a4%41", URL_UNESCAPE_AS_UTF8, u"\u00E4A"},
+                      Case{u"%E4x", URL_UNESCAPE_AS_UTF8, u"%E4x"},
+                      Case{u"%C3%A4%FF%41", URL_UNESCAPE_AS_UTF8, u"\u00E4%FFA"},
+                      Case{u"%ED%A0%80", URL_UNESCAPE_AS_UTF8, u"%ED%A0%80"},
+                      Case{u"%C0%AF%E0%80%80", URL_UNESCAPE_AS_UTF8, u"%C0%AF%E0%80%80"},
+                      Case{u"%F4%90%80%80", URL_UNESCAPE_AS_UTF8, u"%F4%90%80%80"},
+                      Case{u"%F0%9F%98x", URL_UNESCAPE_AS_UTF8, u"%F0%9F%98x"},
+                      Case{u"%E2%82x%AC", URL_UNESCAPE_AS_UTF8, u"%E2%82x%AC"},
+                      Case{u"%E2%E2%82%AC", URL_UNESCAPE_AS_UTF8, u"%E2\u20AC"}));
 
 TEST(UrlEscapeBufferTest, TooSmallBufferReportsTheSizeAndWritesNothing) {
   WCHAR buffer[6] = {u'#', u'#', u'#', u'#', u'#', u'#'};

@@ -1,5 +1,3 @@
-#include "qsa/base/ByteSize.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -7,6 +5,7 @@
 #include <string>
 
 #include "UserLocaleEnvironment.h"
+#include "qsa/base/ByteSize.h"
 
 namespace {
 
@@ -61,8 +60,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ParseCase{u".5 KB", 512}, ParseCase{u"abc", 0}, ParseCase{u"-", 0}, ParseCase{u".", 0},
                       ParseCase{u"-3", -3}, ParseCase{u"9223372036854775807", INT64_MAX},
                       ParseCase{u"9223372036854775808", 0}, ParseCase{u"99999999999 TB", 0},
-                      ParseCase{u"8388608 TB", 0}, ParseCase{u"8388607 TB", 8388607 * TB},
-                      ParseCase{u"1e30 TB", 1}));
+                      ParseCase{u"8388608 TB", 0}, ParseCase{u"8388607 TB", 8388607 * TB}, ParseCase{u"1e30 TB", 1}));
 
 TEST_F(ByteSizeTest, ParseLeavesTheSeparatorsPlain) {
   CString text(u"1,024.5 KB");
@@ -92,7 +90,7 @@ void ExpectRoundTrip(INT64 count) {
 
 TEST_F(ByteSizeTest, ParseOfFormatRoundTrips) {
   for (INT64 count : std::initializer_list<INT64>{0, 1, 1023, KB, KB + 1, 1536, MB, MB + 1, 1572864, 5 * MB / 4, GB,
-                                                 GB + 1, 13249974272, TB, 7 * TB / 3, 1024 * TB}) {
+                                                  GB + 1, 13249974272, TB, 7 * TB / 3, 1024 * TB}) {
     ExpectRoundTrip(count);
   }
   std::mt19937_64 random(20240229);

@@ -1,8 +1,8 @@
-#include "qsa/base/LanguageTable.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
+
+#include "qsa/base/LanguageTable.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
-#include "qsa/base/StringSplit.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
+
+#include "qsa/base/StringSplit.h"
 
 namespace {
 
@@ -31,17 +31,14 @@ TEST_P(SplitStringCases, Splits) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, SplitStringCases,
-    ::testing::Values(SplitCase{u"a,,b", u",", FALSE, {u"a", u"b"}},
-                      SplitCase{u",a, ,b,", u",", TRUE, {u"a", u"", u"b"}},
-                      SplitCase{u",a, ,b,", u",", FALSE, {u"a", u" ", u"b"}},
-                      SplitCase{u"", u",", TRUE, {}}, SplitCase{nullptr, u",", TRUE, {}},
-                      SplitCase{u",,,", u",", TRUE, {}},
-                      SplitCase{u"a b\tc", u" \t", FALSE, {u"a", u"b", u"c"}},
-                      SplitCase{u"  x\t ", u",", TRUE, {u"x"}}, SplitCase{u"a,b", nullptr, FALSE, {u"a,b"}},
-                      SplitCase{u"a,b", u"", FALSE, {u"a,b"}},
-                      SplitCase{u"HTTP/1.1 200 OK\r\nA: 1\r\n\r\nB: 2\r\n", u"\r\n", TRUE,
-                                {u"HTTP/1.1 200 OK", u"A: 1", u"B: 2"}},
-                      SplitCase{u"/p?a=1&b=2", u"?&", TRUE, {u"/p", u"a=1", u"b=2"}},
-                      SplitCase{u"\u00E4\U0001F600-x", u"-", FALSE, {u"\u00E4\U0001F600", u"x"}}));
+    ::testing::Values(
+        SplitCase{u"a,,b", u",", FALSE, {u"a", u"b"}}, SplitCase{u",a, ,b,", u",", TRUE, {u"a", u"", u"b"}},
+        SplitCase{u",a, ,b,", u",", FALSE, {u"a", u" ", u"b"}}, SplitCase{u"", u",", TRUE, {}},
+        SplitCase{nullptr, u",", TRUE, {}}, SplitCase{u",,,", u",", TRUE, {}},
+        SplitCase{u"a b\tc", u" \t", FALSE, {u"a", u"b", u"c"}}, SplitCase{u"  x\t ", u",", TRUE, {u"x"}},
+        SplitCase{u"a,b", nullptr, FALSE, {u"a,b"}}, SplitCase{u"a,b", u"", FALSE, {u"a,b"}},
+        SplitCase{u"HTTP/1.1 200 OK\r\nA: 1\r\n\r\nB: 2\r\n", u"\r\n", TRUE, {u"HTTP/1.1 200 OK", u"A: 1", u"B: 2"}},
+        SplitCase{u"/p?a=1&b=2", u"?&", TRUE, {u"/p", u"a=1", u"b=2"}},
+        SplitCase{u"\u00E4\U0001F600-x", u"-", FALSE, {u"\u00E4\U0001F600", u"x"}}));
 
 }  // namespace

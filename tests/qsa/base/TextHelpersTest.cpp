@@ -1,9 +1,9 @@
-#include "qsa/base/TextHelpers.h"
-
 #include <gtest/gtest.h>
 
 #include <cwctype>
 #include <string>
+
+#include "qsa/base/TextHelpers.h"
 
 namespace {
 
@@ -66,22 +66,21 @@ TEST_P(AbbreviateStringCases, Shortens) {
   EXPECT_EQ(std::u16string(result.GetString()), c.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, AbbreviateStringCases,
-    ::testing::Values(AbbreviateCase{u"abcdefghij", u"...", 8, ABBREVIATE_MIDDLE, u"abc...ij"},
-                      AbbreviateCase{u"abcdefghij", u"...", 8, ABBREVIATE_END, u"abcde..."},
-                      AbbreviateCase{u"abcdefghij", u"...", 8, ABBREVIATE_START, u"...fghij"},
-                      AbbreviateCase{u"abcdefghij", u"...", 10, ABBREVIATE_END, u"abcdefg..."},
-                      AbbreviateCase{u"abcdefghij", u"...", 11, ABBREVIATE_END, u"abcdefghij"},
-                      AbbreviateCase{u"abcdefghij", u"...", 8, 7, u"abcdefgh"},
-                      AbbreviateCase{u"abcdefghij", u"...", 3, ABBREVIATE_MIDDLE, u"..."},
-                      AbbreviateCase{u"abcdefghij", u"..", 5, ABBREVIATE_MIDDLE, u"a..ij"},
-                      AbbreviateCase{u"abcdefghij", u"...", 2, ABBREVIATE_END, u""},
-                      AbbreviateCase{u"abcdefghij", u"...", 0, ABBREVIATE_END, u""},
-                      AbbreviateCase{u"abcdefghij", u"...", 0x80000000u, ABBREVIATE_END, u""},
-                      AbbreviateCase{u"abcdefghij", u"...", 8, -1, u""},
-                      AbbreviateCase{u"", u"...", 8, ABBREVIATE_END, u""},
-                      AbbreviateCase{u"abcdefghij", u"", 8, ABBREVIATE_END, u""}));
+INSTANTIATE_TEST_SUITE_P(Table, AbbreviateStringCases,
+                         ::testing::Values(AbbreviateCase{u"abcdefghij", u"...", 8, ABBREVIATE_MIDDLE, u"abc...ij"},
+                                           AbbreviateCase{u"abcdefghij", u"...", 8, ABBREVIATE_END, u"abcde..."},
+                                           AbbreviateCase{u"abcdefghij", u"...", 8, ABBREVIATE_START, u"...fghij"},
+                                           AbbreviateCase{u"abcdefghij", u"...", 10, ABBREVIATE_END, u"abcdefg..."},
+                                           AbbreviateCase{u"abcdefghij", u"...", 11, ABBREVIATE_END, u"abcdefghij"},
+                                           AbbreviateCase{u"abcdefghij", u"...", 8, 7, u"abcdefgh"},
+                                           AbbreviateCase{u"abcdefghij", u"...", 3, ABBREVIATE_MIDDLE, u"..."},
+                                           AbbreviateCase{u"abcdefghij", u"..", 5, ABBREVIATE_MIDDLE, u"a..ij"},
+                                           AbbreviateCase{u"abcdefghij", u"...", 2, ABBREVIATE_END, u""},
+                                           AbbreviateCase{u"abcdefghij", u"...", 0, ABBREVIATE_END, u""},
+                                           AbbreviateCase{u"abcdefghij", u"...", 0x80000000u, ABBREVIATE_END, u""},
+                                           AbbreviateCase{u"abcdefghij", u"...", 8, -1, u""},
+                                           AbbreviateCase{u"", u"...", 8, ABBREVIATE_END, u""},
+                                           AbbreviateCase{u"abcdefghij", u"", 8, ABBREVIATE_END, u""}));
 
 TEST(CAnsiBufferTest, HoldsTheAnsiCopy) {
   CAnsiBuffer buffer;
@@ -89,7 +88,8 @@ TEST(CAnsiBufferTest, HoldsTheAnsiCopy) {
   EXPECT_EQ(buffer.GetLength(), 0u);
   buffer.Assign(u"K\u00E4se \u20AC5");
   ASSERT_NE(buffer.Get(), nullptr);
-  EXPECT_EQ(std::string(buffer.Get()), std::string("K\xE4se \x80" "5"));
+  EXPECT_EQ(std::string(buffer.Get()), std::string("K\xE4se \x80"
+                                                   "5"));
   EXPECT_EQ(buffer.GetLength(), 7u);
   buffer.Assign(nullptr);
   ASSERT_NE(buffer.Get(), nullptr);

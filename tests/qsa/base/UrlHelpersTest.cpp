@@ -1,11 +1,10 @@
-#include "qsa/base/UrlHelpers.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "PythonPeer.h"
+#include "qsa/base/UrlHelpers.h"
 
 namespace {
 
@@ -13,8 +12,7 @@ std::u16string Text(const CString& text) { return std::u16string(text.GetString(
 
 TEST(AppendUrlParameterTest, AppendsWithTheRightSeparator) {
   EXPECT_EQ(Text(AppendUrlParameter(u"http://h/p", CString(u"a"), CString(u"1"), FALSE)), u"http://h/p?a=1");
-  EXPECT_EQ(Text(AppendUrlParameter(u"http://h/p?x=2", CString(u"a"), CString(u"1"), FALSE)),
-            u"http://h/p?x=2&a=1");
+  EXPECT_EQ(Text(AppendUrlParameter(u"http://h/p?x=2", CString(u"a"), CString(u"1"), FALSE)), u"http://h/p?x=2&a=1");
   EXPECT_EQ(Text(AppendUrlParameter(u"http://h/p", CString(u"my name"), CString(u"a b&c=d"), TRUE)),
             u"http://h/p?my%20name=a%20b%26c%3Dd");
   EXPECT_EQ(Text(AppendUrlParameter(u"http://h/p", CString(u"a"), CString(u"b c"), FALSE)), u"http://h/p?a=b c");
@@ -51,21 +49,20 @@ TEST_P(RemoveUnresolvedUrlPlaceholdersCases, Cleans) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, RemoveUnresolvedUrlPlaceholdersCases,
-    ::testing::Values(
-        PlaceholderCase{u"http://h/p?a=(#A#)&b=2", FALSE, u"http://h/p?b=2"},
-        PlaceholderCase{u"http://h/p?b=2&a=(#A#)", FALSE, u"http://h/p?b=2"},
-        PlaceholderCase{u"http://h/p?a=(#A#)", FALSE, u"http://h/p"},
-        PlaceholderCase{u"http://h/p?b=2&a=(#A#)&c=3", FALSE, u"http://h/p?b=2&c=3"},
-        PlaceholderCase{u"http://h/p?a=(#A#)&b=2", TRUE, u"http://h/p?a=&b=2"},
-        PlaceholderCase{u"http://h/p?a=(#A#)&b=(#B#)&c=3", FALSE, u"http://h/p?c=3"},
-        PlaceholderCase{u"http://h/p?x=1&a=(#A#)&b=(#B#)", FALSE, u"http://h/p?x=1"},
-        PlaceholderCase{u"", FALSE, u""}, PlaceholderCase{u"http://h/p", FALSE, u"http://h/p"},
-        PlaceholderCase{u"http://h/p?sig=abc==", FALSE, u"http://h/p?sig=abc=="},
-        PlaceholderCase{u"http://h/p?sig=abc==&a=(#A#)", FALSE, u"http://h/p?sig=abc=="},
-        PlaceholderCase{u"http://h/p?a=(#A#)&sig=abc==", FALSE, u"http://h/p?sig=abc=="},
-        PlaceholderCase{u"http://h/p?x=1&sig=abc==&y=(#Y#)&z=2", FALSE, u"http://h/p?x=1&sig=abc==&z=2"},
-        PlaceholderCase{u"http://h/p?sig=abc=&x=1", FALSE, u"http://h/p?sig=abc=&x=1"},
-        PlaceholderCase{u"http://h/p?x=1&flag&y=(#Y#)", FALSE, u"http://h/p?x=1&flag"}));
+    ::testing::Values(PlaceholderCase{u"http://h/p?a=(#A#)&b=2", FALSE, u"http://h/p?b=2"},
+                      PlaceholderCase{u"http://h/p?b=2&a=(#A#)", FALSE, u"http://h/p?b=2"},
+                      PlaceholderCase{u"http://h/p?a=(#A#)", FALSE, u"http://h/p"},
+                      PlaceholderCase{u"http://h/p?b=2&a=(#A#)&c=3", FALSE, u"http://h/p?b=2&c=3"},
+                      PlaceholderCase{u"http://h/p?a=(#A#)&b=2", TRUE, u"http://h/p?a=&b=2"},
+                      PlaceholderCase{u"http://h/p?a=(#A#)&b=(#B#)&c=3", FALSE, u"http://h/p?c=3"},
+                      PlaceholderCase{u"http://h/p?x=1&a=(#A#)&b=(#B#)", FALSE, u"http://h/p?x=1"},
+                      PlaceholderCase{u"", FALSE, u""}, PlaceholderCase{u"http://h/p", FALSE, u"http://h/p"},
+                      PlaceholderCase{u"http://h/p?sig=abc==", FALSE, u"http://h/p?sig=abc=="},
+                      PlaceholderCase{u"http://h/p?sig=abc==&a=(#A#)", FALSE, u"http://h/p?sig=abc=="},
+                      PlaceholderCase{u"http://h/p?a=(#A#)&sig=abc==", FALSE, u"http://h/p?sig=abc=="},
+                      PlaceholderCase{u"http://h/p?x=1&sig=abc==&y=(#Y#)&z=2", FALSE, u"http://h/p?x=1&sig=abc==&z=2"},
+                      PlaceholderCase{u"http://h/p?sig=abc=&x=1", FALSE, u"http://h/p?sig=abc=&x=1"},
+                      PlaceholderCase{u"http://h/p?x=1&flag&y=(#Y#)", FALSE, u"http://h/p?x=1&flag"}));
 
 struct FileNameCase {
   const char16_t* address;
@@ -79,16 +76,15 @@ TEST_P(GetFileNameFromUrlCases, Names) {
   EXPECT_EQ(Text(GetFileNameFromUrl(CString(GetParam().address), GetParam().parameter)), GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, GetFileNameFromUrlCases,
-    ::testing::Values(FileNameCase{u"http://h/dl/get.php?file=x.zip", u"file=", u"x.zip"},
-                      FileNameCase{u"http://h/dl/get.php?file=x.zip", nullptr, u"get.php"},
-                      FileNameCase{u"http://h/dl/get.php?file=x.zip", u"fName=", u"get.php"},
-                      FileNameCase{u"http://h/dl/get.php?profile=x.zip", u"file=", u"get.php"},
-                      FileNameCase{u"http://h/a/arch.tar.gz", nullptr, u"arch.tar.gz"},
-                      FileNameCase{u"https://h:8443/a/b/readme", nullptr, u"readme"},
-                      FileNameCase{u"http://h/", nullptr, u""}, FileNameCase{u"", u"file=", u""},
-                      FileNameCase{u"not an address", nullptr, u""}));
+INSTANTIATE_TEST_SUITE_P(Table, GetFileNameFromUrlCases,
+                         ::testing::Values(FileNameCase{u"http://h/dl/get.php?file=x.zip", u"file=", u"x.zip"},
+                                           FileNameCase{u"http://h/dl/get.php?file=x.zip", nullptr, u"get.php"},
+                                           FileNameCase{u"http://h/dl/get.php?file=x.zip", u"fName=", u"get.php"},
+                                           FileNameCase{u"http://h/dl/get.php?profile=x.zip", u"file=", u"get.php"},
+                                           FileNameCase{u"http://h/a/arch.tar.gz", nullptr, u"arch.tar.gz"},
+                                           FileNameCase{u"https://h:8443/a/b/readme", nullptr, u"readme"},
+                                           FileNameCase{u"http://h/", nullptr, u""}, FileNameCase{u"", u"file=", u""},
+                                           FileNameCase{u"not an address", nullptr, u""}));
 
 TEST(GetFileNameFromUrlTest, OverlongNamesGiveNoName) {
   const std::u16string name(255, u'n');
@@ -105,16 +101,16 @@ TEST_P(GetUrlParameterValueCases, Reads) {
             GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, GetUrlParameterValueCases,
-    ::testing::Values(FileNameCase{u"http://h/p?userid=5", u"id=", u""},
-                      FileNameCase{u"http://h/p?userid=5&id=7", u"id=", u"7"},
-                      FileNameCase{u"http://h/p?profile=a&file=b", u"file=", u"b"},
-                      FileNameCase{u"http://h/p?id=5", u"id=", u"5"}, FileNameCase{u"http://h/p?id=", u"id=", u""},
-                      FileNameCase{u"http://h/p?ID=5", u"id=", u""},
-                      FileNameCase{u"http://h/p?a=1&sig=abc==", u"sig=", u"abc=="},
-                      FileNameCase{u"http://h/p?a=1", u"", u""}, FileNameCase{u"", u"a=", u""},
-                      FileNameCase{u"http://h/p?a=1", u"b=", u""}));
+INSTANTIATE_TEST_SUITE_P(Table, GetUrlParameterValueCases,
+                         ::testing::Values(FileNameCase{u"http://h/p?userid=5", u"id=", u""},
+                                           FileNameCase{u"http://h/p?userid=5&id=7", u"id=", u"7"},
+                                           FileNameCase{u"http://h/p?profile=a&file=b", u"file=", u"b"},
+                                           FileNameCase{u"http://h/p?id=5", u"id=", u"5"},
+                                           FileNameCase{u"http://h/p?id=", u"id=", u""},
+                                           FileNameCase{u"http://h/p?ID=5", u"id=", u""},
+                                           FileNameCase{u"http://h/p?a=1&sig=abc==", u"sig=", u"abc=="},
+                                           FileNameCase{u"http://h/p?a=1", u"", u""}, FileNameCase{u"", u"a=", u""},
+                                           FileNameCase{u"http://h/p?a=1", u"b=", u""}));
 
 TEST(IsParsableUrlTest, AcceptsWhatTheParserAccepts) {
   EXPECT_FALSE(IsParsableUrl(CString()));
@@ -181,8 +177,8 @@ TEST(EscapeUrlTest, AgreesWithPythonsQuoteAndUnquote) {
     EXPECT_EQ(Text(UnescapeUrl((*quoted)[i].c_str())), texts[i]) << i;
   }
 
-  const std::vector<std::u16string> escaped = {u"a%20b+c", u"%e2%82%ac literal \u00E4 %41", u"%F0%9F%98%80x",
-                                               u"100%", u"%zz%4", u"%2B%25%26", u"no escapes"};
+  const std::vector<std::u16string> escaped = {
+      u"a%20b+c", u"%e2%82%ac literal \u00E4 %41", u"%F0%9F%98%80x", u"100%", u"%zz%4", u"%2B%25%26", u"no escapes"};
   const auto unquoted = testpeer::RunPython(
       "import urllib.parse\nfor i in range(count):\n    out(urllib.parse.unquote(arg(i)))\n", escaped);
   ASSERT_TRUE(unquoted.has_value());

@@ -1,5 +1,3 @@
-#include "qsa/base/UrlQuery.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,6 +6,7 @@
 #include <vector>
 
 #include "qsa/base/UrlHelpers.h"
+#include "qsa/base/UrlQuery.h"
 
 namespace {
 

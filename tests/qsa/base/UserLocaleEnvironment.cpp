@@ -48,8 +48,7 @@ std::optional<std::string> CompiledCommaLocale() {
   if (error || mkdtemp(pattern.data()) == nullptr) return std::nullopt;
   folder.path = pattern;
   const std::string name = "de_DE.UTF-8";
-  const std::string command =
-      "localedef -i de_DE -f UTF-8 '" + (folder.path / name).string() + "' >/dev/null 2>&1";
+  const std::string command = "localedef -i de_DE -f UTF-8 '" + (folder.path / name).string() + "' >/dev/null 2>&1";
   if (std::system(command.c_str()) != 0) return std::nullopt;
   setenv("LOCPATH", folder.path.c_str(), 1);
   if (HasCommaDecimal(name)) return name;

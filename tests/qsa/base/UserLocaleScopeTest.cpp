@@ -1,5 +1,3 @@
-#include "qsa/base/UserLocaleScope.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -9,6 +7,7 @@
 
 #include "UserLocaleEnvironment.h"
 #include "platform/types/WideString.h"
+#include "qsa/base/UserLocaleScope.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
-#include "qsa/base/Utf8Text.h"
-
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
+
+#include "qsa/base/Utf8Text.h"
 
 namespace {
 
@@ -21,9 +21,8 @@ TEST_P(Utf8ToStringCases, Converts) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, Utf8ToStringCases,
-                         ::testing::Values(Utf8Case{"\xC3\xA4", u"\u00E4"}, Utf8Case{"\xC3", u""},
-                                           Utf8Case{"", u""}, Utf8Case{"plain", u"plain"},
-                                           Utf8Case{"\xF0\x9F\x98\x80!", u"\U0001F600!"},
+                         ::testing::Values(Utf8Case{"\xC3\xA4", u"\u00E4"}, Utf8Case{"\xC3", u""}, Utf8Case{"", u""},
+                                           Utf8Case{"plain", u"plain"}, Utf8Case{"\xF0\x9F\x98\x80!", u"\U0001F600!"},
                                            Utf8Case{"a\xF0\x9D\x84\x9E\xE2\x82\xAC", u"a\U0001D11E\u20AC"},
                                            Utf8Case{"\xED\xA0\x80", u""}, Utf8Case{"\xC0\xAF", u""},
                                            Utf8Case{"ok\xFF", u""}, Utf8Case{"\xF4\x90\x80\x80", u""}));
@@ -63,9 +62,7 @@ class FakeStream final : public IStream {
   HRESULT Commit(DWORD f) override { return m_inner->Commit(f); }
   HRESULT Revert() override { return m_inner->Revert(); }
   HRESULT LockRegion(ULARGE_INTEGER o, ULARGE_INTEGER n, DWORD t) override { return m_inner->LockRegion(o, n, t); }
-  HRESULT UnlockRegion(ULARGE_INTEGER o, ULARGE_INTEGER n, DWORD t) override {
-    return m_inner->UnlockRegion(o, n, t);
-  }
+  HRESULT UnlockRegion(ULARGE_INTEGER o, ULARGE_INTEGER n, DWORD t) override { return m_inner->UnlockRegion(o, n, t); }
   HRESULT Stat(STATSTG* s, DWORD f) override { return m_inner->Stat(s, f); }
   HRESULT Clone(IStream** c) override { return m_inner->Clone(c); }
 
@@ -130,7 +127,10 @@ TEST(ReadStreamBytesTest, StreamAboveTheCapGivesNull) {
 }
 
 TEST(ReadStreamTextTest, TextUpToTheFirstZeroByte) {
-  StreamRef stream{StreamOf(std::string("Gr\xC3\xBC\xC3\x9F" "e \xF0\x9F\x98\x80\0rest", 17))};
+  StreamRef stream{
+      StreamOf(std::string("Gr\xC3\xBC\xC3\x9F"
+                           "e \xF0\x9F\x98\x80\0rest",
+                           17))};
   EXPECT_EQ(std::u16string(ReadStreamText(stream.p).GetString()), u"Gr\u00FC\u00DFe \U0001F600");
 }
 

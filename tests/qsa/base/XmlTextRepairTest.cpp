@@ -1,11 +1,10 @@
-#include "qsa/base/XmlTextRepair.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "PythonPeer.h"
+#include "qsa/base/XmlTextRepair.h"
 
 namespace {
 
