@@ -198,7 +198,8 @@ long long EstimateLength(const WCHAR* format, FormatArgSource& args) {
 // longer than both grows the block to its length. The text is complete before the block changes, so an argument may
 // have been the target's own text. The length ends at the first NUL.
 void StoreFormatted(RkString& target, long long estimate, const std::u16string& text) {
-  const long long room = std::max({estimate, static_cast<long long>(target.GetLength()), static_cast<long long>(text.size())});
+  const long long room =
+      std::max({estimate, static_cast<long long>(target.GetLength()), static_cast<long long>(text.size())});
   WCHAR* buffer = target.GetBuffer(static_cast<int>(room));
   std::memcpy(buffer, text.data(), text.size() * sizeof(WCHAR));
   buffer[text.size()] = 0;
@@ -306,10 +307,10 @@ void RkString::FormatMessageW(unsigned int formatId, ...) {
 
 bool RkString::FormatErrorCode(unsigned long code) {
   WCHAR* buffer = nullptr;
-  const DWORD length = ::FormatMessageW(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-      static_cast<DWORD>(code), MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT), reinterpret_cast<LPWSTR>(&buffer), 0,
-      nullptr);
+  const DWORD length =
+      ::FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                       nullptr, static_cast<DWORD>(code), MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT),
+                       reinterpret_cast<LPWSTR>(&buffer), 0, nullptr);
   const SystemText text(buffer);
   if (length == 0 || text == nullptr) return false;
   *this = text.get();

@@ -77,7 +77,9 @@ TEST_P(RkCodepageAgainstIconv, WideToBytesAndBack) {
 
 INSTANTIATE_TEST_SUITE_P(
     Pages, RkCodepageAgainstIconv,
-    ::testing::Values(PageRow{eCodepageWindows1252, "CP1252", "Gr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC \xC5\x93 \xE2\x80\x9Cq\xE2\x80\x9D"},
+    ::testing::Values(PageRow{eCodepageWindows1252, "CP1252",
+                              "Gr\xC3\xBC\xC3\x9F"
+                              "e \xE2\x82\xAC \xC5\x93 \xE2\x80\x9Cq\xE2\x80\x9D"},
                       PageRow{eCodepageAnsi, "CP1252", "caf\xC3\xA9 \xE2\x80\xA6 \xC3\xBF"},
                       PageRow{eCodepageWindows1250, "CP1250",
                               "P\xC5\x99\xC3\xAD\x6C\x69\xC5\xA1 \xC5\xBE\x6C\x75\xC5\xA5\x6F\x75\xC4\x8D\x6B\xC3\xBD "
@@ -109,15 +111,23 @@ TEST(RkCodepageAscii7, EveryCharacterFrom128BecomesAQuestionMark) {
   EXPECT_EQ(std::string(narrow), "Gr??e");
   const RkAString pair(u"a\U0001F600b", eCodepageAscii7);
   EXPECT_EQ(std::string(pair), "a??b");
-  const RkWString wide("Gr\xFC\xDF" "e\x7F", eCodepageAscii7);
+  const RkWString wide(
+      "Gr\xFC\xDF"
+      "e\x7F",
+      eCodepageAscii7);
   EXPECT_EQ(std::u16string(wide.c_str()), u"Gr??e\x7F");
-  const RkAString fromUtf8("Gr\xC3\xBC\xC3\x9F" "e", eCodepageAscii7, eCodepageUtf8);
+  const RkAString fromUtf8(
+      "Gr\xC3\xBC\xC3\x9F"
+      "e",
+      eCodepageAscii7, eCodepageUtf8);
   EXPECT_EQ(std::string(fromUtf8), "Gr??e");
 }
 
 TEST(RkCodepageAString, Utf8HasSevenBytes) {
   const RkAString utf8(u"Gr\u00FC\u00DFe", eCodepageUtf8);
-  EXPECT_EQ(std::string(utf8), "Gr\xC3\xBC\xC3\x9F" "e");
+  EXPECT_EQ(std::string(utf8),
+            "Gr\xC3\xBC\xC3\x9F"
+            "e");
   EXPECT_EQ(utf8.GetLength(), 7);
 }
 
@@ -156,8 +166,10 @@ TEST_P(RkCodepageIsUtf8, LooksForALeadByteWithOneContinuation) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, RkCodepageIsUtf8,
-                         ::testing::Values(Utf8Row{"", false}, Utf8Row{"plain ascii", false},
-                                           Utf8Row{"\xC3\xBC", true}, Utf8Row{"\xFC" "a", false},
+                         ::testing::Values(Utf8Row{"", false}, Utf8Row{"plain ascii", false}, Utf8Row{"\xC3\xBC", true},
+                                           Utf8Row{"\xFC"
+                                                   "a",
+                                                   false},
                                            Utf8Row{"abc\xC3", false}, Utf8Row{"\x80\x80 x \xE2\x82\xAC", true},
                                            Utf8Row{"\xBF\xC0", false}));
 

@@ -17,7 +17,9 @@ const RkStringData* Header(const RkString& text) { return reinterpret_cast<const
 
 LONG Refs(const RkString& text) { return Header(text)->refs; }
 
-std::u16string Text(const RkString& text) { return std::u16string(text.c_str(), static_cast<size_t>(text.GetLength())); }
+std::u16string Text(const RkString& text) {
+  return std::u16string(text.c_str(), static_cast<size_t>(text.GetLength()));
+}
 
 }  // namespace
 

@@ -11,7 +11,9 @@ using RkOSAL::RkString;
 
 namespace {
 
-std::u16string Text(const RkString& text) { return std::u16string(text.c_str(), static_cast<size_t>(text.GetLength())); }
+std::u16string Text(const RkString& text) {
+  return std::u16string(text.c_str(), static_cast<size_t>(text.GetLength()));
+}
 
 // The exported C-variadic form, as other modules call it.
 using VariadicFormat = void (RkString::*)(const WCHAR*, ...);
@@ -74,11 +76,10 @@ INSTANTIATE_TEST_SUITE_P(
     Rows, RkStringFormatEstimate,
     ::testing::Values(EstimateRow{u"abc", 3, 64},
                       // Every plain character counts the rest of the format: 20 + 19 + ... + 1 = 210.
-                      EstimateRow{u"abcdefghijklmnopqrst", 20, 256},
-                      EstimateRow{u"%d %f", 10, 64},
+                      EstimateRow{u"abcdefghijklmnopqrst", 20, 256}, EstimateRow{u"%d %f", 10, 64},
                       // Width and precision of an integer add up: 300.
-                      EstimateRow{u"%200.100d", 200, 512},
-                      EstimateRow{u"%d%.250f", 253, 512}, EstimateRow{u"%100d", 100, 128}));
+                      EstimateRow{u"%200.100d", 200, 512}, EstimateRow{u"%d%.250f", 253, 512},
+                      EstimateRow{u"%100d", 100, 128}));
 
 TEST(RkStringFormat, KeepsALongerBlockAndGrowsPastAShortEstimate) {
   RkString text(u'x', 300);
@@ -209,7 +210,10 @@ class RkStringResourceTest : public ::testing::Test {
       m_block.push_back(static_cast<char16_t>(text.size()));
       m_block += text;
     }
-    m_entry = {{nullptr, 6}, {nullptr, static_cast<WORD>(kShortId / 16 + 1)}, 0, m_block.data(),
+    m_entry = {{nullptr, 6},
+               {nullptr, static_cast<WORD>(kShortId / 16 + 1)},
+               0,
+               m_block.data(),
                static_cast<DWORD>(m_block.size() * sizeof(char16_t))};
     platform::RegisterResourceTable(kModule, &m_entry, 1);
     AfxSetResourceHandle(kModule);

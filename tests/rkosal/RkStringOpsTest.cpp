@@ -13,7 +13,9 @@ using RkOSAL::RkStringList;
 
 namespace {
 
-std::u16string Text(const RkString& text) { return std::u16string(text.c_str(), static_cast<size_t>(text.GetLength())); }
+std::u16string Text(const RkString& text) {
+  return std::u16string(text.c_str(), static_cast<size_t>(text.GetLength()));
+}
 
 LONG Refs(const RkString& text) { return (reinterpret_cast<const RkOSAL::RkStringData*>(text.c_str()) - 1)->refs; }
 
@@ -30,8 +32,14 @@ TEST(RkStringConstruct, FromTextTypes) {
   EXPECT_EQ(Text(RkString(static_cast<const char*>(nullptr))), u"");
   EXPECT_EQ(Text(RkString("abcdef", 3)), u"abc");
   EXPECT_EQ(RkString("abc", 0).GetAllocLength(), 0);
-  EXPECT_EQ(Text(RkString("Gr\xC3\xBC\xC3\x9F" "e", RkOSAL::eCodepageUtf8)), u"Gr\u00FC\u00DFe");
-  EXPECT_EQ(Text(RkString("Gr\xFC\xDF" "e", RkOSAL::eCodepageAscii7)), u"Gr??e");
+  EXPECT_EQ(Text(RkString("Gr\xC3\xBC\xC3\x9F"
+                          "e",
+                          RkOSAL::eCodepageUtf8)),
+            u"Gr\u00FC\u00DFe");
+  EXPECT_EQ(Text(RkString("Gr\xFC\xDF"
+                          "e",
+                          RkOSAL::eCodepageAscii7)),
+            u"Gr??e");
   EXPECT_EQ(Text(RkString(u'z', 3)), u"zzz");
   EXPECT_EQ(Text(RkString(u'z', 0)), u"");
   EXPECT_EQ(Text(RkString(u'z', -2)), u"");
@@ -290,8 +298,8 @@ TEST_P(RkStringTokenize, Splits) {
 INSTANTIATE_TEST_SUITE_P(
     Rows, RkStringTokenize,
     ::testing::Values(TokenRow{u"a,b,,c", u",", {u"a", u"b", u"", u"c"}}, TokenRow{u",a,,b,", u",", {u"a", u"", u"b"}},
-                      TokenRow{u",,x", u",", {u"", u"x"}}, TokenRow{u"abc", u",", {u"abc"}},
-                      TokenRow{u"", u",", {}}, TokenRow{u",", u",", {}}, TokenRow{u"a::b::c", u"::", {u"a", u"b", u"c"}},
+                      TokenRow{u",,x", u",", {u"", u"x"}}, TokenRow{u"abc", u",", {u"abc"}}, TokenRow{u"", u",", {}},
+                      TokenRow{u",", u",", {}}, TokenRow{u"a::b::c", u"::", {u"a", u"b", u"c"}},
                       TokenRow{u"::a::::b::", u"::", {u"a", u"", u"b"}}, TokenRow{u"a<->b", u"<->", {u"a", u"b"}},
                       TokenRow{u"abc", u"", {u"abc"}}, TokenRow{u"abc", nullptr, {u"abc"}}));
 

@@ -22,8 +22,8 @@ std::u16string Allocated(DWORD flags, const WCHAR* format, ...) {
   va_list args;
   va_start(args, format);
   WCHAR* text = nullptr;
-  const DWORD length = FormatMessageW(flags | FORMAT_MESSAGE_FROM_STRING | FORMAT_MESSAGE_ALLOCATE_BUFFER, format, 0,
-                                      0, reinterpret_cast<LPWSTR>(&text), 0, &args);
+  const DWORD length = FormatMessageW(flags | FORMAT_MESSAGE_FROM_STRING | FORMAT_MESSAGE_ALLOCATE_BUFFER, format, 0, 0,
+                                      reinterpret_cast<LPWSTR>(&text), 0, &args);
   va_end(args);
   std::u16string result = text != nullptr ? std::u16string(text, length) : u"<failed>";
   LocalFree(text);
@@ -49,8 +49,8 @@ TEST(FormatMessageW, Escapes) {
 
 TEST(FormatMessageW, IgnoredInsertsStayAsTheyAre) {
   WCHAR buffer[64];
-  EXPECT_EQ(FormatMessageW(FORMAT_MESSAGE_FROM_STRING | FORMAT_MESSAGE_IGNORE_INSERTS, u"%1 and %2!d!%n", 0, 0,
-                           buffer, 64, nullptr),
+  EXPECT_EQ(FormatMessageW(FORMAT_MESSAGE_FROM_STRING | FORMAT_MESSAGE_IGNORE_INSERTS, u"%1 and %2!d!%n", 0, 0, buffer,
+                           64, nullptr),
             14u);
   EXPECT_EQ(std::u16string(buffer), u"%1 and %2!d!\r\n");
 }
@@ -58,9 +58,8 @@ TEST(FormatMessageW, IgnoredInsertsStayAsTheyAre) {
 TEST(FormatMessageW, ArgumentArray) {
   const DWORD_PTR args[] = {reinterpret_cast<DWORD_PTR>(u"first"), 42, reinterpret_cast<DWORD_PTR>("bytes")};
   WCHAR buffer[64];
-  const DWORD length =
-      FormatMessageW(FORMAT_MESSAGE_FROM_STRING | FORMAT_MESSAGE_ARGUMENT_ARRAY, u"%3!S!:%1:%2!u!", 0, 0, buffer, 64,
-                     reinterpret_cast<va_list*>(const_cast<DWORD_PTR*>(args)));
+  const DWORD length = FormatMessageW(FORMAT_MESSAGE_FROM_STRING | FORMAT_MESSAGE_ARGUMENT_ARRAY, u"%3!S!:%1:%2!u!", 0,
+                                      0, buffer, 64, reinterpret_cast<va_list*>(const_cast<DWORD_PTR*>(args)));
   EXPECT_EQ(std::u16string(buffer, length), u"bytes:first:42");
 }
 
@@ -133,12 +132,12 @@ TEST(FormatMessageFromSystem, UnknownCodeAndLanguage) {
   SetLastError(0);
   EXPECT_EQ(FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM, nullptr, 0x2FFFF, 0, buffer, 64, nullptr), 0u);
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_MR_MID_NOT_FOUND));
-  EXPECT_EQ(FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM, nullptr, ERROR_ACCESS_DENIED, MAKELANGID(0x07, 0x01), buffer,
-                           64, nullptr),
+  EXPECT_EQ(FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM, nullptr, ERROR_ACCESS_DENIED, MAKELANGID(0x07, 0x01), buffer, 64,
+                           nullptr),
             0u);
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_RESOURCE_LANG_NOT_FOUND));
-  EXPECT_GT(FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM, nullptr, ERROR_ACCESS_DENIED, MAKELANGID(0x09, 0x01), buffer,
-                           64, nullptr),
+  EXPECT_GT(FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM, nullptr, ERROR_ACCESS_DENIED, MAKELANGID(0x09, 0x01), buffer, 64,
+                           nullptr),
             0u);
 }
 
