@@ -2,6 +2,7 @@
 // and classification; ordinary local and UNC paths are split against python3's ntpath as well.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,8 @@ struct SplitRow {
   const char16_t* name;
   const char16_t* ext;
 };
+
+void PrintTo(const SplitRow& row, std::ostream* os) { *os << Narrow(row.path); }
 
 const SplitRow kSplits[] = {
     {u"C:\\a\\b\\c.txt", u"C:", u"\\a\\b\\", u"c", u".txt"},
@@ -168,6 +171,8 @@ struct ClassRow {
   RkOSAL::EPathType type;
   bool relative, root, directory, file, full, unc, url;
 };
+
+void PrintTo(const ClassRow& row, std::ostream* os) { *os << Narrow(row.path); }
 
 const ClassRow kClasses[] = {
     {u"a\\b.txt", RkOSAL::ePathRelative, true, false, false, true, false, false, false},

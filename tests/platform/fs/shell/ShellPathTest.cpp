@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,8 @@ struct PredicateRow {
   BOOL unc, server, serverShare, url, root, relative;
   int drive;
 };
+
+void PrintTo(const PredicateRow& row, std::ostream* os) { *os << Narrow(row.path); }
 
 const PredicateRow kPredicates[] = {
     {u"C:\\a\\b.txt", 0, 0, 0, 0, 0, 0, 2},
@@ -108,6 +111,8 @@ struct PairRow {
   BOOL expected;
 };
 
+void PrintTo(const PairRow& row, std::ostream* os) { *os << Narrow(row.a) << " / " << Narrow(row.b); }
+
 TEST(ShellPathRoots, SameRootComparesRootsWithoutCase) {
   const PairRow rows[] = {
       {u"C:\\a", u"c:\\b", 1},
@@ -129,6 +134,8 @@ struct TextRow {
   const char16_t* input;
   const char16_t* expected;
 };
+
+void PrintTo(const TextRow& row, std::ostream* os) { *os << Narrow(row.input); }
 
 const TextRow kCanonical[] = {
     {u"A:\\name_1\\.\\name_2\\..\\name_3", u"A:\\name_1\\name_3"},
@@ -291,6 +298,8 @@ struct RelativeRow {
   const char16_t* expected;  // null: no common prefix, the call fails
 };
 
+void PrintTo(const RelativeRow& row, std::ostream* os) { *os << Narrow(row.from) << " -> " << Narrow(row.to); }
+
 const RelativeRow kRelative[] = {
     {u"c:\\FolderA\\FolderB\\FolderC", kFolder, u"c:\\FolderA\\FolderD\\FolderE", kFolder, u"..\\..\\FolderD\\FolderE"},
     {u"\\FolderA\\FolderB\\FolderC", kFolder, u"\\FolderA\\FolderD\\FolderE", kFolder, u"..\\..\\FolderD\\FolderE"},
@@ -380,6 +389,8 @@ struct JoinRow {
   const char16_t* combined;
   const char16_t* appended;
 };
+
+void PrintTo(const JoinRow& row, std::ostream* os) { *os << Narrow(row.directory) << " + " << Narrow(row.file); }
 
 const JoinRow kJoin[] = {
     {u"C:\\a", u"b.txt", u"C:\\a\\b.txt", u"C:\\a\\b.txt"},
