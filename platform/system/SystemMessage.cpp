@@ -37,6 +37,7 @@ constexpr SystemText kSystemTexts[] = {
     {ERROR_INVALID_DATA, u"The data is invalid.\r\n"},
     {ERROR_OUTOFMEMORY, u"Not enough storage is available to complete this operation.\r\n"},
     {ERROR_INVALID_DRIVE, u"The system cannot find the drive specified.\r\n"},
+    {ERROR_NOT_SAME_DEVICE, u"The system cannot move the file to a different disk drive.\r\n"},
     {ERROR_NO_MORE_FILES, u"There are no more files.\r\n"},
     {ERROR_WRITE_FAULT, u"The system cannot write to the specified device.\r\n"},
     {ERROR_READ_FAULT, u"The system cannot read from the specified device.\r\n"},
@@ -47,6 +48,7 @@ constexpr SystemText kSystemTexts[] = {
     {ERROR_FILE_EXISTS, u"The file exists.\r\n"},
     {ERROR_INVALID_PARAMETER, u"The parameter is incorrect.\r\n"},
     {ERROR_BROKEN_PIPE, u"The pipe has been ended.\r\n"},
+    {ERROR_BUFFER_OVERFLOW, u"The file name is too long.\r\n"},
     {ERROR_DISK_FULL, u"There is not enough space on the disk.\r\n"},
     {ERROR_CALL_NOT_IMPLEMENTED, u"This function is not supported on this system.\r\n"},
     {ERROR_INSUFFICIENT_BUFFER, u"The data area passed to a system call is too small.\r\n"},
@@ -106,6 +108,7 @@ constexpr SystemText kSystemTexts[] = {
     {static_cast<DWORD>(STG_E_INVALIDPOINTER), u"Invalid pointer error.\r\n"},
     {static_cast<DWORD>(STG_E_WRITEFAULT), u"A disk error occurred during a write operation.\r\n"},
     {static_cast<DWORD>(STG_E_READFAULT), u"A disk error occurred during a read operation.\r\n"},
+    {static_cast<DWORD>(STG_E_INVALIDPARAMETER), u"The parameter is incorrect.\r\n"},
     {static_cast<DWORD>(STG_E_MEDIUMFULL), u"There is insufficient disk space to complete operation.\r\n"},
     {static_cast<DWORD>(STG_E_INVALIDFLAG), u"Invalid flag error.\r\n"},
 };
