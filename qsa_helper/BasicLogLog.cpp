@@ -95,7 +95,7 @@ void C_BasicLog_Log::WriteArgs(int level, LPCWSTR format, winfmt::FormatArgSourc
   if (m_pOutput == nullptr || m_pOutput->IsSuspended()) {
     return;
   }
-  const BOOL enabled = IsLevelEnabled(level);
+  const bool enabled = m_pOutput->GetLevel() >= level;
   if ((!enabled && outText == nullptr) || m_depth >= m_pOutput->GetMaxDepth()) {
     return;
   }

@@ -12,7 +12,7 @@ const WCHAR kLineBreak[] = {u'\r', u'\n'};
 
 }  // namespace
 
-C_BasicLog_LogOut_RingBuffer::C_BasicLog_LogOut_RingBuffer() { m_queue.Init(kDefaultCapacity); }
+C_BasicLog_LogOut_RingBuffer::C_BasicLog_LogOut_RingBuffer(UINT capacity) { m_queue.Init(capacity); }
 
 void C_BasicLog_LogOut_RingBuffer::WriteLine(int level, LPCWSTR text) {
   if (GetLevel() < level || text == nullptr) {

@@ -16,7 +16,7 @@ class C_BasicLog_LogOut_RingBuffer : public C_BasicLog_LogOut {
   // Receives the taken-out text: characters, their number, and the context given to ReadAll.
   typedef void (*ReadCallback)(LPCWSTR text, UINT count, void* context);
 
-  C_BasicLog_LogOut_RingBuffer();
+  explicit C_BasicLog_LogOut_RingBuffer(UINT capacity = kDefaultCapacity);
 
   BOOL IsSuspended() override { return FALSE; }
   void WriteLine(int level, LPCWSTR text) override;
@@ -27,7 +27,7 @@ class C_BasicLog_LogOut_RingBuffer : public C_BasicLog_LogOut {
   // Hands everything held to the callback and leaves the buffer empty; the callback runs outside the buffer's lock,
   // so it may log.
   void ReadAll(ReadCallback callback, void* context);
-  // Empties the buffer and gives it room for size bytes (CRingBufferQueue::Init under the buffer's lock).
+  // Empties the buffer and makes room for at least size bytes (CRingBufferQueue::Init under the buffer's lock).
   BOOL InitQueue(UINT size);
 
  private:

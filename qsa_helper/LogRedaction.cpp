@@ -113,26 +113,47 @@ std::u16string MaskHeaders(std::u16string_view text) {
   return masker.Finish();
 }
 
-// "scheme://host/path;session" : what follows ';' in the path, up to the query, fragment or end of the address.
-std::u16string MaskSessionPaths(std::u16string_view text) {
+// Characters that end an address inside a longer text.
+bool EndsAddress(char16_t c) { return IsSpace(c) || c == u'"' || c == u'\'' || c == u'<' || c == u'>'; }
+
+// In "scheme://user:password@host/path;session?query": the password of the user part and what follows ';' in the
+// path, up to the query, fragment or end of the address. An address ends at the latest where the next one starts.
+std::u16string MaskUrls(std::u16string_view text) {
   Masker masker(text);
-  for (size_t scheme = text.find(u"://"); scheme != std::u16string_view::npos; scheme = text.find(u"://", scheme)) {
-    size_t pos = scheme + 3;
-    while (pos < text.size() && !IsSpace(text[pos]) && text[pos] != u'?' && text[pos] != u'#' && text[pos] != u';' &&
-           text[pos] != u'"' && text[pos] != u'\'' && text[pos] != u'<' && text[pos] != u'>') {
+  size_t next = text.find(u"://");
+  while (next != std::u16string_view::npos) {
+    const size_t scheme = next;
+    next = text.find(u"://", scheme + 3);
+    if (scheme == 0 || !IsAsciiAlnum(text[scheme - 1])) {
+      continue;
+    }
+    const size_t limit = next == std::u16string_view::npos ? text.size() : next;
+    const size_t authority = scheme + 3;
+    size_t pos = authority;
+    while (pos < limit && !EndsAddress(text[pos]) && text[pos] != u'/' && text[pos] != u'?' && text[pos] != u'#') {
       ++pos;
     }
-    if (pos < text.size() && text[pos] == u';') {
-      const size_t idStart = pos + 1;
-      size_t idEnd = idStart;
-      while (idEnd < text.size() && !IsSpace(text[idEnd]) && text[idEnd] != u'?' && text[idEnd] != u'#' &&
-             text[idEnd] != u'"' && text[idEnd] != u'\'' && text[idEnd] != u'<' && text[idEnd] != u'>') {
+    const std::u16string_view host = text.substr(authority, pos - authority);
+    const size_t at = host.rfind(u'@');
+    const size_t colon = at == std::u16string_view::npos ? at : host.substr(0, at).find(u':');
+    if (colon != std::u16string_view::npos) {
+      masker.Mask(authority + colon + 1, authority + at);
+    }
+    const size_t hostSemicolon = host.find(u';', at == std::u16string_view::npos ? 0 : at + 1);
+    if (hostSemicolon != std::u16string_view::npos) {
+      pos = authority + hostSemicolon;
+    }
+    while (pos < limit && !EndsAddress(text[pos]) && text[pos] != u'?' && text[pos] != u'#' && text[pos] != u';') {
+      ++pos;
+    }
+    if (pos < limit && text[pos] == u';') {
+      size_t idEnd = pos + 1;
+      while (idEnd < limit && !EndsAddress(text[idEnd]) && text[idEnd] != u'?' && text[idEnd] != u'#' &&
+             text[idEnd] != u'&' && text[idEnd] != u'/') {
         ++idEnd;
       }
-      masker.Mask(idStart, idEnd);
-      pos = idEnd;
+      masker.Mask(pos + 1, idEnd);
     }
-    scheme = pos;
   }
   return masker.Finish();
 }
@@ -270,7 +291,7 @@ std::u16string MaskJsonMembers(std::u16string_view text) {
 
 CString RedactSecrets(const CString& text) {
   std::u16string result = MaskHeaders(std::u16string_view(text.GetString(), static_cast<size_t>(text.GetLength())));
-  result = MaskSessionPaths(result);
+  result = MaskUrls(result);
   result = MaskElements(result);
   result = MaskAssignments(result);
   return CString(MaskJsonMembers(result));

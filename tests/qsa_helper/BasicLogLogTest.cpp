@@ -192,7 +192,7 @@ TEST_F(BasicLogLogTest, LongTextsAreCutAt32767Characters) {
 
   // A later piece is cut on its own.
   out.lines.clear();
-  const std::u16string twoPieces = u"head\n" + std::u16string(32000, u'd');
+  const std::u16string twoPieces = u"head\n" + std::u16string(32760, u'd');
   LogPrintf(&log, LOG_ERR, u"%s", twoPieces);
   ASSERT_EQ(out.lines.size(), 2u);
   EXPECT_EQ(out.lines[1].text.size(), C_BasicLog_Log::kMaxTextChars);

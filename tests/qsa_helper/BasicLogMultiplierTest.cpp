@@ -102,21 +102,25 @@ TEST(BasicLogMultiplierTest, RemoveOutputTakesEveryOccurrence) {
   EXPECT_TRUE(multiplier.IsSuspended());
 }
 
-// Outputs join and leave under the log's lock while other threads log through the multiplier.
+// Outputs join and leave under the log's lock while other threads log through the multiplier: the output that stays
+// gets every line whole.
 TEST_F(BasicLogMultiplierLogTest, OutputsChangeUnderTheLogLockWhileThreadsWrite) {
+  constexpr int kWriters = 4;
+  constexpr int kLines = 500;
   C_BasicLog_LogOut_RingBuffer ring;
   C_BasicLog_LogOut_RingBuffer extra;
   C_BasicLog_LogOut_Multiplier multiplier;
   multiplier.AddOutput(&ring);
   C_BasicLog_Log log(&multiplier);
-  std::atomic<bool> stop{false};
+  std::atomic<int> running{kWriters};
   std::vector<std::thread> writers;
-  for (int t = 0; t < 4; ++t) {
+  for (int t = 0; t < kWriters; ++t) {
     writers.emplace_back([&] {
-      while (!stop) LogPrintf(&log, LOG_ERR, u"busy");
+      for (int i = 0; i < kLines; ++i) LogPrintf(&log, LOG_ERR, u"busy %d", i);
+      --running;
     });
   }
-  for (int i = 0; i < 200; ++i) {
+  for (int i = 0; running > 0; ++i) {
     CSingleLock hold(&log.GetLock(), TRUE);
     if (i % 2 == 0) {
       multiplier.AddOutput(&extra);
@@ -124,11 +128,17 @@ TEST_F(BasicLogMultiplierLogTest, OutputsChangeUnderTheLogLockWhileThreadsWrite)
       multiplier.RemoveOutput(&extra);
     }
   }
-  stop = true;
   for (auto& writer : writers) writer.join();
   std::u16string held;
   ring.ReadAll([](LPCWSTR text, UINT count, void* c) { static_cast<std::u16string*>(c)->assign(text, count); }, &held);
-  EXPECT_FALSE(held.empty());
+  size_t lines = 0;
+  for (size_t start = 0; start < held.size(); ++lines) {
+    const size_t end = held.find(u"\r\n", start);
+    ASSERT_NE(end, std::u16string::npos);
+    ASSERT_TRUE(ParseLine(held.substr(start, end - start)).has_value());
+    start = end + 2;
+  }
+  EXPECT_EQ(lines, static_cast<size_t>(kWriters * kLines));
 }
 
 }  // namespace

@@ -47,8 +47,7 @@ TEST(BasicLogRingBufferTest, KeepsLinesWithLineBreaksAndFiltersByLevel) {
 }
 
 TEST(BasicLogRingBufferTest, FullBufferDropsTheOldestBytesFirst) {
-  C_BasicLog_LogOut_RingBuffer ring;
-  ASSERT_TRUE(ring.InitQueue(100));
+  C_BasicLog_LogOut_RingBuffer ring(100);
   const std::u16string a(22, u'a'), b(22, u'b');
   ring.WriteLine(LOG_ERR, a.c_str());
   ring.WriteLine(LOG_ERR, b.c_str());      // 96 bytes held
@@ -57,8 +56,7 @@ TEST(BasicLogRingBufferTest, FullBufferDropsTheOldestBytesFirst) {
 }
 
 TEST(BasicLogRingBufferTest, WrapsAroundManyTimesAndReadsBackTheNewestText) {
-  C_BasicLog_LogOut_RingBuffer ring;
-  ASSERT_TRUE(ring.InitQueue(64));
+  C_BasicLog_LogOut_RingBuffer ring(64);
   std::u16string all;
   for (int i = 0; i < 100; ++i) {
     const std::u16string line = winfmt::Format(u"line %03d", i);
@@ -75,8 +73,7 @@ TEST(BasicLogRingBufferTest, WrapsAroundManyTimesAndReadsBackTheNewestText) {
 }
 
 TEST(BasicLogRingBufferTest, LineLargerThanTheBufferGrowsIt) {
-  C_BasicLog_LogOut_RingBuffer ring;
-  ASSERT_TRUE(ring.InitQueue(16));
+  C_BasicLog_LogOut_RingBuffer ring(16);
   ring.WriteLine(LOG_ERR, u"old");
   const std::u16string big(40, u'z');
   ring.WriteLine(LOG_ERR, big.c_str());
@@ -93,12 +90,17 @@ TEST(BasicLogRingBufferTest, ReadAllEmptiesTheBuffer) {
   ring.ReadAll(nullptr, nullptr);
 }
 
-TEST(BasicLogRingBufferTest, InitQueueEmptiesAndRefusesZero) {
-  C_BasicLog_LogOut_RingBuffer ring;
+TEST(BasicLogRingBufferTest, InitQueueEmptiesAndGrows) {
+  C_BasicLog_LogOut_RingBuffer ring(16);
   ring.WriteLine(LOG_ERR, u"before");
-  ASSERT_TRUE(ring.InitQueue(1024));
   EXPECT_FALSE(ring.InitQueue(0));
+  ASSERT_TRUE(ring.InitQueue(64));
   EXPECT_EQ(ReadAll(ring), u"");
+  // Two lines of 32 bytes each fit the grown buffer without dropping anything.
+  const std::u16string a(14, u'a'), b(14, u'b');
+  ring.WriteLine(LOG_ERR, a.c_str());
+  ring.WriteLine(LOG_ERR, b.c_str());
+  EXPECT_EQ(ReadAll(ring), a + u"\r\n" + b + u"\r\n");
 }
 
 // The callback may log: it runs after the buffer's lock is released.
@@ -180,8 +182,7 @@ TEST_F(BasicLogRingBufferThreadsTest, ManyWritersAndAReaderLoseNothing) {
 
 // Writers that reach the buffer directly (not through a log) still never corrupt it.
 TEST(BasicLogRingBufferThreadsDirectTest, DirectWritersKeepLinesWhole) {
-  C_BasicLog_LogOut_RingBuffer ring;
-  ASSERT_TRUE(ring.InitQueue(4096));
+  C_BasicLog_LogOut_RingBuffer ring(4096);
   std::vector<std::thread> writers;
   for (int t = 0; t < 6; ++t) {
     writers.emplace_back([&, t] {

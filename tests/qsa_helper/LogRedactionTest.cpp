@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <random>
+#include <string>
+
 #include "platform/types/WideString.h"
 #include "qsa_helper/LogRedaction.h"
 
@@ -57,6 +60,10 @@ const RedactRow kRows[] = {
     {"SessionUrl", u"POST https://album.example.com/xmlapi;A1B2C3D4E5 HTTP/1.1",
      u"POST https://album.example.com/xmlapi;*** HTTP/1.1"},
     {"SessionUrlWithQuery", u"\"http://127.0.0.1:8080/api;sess42?x=1\"", u"\"http://127.0.0.1:8080/api;***?x=1\""},
+    {"SessionUrlWithoutPath", u"https://127.0.0.1:9000;S3SS10N", u"https://127.0.0.1:9000;***"},
+    {"UrlUserPassword", u"ftp://anna:s3cr;t@files.example.com/up;SID9 done",
+     u"ftp://anna:***@files.example.com/up;*** done"},
+    {"UrlUserWithoutPasswordStays", u"https://anna@example.com/a", u"https://anna@example.com/a"},
     // JSON members.
     {"Json", u"{\"user\":\"anna\", \"password\" : \"a\\\"b\", \"token\":12345}",
      u"{\"user\":\"anna\", \"password\" : \"***\", \"token\":***}"},
@@ -76,5 +83,30 @@ const RedactRow kRows[] = {
 
 INSTANTIATE_TEST_SUITE_P(Texts, LogRedactionTest, ::testing::ValuesIn(kRows),
                          [](const ::testing::TestParamInfo<RedactRow>& info) { return std::string(info.param.name); });
+
+// Secrets in every supported form, mixed at random with harmless parts and separators, never survive.
+TEST(LogRedactionMixTest, NoSecretSurvivesAnyMix) {
+  const std::u16string forms[] = {
+      u"password=S3CR3T",      u"?sid=S3CR3T",           u"<pwd>S3CR3T</pwd>",
+      u"token='S3CR3T'",       u"Cookie: a=S3CR3T; b=1", u"Authorization: S3CR3T",
+      u"\"auth\": \"S3CR3T\"", u"http://h/x;S3CR3T",     u"http://u:S3CR3T@h/",
+      u"<a key=\"S3CR3T\"/>",  u"login_key=S3CR3T",      u"<ns:Pass a=\"1\">S3CR3T</ns:Pass>"};
+  const std::u16string noise[] = {u"keyboard=1", u"<x>y</x>", u"Host: h", u"", u"a:b", u"<", u"=", u"\"", u";", u"://"};
+  const std::u16string separators[] = {u"&", u"\r\n", u" ", u"\n", u"\t"};
+  std::mt19937 random(12345);
+  for (int round = 0; round < 3000; ++round) {
+    std::u16string text;
+    const int parts = 1 + static_cast<int>(random() % 6);
+    for (int i = 0; i < parts; ++i) {
+      text += random() % 2 ? forms[random() % std::size(forms)] : noise[random() % std::size(noise)];
+      text += separators[random() % std::size(separators)];
+    }
+    const std::u16string result = RedactSecrets(CString(text)).GetString();
+    if (result.find(u"S3CR3T") != std::u16string::npos) {
+      ADD_FAILURE() << Utf16ToUtf8(text) << " -> " << Utf16ToUtf8(result);
+      break;
+    }
+  }
+}
 
 }  // namespace

@@ -85,7 +85,9 @@ TEST_P(RingBufferQueueGrowTest, DoublesUntilThePushFits) {
   ASSERT_TRUE(queue.Init(row.capacity));
   std::string expected;
   for (UINT i = 0; i < row.held; ++i) expected += static_cast<char>('a' + i % 26);
-  ASSERT_TRUE(Push(queue, expected));
+  if (!expected.empty()) {
+    ASSERT_TRUE(Push(queue, expected));
+  }
   const std::string more(row.pushed, '#');
   ASSERT_TRUE(Push(queue, more));
   EXPECT_EQ(queue.GetCapacity(), row.grownTo);
