@@ -123,7 +123,7 @@ void C_BasicLog_Log::WriteArgs(int level, LPCWSTR format, winfmt::FormatArgSourc
   size_t start = 0;
   for (;;) {
     const size_t end = std::min(text.find(u'\n', start), text.size());
-    line.assign(prefix, 0, kMaxTextChars);
+    line.assign(prefix);
     line.append(text, start, std::min(end - start, kMaxTextChars - line.size()));
     m_pOutput->WriteLine(level, line.c_str());
     if (end == text.size()) {
