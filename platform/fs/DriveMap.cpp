@@ -75,6 +75,8 @@ void CreateFolders(const std::string& folder) {
   }
 }
 
+std::string DriveCPath() { return NormalizedAbsolute(OrvekRoot() + "/drive_c"); }
+
 bool IsBelow(const std::string& path, const std::string& folder) {
   return path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 && path[folder.size()] == '/';
 }
@@ -161,7 +163,7 @@ LinuxPath MapToLinux(std::u16string_view windowsPath) {
 
 std::u16string MapToWindows(std::string_view linuxPath) {
   const std::string path = NormalizedAbsolute(linuxPath);
-  const std::string driveC = DriveCFolder();
+  const std::string driveC = DriveCPath();
   std::string rest;
   std::u16string drive = u"Z:\\";
   char* realDriveC = realpath(driveC.c_str(), nullptr);
@@ -183,7 +185,7 @@ std::u16string MapToWindows(std::string_view linuxPath) {
 }
 
 std::string DriveCFolder() {
-  const std::string folder = NormalizedAbsolute(OrvekRoot() + "/drive_c");
+  const std::string folder = DriveCPath();
   std::lock_guard<std::mutex> lock(g_driveCLock);
   struct stat info {};
   if (folder != g_driveCReady || stat(folder.c_str(), &info) != 0) {

@@ -38,20 +38,25 @@ std::u16string WithBackslashes(std::u16string_view path) {
 
 // The absolute text the path stands for, before "." and ".." are resolved: root and rest.
 struct Anchored {
-  std::u16string root;  // "X:\" or "\\server\share"
+  std::u16string root;  // "X:\", "\\server\share\" or "\\server\share"
   std::u16string rest;
 };
 
+// A UNC root keeps its separator when anything follows it, as "\\\\server\\share\\" does.
+Anchored UncAnchored(const std::u16string& path) {
+  const size_t rootLength = UncRootLength(path);
+  if (rootLength >= path.size()) return {path, u""};
+  return {path.substr(0, rootLength + 1), path.substr(rootLength + 1)};
+}
+
 Anchored RootOf(const std::u16string& directory) {
   if (HasDrive(directory)) return {directory.substr(0, 2) + u"\\", directory.size() > 3 ? directory.substr(3) : u""};
-  const size_t rootLength = UncRootLength(directory);
-  return {directory.substr(0, rootLength), rootLength < directory.size() ? directory.substr(rootLength + 1) : u""};
+  return UncAnchored(directory);
 }
 
 Anchored Anchor(const std::u16string& path) {
   if (path.size() >= 2 && path[0] == u'\\' && path[1] == u'\\') {
-    const size_t rootLength = UncRootLength(path);
-    return {path.substr(0, rootLength), rootLength < path.size() ? path.substr(rootLength + 1) : u""};
+    return UncAnchored(path);
   }
   const std::u16string current = platform::CurrentDirectoryPath();
   if (HasDrive(path)) {

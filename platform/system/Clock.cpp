@@ -87,7 +87,7 @@ LONGLONG ValueOfSystemTime(const SYSTEMTIME& st) {
   return days * kUnitsPerDay + seconds * kUnitsPerSecond + st.wMilliseconds * kUnitsPerMillisecond;
 }
 
-// The value must lie between 1601 and the end of year 30827.
+// The value must not be negative.
 SYSTEMTIME SystemTimeOfValue(LONGLONG value) {
   const LONGLONG days = value / kUnitsPerDay;
   const LONGLONG rest = value % kUnitsPerDay;
@@ -104,10 +104,8 @@ SYSTEMTIME SystemTimeOfValue(LONGLONG value) {
   return st;
 }
 
-bool IsSystemTimeValue(LONGLONG value) {
-  static const LONGLONG kEnd = DaysFromCivil(kLastYear + 1, 1, 1) * kUnitsPerDay;
-  return value >= 0 && value < kEnd;
-}
+// Windows converts every FILETIME below 2^63, which reaches into the year 30828.
+bool IsSystemTimeValue(LONGLONG value) { return value >= 0; }
 
 LONGLONG RealFileTimeNow() {
   timespec now{};
@@ -229,9 +227,11 @@ BOOL ConvertSystemTime(const SYSTEMTIME* in, LPSYSTEMTIME out, Convert convert) 
 
 BOOL ShiftFileTime(const FILETIME* in, LPFILETIME out, LONGLONG shift) {
   if (in == nullptr || out == nullptr) return Fail(ERROR_INVALID_PARAMETER);
-  const LONGLONG value = ValueOf(*in);
-  if (value < 0 || value + shift < 0) return Fail(ERROR_INVALID_PARAMETER);
-  *out = FileTimeOf(value + shift);
+  LONGLONG shifted = 0;
+  if (ValueOf(*in) < 0 || __builtin_add_overflow(ValueOf(*in), shift, &shifted) || shifted < 0) {
+    return Fail(ERROR_INVALID_PARAMETER);
+  }
+  *out = FileTimeOf(shifted);
   return TRUE;
 }
 
