@@ -96,7 +96,6 @@ class OpenFile : public KernelObject {
   OpenFile& operator=(const OpenFile&) = delete;
 
   int Fd() const { return m_fd; }
-  const std::string& LinuxPath() const { return m_linuxPath; }
   bool CanRead() const;
   bool CanWrite() const;
   bool CanWriteAttributes() const;
