@@ -7,7 +7,6 @@
 #include "platform/fs/TempFiles.h"
 #include "platform/system/Module.h"
 #include "platform/types/ErrorCodes.h"
-#include "platform/types/LastError.h"
 #include "rkosal/RkPath.h"
 
 namespace RkOSAL {
@@ -70,7 +69,8 @@ constexpr int kCsidlOfFolder[] = {
 constexpr int kFolderCount = static_cast<int>(sizeof(kCsidlOfFolder) / sizeof(kCsidlOfFolder[0]));
 static_assert(kFolderCount == 47, "one entry for each folder value from 0 to 46");
 
-// The known-folder id of each shell folder number 0 to 61; the null id where the number has none.
+// The known-folder id of each shell folder number 0 to 61; the null id where the number has none. Not const only
+// because the exported lookup hands out a GUID*; nothing writes it.
 constexpr GUID kNoFolder = {0, 0, 0, {0, 0, 0, 0, 0, 0, 0, 0}};
 GUID g_knownFolderOfCsidl[] = {
     FOLDERID_Desktop,

@@ -16,31 +16,12 @@
 #include "platform/fs/ShellPath.h"
 #include "platform/types/ErrorCodes.h"
 #include "platform/types/WideString.h"
+#include "support/TempRoot.h"
 
 namespace {
 
 class ShellFoldersTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char folder[] = "/tmp/shell-folders-XXXXXX";
-    ASSERT_NE(mkdtemp(folder), nullptr);
-    root_ = folder;
-    if (const char* previous = std::getenv("ORVEK_ROOT")) {
-      previous_ = previous;
-      hadPrevious_ = true;
-    }
-    setenv("ORVEK_ROOT", root_.c_str(), 1);
-  }
-
-  void TearDown() override {
-    if (hadPrevious_) {
-      setenv("ORVEK_ROOT", previous_.c_str(), 1);
-    } else {
-      unsetenv("ORVEK_ROOT");
-    }
-    std::filesystem::remove_all(root_);
-  }
-
   static std::u16string UserName() {
     passwd* entry = getpwuid(geteuid());
     return Utf8ToUtf16(entry && entry->pw_name[0] ? entry->pw_name : std::getenv("USER"));
@@ -51,7 +32,7 @@ class ShellFoldersTest : public ::testing::Test {
   std::filesystem::path LinuxPathOf(const std::u16string& windowsPath) const {
     std::string below = Utf16ToUtf8(windowsPath.substr(3));
     std::replace(below.begin(), below.end(), '\\', '/');
-    return std::filesystem::path(root_) / "drive_c" / below;
+    return std::filesystem::path(root_.DriveC()) / below;
   }
 
   static HRESULT Folder(int csidl, std::u16string* path) {
@@ -61,9 +42,7 @@ class ShellFoldersTest : public ::testing::Test {
     return result;
   }
 
-  std::string root_;
-  std::string previous_;
-  bool hadPrevious_ = false;
+  testsupport::TempRoot root_;
 };
 
 struct FolderRow {
@@ -231,7 +210,7 @@ TEST_F(ShellFoldersTest, FoldersLieBelowTheRootOfThisProcess) {
   ASSERT_EQ(Folder(CSIDL_COMMON_APPDATA | CSIDL_FLAG_CREATE, &path), S_OK);
   platform::LinuxPath mapped = platform::MapToLinux(path);
   ASSERT_TRUE(mapped);
-  EXPECT_EQ(mapped.path.rfind(root_, 0), 0u) << mapped.path;
+  EXPECT_EQ(mapped.path.rfind(root_.Path(), 0), 0u) << mapped.path;
 }
 
 }  // namespace
