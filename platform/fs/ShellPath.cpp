@@ -66,12 +66,12 @@ bool WildcardMatch(std::u16string_view name, std::u16string_view pattern) {
   size_t starPattern = std::u16string_view::npos;
   size_t starName = 0;
   while (n < name.size()) {
-    if (p < pattern.size() && (pattern[p] == u'?' || Fold(pattern[p]) == Fold(name[n]))) {
-      ++n;
-      ++p;
-    } else if (p < pattern.size() && pattern[p] == u'*') {
+    if (p < pattern.size() && pattern[p] == u'*') {
       starPattern = p++;
       starName = n;
+    } else if (p < pattern.size() && (pattern[p] == u'?' || Fold(pattern[p]) == Fold(name[n]))) {
+      ++n;
+      ++p;
     } else if (starPattern != std::u16string_view::npos) {
       p = starPattern + 1;
       n = ++starName;

@@ -617,6 +617,7 @@ const PairRow kMatch[] = {
     {u"a.b.c", u"*.c", 1},
     {u"abcabd", u"*ab?", 1},
     {u"xyz", u"x*z*", 1},
+    {u"*abc", u"*", 1},
 };
 
 class ShellPathMatch : public ::testing::TestWithParam<PairRow> {};
