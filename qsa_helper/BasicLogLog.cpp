@@ -199,13 +199,3 @@ C_BasicLog_LogOut* C_BasicLog_Log::DetachOutput() {
   m_pOutput = nullptr;
   return previous;
 }
-
-void LogPrintf(C_BasicLog_Log* log, int level, LPCWSTR format, ...) {
-  if (log == nullptr) {
-    return;
-  }
-  va_list args;
-  va_start(args, format);
-  log->Write(level, format, args);
-  va_end(args);
-}

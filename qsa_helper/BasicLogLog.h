@@ -74,9 +74,8 @@ class C_BasicLog_Log {
 // The log of the component; set by the logger, null before it exists and after it is gone.
 extern C_BasicLog_Log* g_pBasicLog;
 
-// Writes the text to the log at the level; does nothing with a null log. The C variadic form reads the arguments
-// as the conversions say; the template form formats each argument by its real type.
-void LogPrintf(C_BasicLog_Log* log, int level, LPCWSTR format, ...);
+// Writes the text to the log at the level, each argument formatted by its real type; does nothing with a null log.
+// There is deliberately no C-variadic form: a call without arguments must not read arguments that are not there.
 
 template <class... A>
 void LogPrintf(C_BasicLog_Log* log, int level, LPCWSTR format, const A&... args) {

@@ -1,9 +1,12 @@
 #include "platform/system/Clock.h"
 
 #include <chrono>
+#include <cstdlib>
+#include <ctime>
 #include <mutex>
 #include <optional>
 #include <stdexcept>
+#include <string>
 #include <thread>
 
 #include "platform/types/ErrorCodes.h"
@@ -134,9 +137,24 @@ time_t UnixSecondsOf(LONGLONG value) {
                                         : -((-units + kUnitsPerSecond - 1) / kUnitsPerSecond));
 }
 
+// Re-reads the zone rules only when TZ changed: tzset() stats the zone file on every call, which would cost
+// every log line a file-system lookup.
+void RefreshTimeZone() {
+  static std::mutex zoneLock;  // guards the remembered TZ text
+  static bool known = false;
+  static std::optional<std::string> lastTz;
+  const char* tz = getenv("TZ");
+  const std::optional<std::string> current = tz ? std::optional<std::string>(tz) : std::nullopt;
+  std::lock_guard<std::mutex> lock(zoneLock);
+  if (known && lastTz == current) return;
+  known = true;
+  lastTz = current;
+  tzset();
+}
+
 // The offset of the process's time zone (local minus UTC) in force at a moment, in 100-ns units.
 LONGLONG LocalOffsetAt(LONGLONG utcValue) {
-  tzset();
+  RefreshTimeZone();
   const time_t seconds = UnixSecondsOf(utcValue);
   tm local{};
   localtime_r(&seconds, &local);
@@ -145,7 +163,7 @@ LONGLONG LocalOffsetAt(LONGLONG utcValue) {
 
 // The UTC moment of a local time of the process's time zone; a time inside a spring gap moves forward.
 LONGLONG UtcOfProcessLocal(LONGLONG localValue) {
-  tzset();
+  RefreshTimeZone();
   const SYSTEMTIME st = SystemTimeOfValue(localValue);
   tm fields{};
   fields.tm_year = st.wYear - 1900;
