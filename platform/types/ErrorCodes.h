@@ -111,3 +111,7 @@ constexpr HRESULT HRESULT_FROM_WIN32(DWORD x) {
 // File and temporary-name errors.
 #define ERROR_NOT_SAME_DEVICE 17L
 #define ERROR_BUFFER_OVERFLOW 111L
+// Process start and shell-execute errors.
+#define ERROR_BAD_FORMAT 11L
+#define ERROR_BAD_LENGTH 24L
+#define ERROR_NO_ASSOCIATION 1155L
