@@ -1,0 +1,62 @@
+// Message digests (MD5, SHA-1, SHA-256), HMAC over them and random bytes from the system's generator, for the
+// component's digest texts, signatures and key material. Errors are carried in the results: an empty vector or
+// false, never an exception.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <vector>
+
+#include "platform/types/BaseTypes.h"
+
+namespace platform {
+
+enum class DigestAlgorithm { Md5, Sha1, Sha256 };
+
+// The size in bytes of one digest of the algorithm (16, 20 or 32).
+size_t DigestSize(DigestAlgorithm algorithm);
+
+// One digest computed over data handed in pieces. After Final the object starts a new digest.
+class MessageDigest {
+ public:
+  explicit MessageDigest(DigestAlgorithm algorithm);
+  ~MessageDigest();
+  MessageDigest(const MessageDigest&) = delete;
+  MessageDigest& operator=(const MessageDigest&) = delete;
+
+  bool Update(const void* data, size_t size);
+  // The digest of everything handed in since construction or the previous Final; empty when the library failed.
+  std::vector<BYTE> Final();
+
+  // The digest of one block of data; empty when the library failed.
+  static std::vector<BYTE> Of(DigestAlgorithm algorithm, const void* data, size_t size);
+
+ private:
+  struct State;
+  std::unique_ptr<State> m_state;
+};
+
+// A keyed digest (RFC 2104) computed over data handed in pieces. After Final the object starts anew with the same key.
+class Hmac {
+ public:
+  Hmac(DigestAlgorithm algorithm, const void* key, size_t keySize);
+  ~Hmac();
+  Hmac(const Hmac&) = delete;
+  Hmac& operator=(const Hmac&) = delete;
+
+  bool Update(const void* data, size_t size);
+  // The code of everything handed in since construction or the previous Final; empty when the library failed.
+  std::vector<BYTE> Final();
+
+  static std::vector<BYTE> Of(DigestAlgorithm algorithm, const void* key, size_t keySize, const void* data,
+                              size_t size);
+
+ private:
+  struct State;
+  std::unique_ptr<State> m_state;
+};
+
+// Fills the buffer from the system's cryptographic generator; false (buffer undefined) when it cannot.
+bool RandomBytes(void* buffer, size_t size);
+
+}  // namespace platform

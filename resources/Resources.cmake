@@ -1,0 +1,26 @@
+# The component's resource table, generated at build time from its string table (German, the built-in language),
+# and the component's version. Included at the end of qsa/CMakeLists.txt, after the target qsa exists.
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+
+set(ORVEK_COMPONENT_STRING_TABLES ${PROJECT_SOURCE_DIR}/resources/strings/de.txt)
+set(ORVEK_COMPONENT_RESOURCES ${CMAKE_BINARY_DIR}/generated/ComponentResources.cpp)
+add_custom_command(
+  OUTPUT ${ORVEK_COMPONENT_RESOURCES}
+  COMMAND Python3::Interpreter ${PROJECT_SOURCE_DIR}/resources/gen_resources.py --output ${ORVEK_COMPONENT_RESOURCES}
+          ${ORVEK_COMPONENT_STRING_TABLES}
+  DEPENDS ${PROJECT_SOURCE_DIR}/resources/gen_resources.py ${ORVEK_COMPONENT_STRING_TABLES}
+  COMMENT "Generating the component's resource table"
+  VERBATIM)
+
+# The table registers itself from a static object that nothing refers to, which an archive member would lose at
+# link time: its object file goes onto the link line of everything that links qsa instead (the shared library and
+# the test programs alike).
+add_library(qsa_resources OBJECT ${ORVEK_COMPONENT_RESOURCES})
+target_link_libraries(qsa_resources PRIVATE platform)
+add_dependencies(qsa qsa_resources)
+target_link_libraries(qsa INTERFACE $<TARGET_OBJECTS:qsa_resources>)
+
+# The component's product version (text) and fixed file version (four numbers), until modules carry a version record.
+target_compile_definitions(qsa PUBLIC
+  ORVEK_PRODUCT_VERSION="${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}.${PROJECT_VERSION_PATCH}.0"
+  ORVEK_FILE_VERSION=${PROJECT_VERSION_MAJOR},${PROJECT_VERSION_MINOR},${PROJECT_VERSION_PATCH},0)
