@@ -138,3 +138,5 @@ constexpr HRESULT HRESULT_FROM_WIN32(DWORD x) {
 #define CO_E_NOTINITIALIZED (static_cast<HRESULT>(0x800401F0u))
 #define RPC_E_CHANGED_MODE (static_cast<HRESULT>(0x80010106u))
 #define INET_E_RESOURCE_NOT_FOUND (static_cast<HRESULT>(0x800C0005u))
+// Posting a message whose parameters carry pointers.
+#define ERROR_MESSAGE_SYNC_ONLY 1159L
