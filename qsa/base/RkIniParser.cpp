@@ -1,0 +1,387 @@
+#include "qsa/base/RkIniParser.h"
+
+#include <algorithm>
+#include <mutex>
+#include <string_view>
+#include <vector>
+
+#include "platform/fs/FileAttributes.h"
+#include "platform/fs/FileHandle.h"
+#include "platform/mfc/AfxMessageBox.h"
+#include "platform/mfc/CWinApp.h"
+#include "platform/profile/PrivateProfile.h"
+#include "platform/registry/Registry.h"
+#include "platform/system/SystemMessage.h"
+#include "platform/types/LastError.h"
+#include "platform/types/WideCrt.h"
+#include "qsa_helper/BasicLogLog.h"
+#include "qsa_helper/LogRedaction.h"
+
+namespace {
+
+// The default every ini read passes: 50 lower-case letters that no setting holds, so getting it back means the
+// file does not have the key.
+constexpr WCHAR kAbsent[] = u"qvxzjkwqpzmvxqjzkwvqxpzjmkqvwzxjqkpvzwmxqjkvzpwqxj";
+static_assert(std::size(kAbsent) == 51);
+
+constexpr WCHAR kOverrideSectionName[] = u"orvekqsa-overrides";
+constexpr WCHAR kListSeparator = 0x02;
+constexpr WCHAR kMapKeySeparator = 0x01;
+
+struct RootName {
+  HKEY root;
+  LPCWSTR name;
+};
+
+const RootName kRootNames[] = {
+    {HKEY_CLASSES_ROOT, u"HKEY_CLASSES_ROOT"},
+    {HKEY_CURRENT_USER, u"HKEY_CURRENT_USER"},
+    {HKEY_LOCAL_MACHINE, u"HKEY_LOCAL_MACHINE"},
+    {HKEY_USERS, u"HKEY_USERS"},
+    {HKEY_PERFORMANCE_DATA, u"HKEY_PERFORMANCE_DATA"},
+    {HKEY_CURRENT_CONFIG, u"HKEY_CURRENT_CONFIG"},
+    {HKEY_DYN_DATA, u"HKEY_DYN_DATA"},
+    {HKEY_CLASSES_ROOT, u"HKCR"},
+    {HKEY_CURRENT_USER, u"HKCU"},
+    {HKEY_LOCAL_MACHINE, u"HKLM"},
+    {HKEY_USERS, u"HKU"},
+    {HKEY_PERFORMANCE_DATA, u"HKPD"},
+    {HKEY_CURRENT_CONFIG, u"HKCC"},
+    {HKEY_DYN_DATA, u"HKDD"},
+};
+
+// "key(index)" for an index of 1 or more, else the key.
+CString IndexedKey(LPCWSTR key, int index) {
+  if (index < 1) return CString(key);
+  CString name;
+  name.Format(u"%s(%ld)", key != nullptr ? key : u"", static_cast<LONG>(index));
+  return name;
+}
+
+CString OverrideKey(LPCWSTR section, LPCWSTR keyName) {
+  CString name;
+  name.Format(u"%s*%s", section != nullptr ? section : u"", keyName != nullptr ? keyName : u"");
+  return name;
+}
+
+// The default text, or the index-th entry of a 0x02 list.
+CString DefaultFor(LPCWSTR defaultText, int index) {
+  const CString text(defaultText);
+  if (text.GetLength() == 0 || text[0] != kListSeparator) return text;
+  CString token;
+  GetNthToken(token, text.GetString() + 1, index < 0 ? 0 : index);
+  return token;
+}
+
+// The value as a log line may show it: "***" for the value of a setting whose name marks a secret.
+CString LoggableValue(LPCWSTR key, LPCWSTR value) {
+  if (value == nullptr) return CString(u"(deleted)");
+  const CString plain = CString(key) + u"=" + value;
+  return RedactSecrets(plain) == plain ? CString(value) : CString(u"***");
+}
+
+BOOL IsExistingFile(LPCWSTR path) {
+  const DWORD attributes = GetFileAttributesW(path);
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
+CString SystemErrorText(DWORD error) {
+  WCHAR text[512];
+  const DWORD length = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0,
+                                      text, static_cast<DWORD>(std::size(text)), nullptr);
+  CString message(text, static_cast<int>(length));
+  message.TrimRight();
+  if (message.IsEmpty()) message.Format(u"Error %lu.", error);
+  return message;
+}
+
+// Creates the missing file empty, others kept from writing it meanwhile; a failure is shown to the user and
+// logged. TRUE when the file exists afterwards.
+BOOL CreateEmptyFile(LPCWSTR path) {
+  const HANDLE file = CreateFileW(path, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW, 0, nullptr);
+  if (file != INVALID_HANDLE_VALUE) {
+    CloseHandle(file);
+  } else if (const DWORD error = GetLastError(); error != ERROR_FILE_EXISTS) {
+    CString message;
+    message.Format(u"The settings file %s could not be created.\n%s", path, SystemErrorText(error));
+    LogPrintf(g_pBasicLog, LOG_ERR, u"%s", message);
+    AfxMessageBox(message, MB_OK | MB_ICONEXCLAMATION);
+  }
+  return IsExistingFile(path);
+}
+
+}  // namespace
+
+RkIniParser::RkIniParser() : m_ownName(kOverrideSectionName) {}
+
+void RkIniParser::AddIniFile(LPCWSTR path, BOOL atFront, BOOL createIfMissing) {
+  const CString file(path);
+  const auto isRegistered = [&] {
+    for (INT_PTR i = 0; i < m_files.GetSize(); ++i) {
+      if (m_files[i].CompareNoCase(file) == 0) return true;
+    }
+    return false;
+  };
+  {
+    std::shared_lock<std::shared_mutex> hold(m_filesLock);
+    if (isRegistered()) return;
+  }
+  // The file system is asked, and a failure shown, without the lock: the message box may look settings up.
+  BOOL enabled = !file.IsEmpty() && IsExistingFile(file);
+  if (!enabled && !file.IsEmpty() && createIfMissing) enabled = CreateEmptyFile(file);
+  std::unique_lock<std::shared_mutex> hold(m_filesLock);
+  if (isRegistered()) return;
+  const BYTE flag = enabled ? 1 : 0;
+  if (atFront) {
+    m_files.InsertAt(0, file);
+    m_enabled.InsertAt(0, flag);
+  } else {
+    m_files.Add(file);
+    m_enabled.Add(flag);
+  }
+}
+
+void RkIniParser::GetIniFiles(CStringArray& paths, CByteArray& enabled) const {
+  std::shared_lock<std::shared_mutex> hold(m_filesLock);
+  paths.Copy(m_files);
+  enabled.Copy(m_enabled);
+}
+
+BOOL RkIniParser::ReadIniValue(LPCWSTR file, LPCWSTR section, LPCWSTR key, CString& value) {
+  // One character more than the value buffer, to tell a value that fills it from one that is longer.
+  WCHAR text[kValueBufferChars + 1];
+  DWORD length = GetPrivateProfileStringW(section, key, kAbsent, text, kValueBufferChars + 1, file);
+  if (std::u16string_view(text, length) == std::u16string_view(kAbsent)) return FALSE;
+  if (length >= kValueBufferChars) {
+    length = kValueBufferChars - 1;
+    LogPrintf(g_pBasicLog, LOG_ERR, u"Setting [%s]%s in '%s' is longer than %lu characters and was cut", section, key,
+              file, length);
+  }
+  value = CString(text, static_cast<int>(length));
+  return TRUE;
+}
+
+BOOL RkIniParser::FindOverride(LPCWSTR section, LPCWSTR keyName, CString& value) const {
+  const CString overrideKey = OverrideKey(section, keyName);
+  std::shared_lock<std::shared_mutex> hold(m_filesLock);
+  for (INT_PTR i = 0; i < m_files.GetSize(); ++i) {
+    if (m_enabled[i] && ReadIniValue(m_files[i], m_ownName, overrideKey, value)) return TRUE;
+  }
+  return FALSE;
+}
+
+BOOL RkIniParser::ProfileWantsWriteBack(BOOL writeBack) {
+  if (writeBack) return TRUE;
+  CWinApp* app = AfxGetApp();
+  return app != nullptr && !app->GetProfileString(u"", u"", u"").IsEmpty();
+}
+
+CString& RkIniParser::GetString(CString& out, LPCWSTR section, LPCWSTR key, LPCWSTR defaultText, BOOL writeBack,
+                                int index) {
+  const CString fallback = DefaultFor(defaultText, index);
+  const CString keyName = IndexedKey(key, index);
+  CWinApp* app = AfxGetApp();
+  const CString value = app != nullptr ? app->GetProfileString(section, keyName, fallback) : fallback;
+  if (FindOverride(section, keyName, out)) return out;
+  if (app != nullptr && ProfileWantsWriteBack(writeBack) && !app->WriteProfileString(section, keyName, value)) {
+    LogPrintf(g_pBasicLog, LOG_ERR, u"Setting [%s]%s = %s could not be written back to the registry", section, keyName,
+              LoggableValue(keyName, value));
+  }
+  out = value;
+  return out;
+}
+
+int RkIniParser::GetInt(LPCWSTR section, LPCWSTR key, int defaultValue, BOOL writeBack, int index) {
+  const CString keyName = IndexedKey(key, index);
+  CWinApp* app = AfxGetApp();
+  const int value = app != nullptr ? static_cast<int>(app->GetProfileInt(section, keyName, defaultValue)) : defaultValue;
+  CString text;
+  if (FindOverride(section, keyName, text)) return _wtoi(text);
+  if (app != nullptr && ProfileWantsWriteBack(writeBack) && !app->WriteProfileInt(section, keyName, value)) {
+    LogPrintf(g_pBasicLog, LOG_ERR, u"Setting [%s]%s = %ld could not be written back to the registry", section, keyName,
+              static_cast<LONG>(value));
+  }
+  return value;
+}
+
+CString& RkIniParser::GetIniFileString(CString& out, LPCWSTR section, LPCWSTR key, LPCWSTR defaultText) {
+  const CString fallback(defaultText);
+  if (section != nullptr && key != nullptr) {
+    std::shared_lock<std::shared_mutex> hold(m_filesLock);
+    for (INT_PTR i = 0; i < m_files.GetSize(); ++i) {
+      if (m_enabled[i] && ReadIniValue(m_files[i], section, key, out)) return out;
+    }
+  }
+  out = fallback;
+  return out;
+}
+
+void RkIniParser::GetStringList(CStringArray& out, LPCWSTR section, LPCWSTR key, LPCWSTR defaultText, BOOL trim,
+                                LPCWSTR delimiters, BOOL writeBack, int index) {
+  out.RemoveAll();
+  CString value;
+  GetString(value, section, key, defaultText, writeBack, index);
+  const std::u16string_view separators(delimiters != nullptr ? delimiters : u"");
+  int start = 0;
+  for (int pos = 0; pos <= value.GetLength(); ++pos) {
+    if (pos < value.GetLength() && separators.find(value[pos]) == std::u16string_view::npos) continue;
+    if (pos > start) {
+      CString piece = value.Mid(start, pos - start);
+      if (trim) piece.Trim();
+      out.Add(piece);
+    }
+    start = pos + 1;
+  }
+}
+
+HKEY RkIniParser::GetRegistryRoot(LPCWSTR section, LPCWSTR key, HKEY defaultRoot, BOOL writeBack, int index) {
+  CString value;
+  return RegistryRootFromName(GetString(value, section, key, RegistryRootName(defaultRoot), writeBack, index));
+}
+
+HKEY RkIniParser::GetRegistryRootByName(LPCWSTR section, LPCWSTR key, LPCWSTR defaultName, BOOL writeBack,
+                                        int index) {
+  CString value;
+  return RegistryRootFromName(GetString(value, section, key, defaultName, writeBack, index));
+}
+
+CString RkIniParser::WriteOverride(LPCWSTR section, LPCWSTR keyName, LPCWSTR value) {
+  const CString overrideKey = OverrideKey(section, keyName);
+  std::shared_lock<std::shared_mutex> hold(m_filesLock);
+  for (INT_PTR i = 0; i < m_files.GetSize(); ++i) {
+    if (m_enabled[i] && WritePrivateProfileStringW(m_ownName, overrideKey, value, m_files[i])) {
+      // Drops the file's cached copy, as a flush of the profile does.
+      WritePrivateProfileStringW(nullptr, nullptr, nullptr, m_files[i]);
+      return m_files[i];
+    }
+  }
+  return CString();
+}
+
+BOOL RkIniParser::WriteInt(LPCWSTR section, LPCWSTR key, int value, int index) {
+  if (section == nullptr || key == nullptr) {
+    LogPrintf(g_pBasicLog, LOG_ERR, u"Setting = %ld not written: section or key missing", static_cast<LONG>(value));
+    return FALSE;
+  }
+  const CString keyName = IndexedKey(key, index);
+  CString text;
+  text.Format(u"%ld", static_cast<LONG>(value));
+  const CString file = WriteOverride(section, keyName, text);
+  if (!file.IsEmpty()) {
+    LogPrintf(g_pBasicLog, LOG_DEBUG, u"Writing setting [%s]%s = %ld to '%s'", section, keyName,
+              static_cast<LONG>(value), file);
+    return TRUE;
+  }
+  CWinApp* app = AfxGetApp();
+  if (app != nullptr && app->WriteProfileInt(section, keyName, value)) {
+    LogPrintf(g_pBasicLog, LOG_DEBUG, u"Writing setting [%s]%s = %ld to registry", section, keyName,
+              static_cast<LONG>(value));
+    return TRUE;
+  }
+  LogPrintf(g_pBasicLog, LOG_ERR, u"Setting [%s]%s = %ld not written: no settings file or registry profile took it",
+            section, keyName, static_cast<LONG>(value));
+  return FALSE;
+}
+
+BOOL RkIniParser::WriteString(LPCWSTR section, LPCWSTR key, LPCWSTR value) {
+  if (section == nullptr || key == nullptr) {
+    LogPrintf(g_pBasicLog, LOG_ERR, u"Setting not written: section or key missing");
+    return FALSE;
+  }
+  CString text;
+  if (value != nullptr) text = value;
+  const LPCWSTR written = value != nullptr ? text.GetString() : nullptr;
+  const CString file = WriteOverride(section, key, written);
+  if (!file.IsEmpty()) {
+    LogPrintf(g_pBasicLog, LOG_DEBUG, u"Writing setting [%s]%s = %s to '%s'", section, key,
+              LoggableValue(key, written), file);
+    return TRUE;
+  }
+  LogPrintf(g_pBasicLog, LOG_ERR, u"Setting [%s]%s = %s not written: no settings file took it", section, key,
+            LoggableValue(key, written));
+  return FALSE;
+}
+
+RkIniParser::SectionRead RkIniParser::ReadSection(CMapStringToString& map, LPCWSTR file, LPCWSTR section) {
+  std::vector<WCHAR> lines(kSectionBufferChars);
+  const DWORD length = GetPrivateProfileSectionW(section, lines.data(), kSectionBufferChars, file);
+  // A list that does not fit comes back cut to the buffer less its two terminators.
+  if (length >= kSectionBufferChars - 2) {
+    LogPrintf(g_pBasicLog, LOG_ERR, u"Section [%s] of '%s' does not fit %lu characters and was not read", section,
+              file, kSectionBufferChars);
+    return SectionRead::kTooLong;
+  }
+  if (length == 0) return SectionRead::kEmpty;
+  for (const WCHAR* line = lines.data(); *line != 0; line += wcslen(line) + 1) {
+    const std::u16string_view text(line);
+    const size_t equals = text.find(u'=');
+    const CString key(text.substr(0, equals));
+    const CString value(equals == std::u16string_view::npos ? std::u16string_view() : text.substr(equals + 1));
+    map.SetAt(MakeMapKey(section, key), value);
+  }
+  return SectionRead::kRead;
+}
+
+BOOL RkIniParser::LoadIniSection(CMapStringToString& map, LPCWSTR file, LPCWSTR section) {
+  return ReadSection(map, file, section) == SectionRead::kRead;
+}
+
+BOOL RkIniParser::LoadIniFileSections(CMapStringToString& map, LPCWSTR file) {
+  map.RemoveAll();
+  map.InitHashTable(123);
+  std::vector<WCHAR> names(kSectionNamesBufferChars);
+  const DWORD length = GetPrivateProfileSectionNamesW(names.data(), kSectionNamesBufferChars, file);
+  if (length >= kSectionNamesBufferChars - 2) {
+    LogPrintf(g_pBasicLog, LOG_ERR, u"The section names of '%s' do not fit %lu characters; nothing was read", file,
+              kSectionNamesBufferChars);
+    return FALSE;
+  }
+  if (length == 0) return FALSE;
+  BOOL complete = TRUE;
+  for (const WCHAR* name = names.data(); *name != 0; name += wcslen(name) + 1) {
+    if (ReadSection(map, file, name) == SectionRead::kTooLong) complete = FALSE;
+  }
+  return complete;
+}
+
+CString RkIniParser::MakeMapKey(LPCWSTR section, LPCWSTR key) {
+  CString mapKey(section);
+  mapKey += kMapKeySeparator;
+  mapKey += CString(key);
+  mapKey.MakeLower();
+  return mapKey;
+}
+
+CString& GetNthToken(CString& out, LPCWSTR list, int index) {
+  const std::u16string_view text(list != nullptr ? list : u"");
+  int found = 0;
+  size_t start = 0;
+  while (index >= 0 && start <= text.size()) {
+    const size_t end = std::min(text.find(kListSeparator, start), text.size());
+    if (end > start) {
+      if (found == index) {
+        out = CString(text.substr(start, end - start));
+        return out;
+      }
+      ++found;
+    }
+    start = end + 1;
+  }
+  out.Empty();
+  return out;
+}
+
+HKEY RegistryRootFromName(LPCWSTR name) {
+  if (name == nullptr || *name == 0) return nullptr;
+  for (const RootName& row : kRootNames) {
+    if (_wcsicmp(name, row.name) == 0) return row.root;
+  }
+  return nullptr;
+}
+
+CString RegistryRootName(HKEY root) {
+  for (const RootName& row : kRootNames) {
+    if (row.root == root) return CString(row.name);
+  }
+  return CString();
+}
