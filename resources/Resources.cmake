@@ -13,12 +13,13 @@ add_custom_command(
   VERBATIM)
 
 # The table registers itself from a static object that nothing refers to, which an archive member would lose at
-# link time: its object file goes onto the link line of everything that links qsa instead (the shared library and
-# the test programs alike).
-add_library(qsa_resources OBJECT ${ORVEK_COMPONENT_RESOURCES})
-target_link_libraries(qsa_resources PRIVATE platform)
-add_dependencies(qsa qsa_resources)
-target_link_libraries(qsa INTERFACE $<TARGET_OBJECTS:qsa_resources>)
+# link time: the library is linked whole into everything that links qsa (the shared library and the test programs
+# alike). It names no link dependency of its own so that it stays after platform on the link line: its registrar then
+# runs after platform's resource registry is constructed.
+add_library(qsa_resources STATIC ${ORVEK_COMPONENT_RESOURCES})
+target_include_directories(qsa_resources PRIVATE ${PROJECT_SOURCE_DIR})
+add_dependencies(qsa_resources platform)
+target_link_libraries(qsa INTERFACE "$<LINK_LIBRARY:WHOLE_ARCHIVE,qsa_resources>")
 
 # The component's product version (text) and fixed file version (four numbers), until modules carry a version record.
 target_compile_definitions(qsa PUBLIC
