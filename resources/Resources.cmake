@@ -1,14 +1,17 @@
-# The component's resource table, generated at build time from its string table (German, the built-in language),
-# and the component's version. Included at the end of qsa/CMakeLists.txt, after the target qsa exists.
+# The component's resource table, generated at build time from its string table (German, the built-in language)
+# and its version record. Included at the end of qsa/CMakeLists.txt, after the target qsa exists.
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 
 set(ORVEK_COMPONENT_STRING_TABLES ${PROJECT_SOURCE_DIR}/resources/strings/de.txt)
+set(ORVEK_COMPONENT_VERSION_RECORD ${CMAKE_BINARY_DIR}/generated/orvekqsa.version)
 set(ORVEK_COMPONENT_RESOURCES ${CMAKE_BINARY_DIR}/generated/ComponentResources.cpp)
+configure_file(${PROJECT_SOURCE_DIR}/resources/version/orvekqsa.version.in ${ORVEK_COMPONENT_VERSION_RECORD} @ONLY)
 add_custom_command(
   OUTPUT ${ORVEK_COMPONENT_RESOURCES}
   COMMAND Python3::Interpreter ${PROJECT_SOURCE_DIR}/resources/gen_resources.py --output ${ORVEK_COMPONENT_RESOURCES}
-          ${ORVEK_COMPONENT_STRING_TABLES}
+          --version-record ${ORVEK_COMPONENT_VERSION_RECORD} ${ORVEK_COMPONENT_STRING_TABLES}
   DEPENDS ${PROJECT_SOURCE_DIR}/resources/gen_resources.py ${ORVEK_COMPONENT_STRING_TABLES}
+          ${ORVEK_COMPONENT_VERSION_RECORD}
   COMMENT "Generating the component's resource table"
   VERBATIM)
 
@@ -20,8 +23,3 @@ add_library(qsa_resources STATIC ${ORVEK_COMPONENT_RESOURCES})
 target_include_directories(qsa_resources PRIVATE ${PROJECT_SOURCE_DIR})
 add_dependencies(qsa_resources platform)
 target_link_libraries(qsa INTERFACE "$<LINK_LIBRARY:WHOLE_ARCHIVE,qsa_resources>")
-
-# The component's product version (text) and fixed file version (four numbers), until modules carry a version record.
-target_compile_definitions(qsa PUBLIC
-  ORVEK_PRODUCT_VERSION="${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}.${PROJECT_VERSION_PATCH}.0"
-  ORVEK_FILE_VERSION=${PROJECT_VERSION_MAJOR},${PROJECT_VERSION_MINOR},${PROJECT_VERSION_PATCH},0)

@@ -5,8 +5,12 @@ A string-table file holds one string a line, "id<TAB>text", in UTF-8; lines that
 skipped, and one line "@language<TAB>0xLLLL" names the language of all its strings. In a text "\\r", "\\n" and
 "\\t" stand for carriage return, line feed and TAB, "\\\\" for a backslash and "\\uXXXX" for one UTF-16 unit.
 
+A version record file (optional) holds the module's version record text, "key=value" lines in UTF-8; it becomes the
+RT_VERSION resource 1 as it stands.
+
 The source defines the table's RT_STRING blocks (block n holds the strings 16(n-1) to 16n-1, each a length and its
-UTF-16 units) and a registrar object that registers the table for the component's module when the library loads.
+UTF-16 units), the version record, and a registrar object that registers the table for the component's module when
+the library loads.
 """
 
 import argparse
@@ -15,6 +19,10 @@ import re
 import sys
 
 RT_STRING = 6
+RT_VERSION = 16
+VERSION_RESOURCE_NAME = 1
+LARGEST_RECORD_BYTES = 16384
+BYTES_PER_LINE = 16
 STRINGS_PER_BLOCK = 16
 LARGEST_ID = 0xFFFF
 LARGEST_LENGTH = 0xFFFF
@@ -92,6 +100,19 @@ def read_table(path):
     return language, strings
 
 
+def read_version_record(path):
+    """The bytes of a version record file, checked to be "key=value" lines."""
+    with open(path, "rb") as f:
+        data = f.read()
+    if len(data) > LARGEST_RECORD_BYTES:
+        raise TableError(f"{path}: a version record holds at most {LARGEST_RECORD_BYTES} bytes")
+    for number, line in enumerate(data.decode("utf-8").splitlines(), 1):
+        line = line.strip()
+        if line and not line.startswith(("#", ";")) and "=" not in line:
+            raise TableError(f"{path}:{number}: expected key=value")
+    return data
+
+
 def blocks_of(strings):
     """{block number: [(id, units)]} with all 16 slots of every block that holds a string."""
     result = {}
@@ -112,11 +133,19 @@ def block_source(name, slots):
     return lines
 
 
-def generate(tables, sources):
+def bytes_source(name, data):
+    lines = [f"const BYTE {name}[] = {{"]
+    for start in range(0, len(data), BYTES_PER_LINE):
+        lines.append("    " + ", ".join(f"0x{b:02X}" for b in data[start:start + BYTES_PER_LINE]) + ",")
+    lines.append("};")
+    return lines
+
+
+def generate(tables, record, sources):
     out = [
         "// Generated at build time by resources/gen_resources.py from " + ", ".join(sources) + ".",
-        "// The component's resource table: its string-table blocks, registered for the component's module while it",
-        "// is loaded.",
+        "// The component's resource table: its string-table blocks and version record, registered for the component's",
+        "// module while it is loaded.",
         "#include <iterator>",
         "",
         '#include "platform/system/Module.h"',
@@ -131,6 +160,10 @@ def generate(tables, sources):
             name = f"kStrings{language:04X}Block{block}"
             out += block_source(name, slots) + [""]
             entries.append(f"    {{{{nullptr, {RT_STRING}}}, {{nullptr, {block}}}, 0x{language:04X}, {name}, sizeof {name}}},")
+    if record:
+        out += bytes_source("kVersionRecord", record) + [""]
+        entries.append(f"    {{{{nullptr, {RT_VERSION}}}, {{nullptr, {VERSION_RESOURCE_NAME}}}, 0x0000, kVersionRecord, "
+                       "sizeof kVersionRecord},")
     out += ["const platform::ResourceEntry kComponentResources[] = {"] + entries + ["};", ""]
     out += [
         "// Makes the table the component module's resources when the library loads and withdraws it at unload.",
@@ -154,10 +187,12 @@ def generate(tables, sources):
 def main(argv):
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--output", required=True, help="the C++ source to write")
+    parser.add_argument("--version-record", help="the module's version record text")
     parser.add_argument("tables", nargs="+", help="string-table files, one per language")
     args = parser.parse_args(argv)
     try:
         tables = [read_table(path) for path in args.tables]
+        record = read_version_record(args.version_record) if args.version_record else b""
     except (TableError, OSError, UnicodeDecodeError) as error:
         print(f"gen_resources: {error}", file=sys.stderr)
         return 1
@@ -165,7 +200,8 @@ def main(argv):
     if len(set(languages)) != len(languages):
         print("gen_resources: two string tables have the same language", file=sys.stderr)
         return 1
-    source = generate(tables, [os.path.basename(path) for path in args.tables])
+    inputs = args.tables + ([args.version_record] if args.version_record else [])
+    source = generate(tables, record, [os.path.basename(path) for path in inputs])
     os.makedirs(os.path.dirname(os.path.abspath(args.output)), exist_ok=True)
     temporary = args.output + ".tmp"
     with open(temporary, "w", encoding="utf-8") as f:

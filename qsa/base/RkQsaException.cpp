@@ -1,7 +1,11 @@
 #include "qsa/base/RkQsaException.h"
 
 #include <string>
+#include <vector>
 
+#include "platform/system/Module.h"
+#include "platform/system/VersionInfo.h"
+#include "qsa/base/VersionInfo.h"
 #include "qsa_helper/BasicLogLog.h"
 #include "qsa_helper/LogRedaction.h"
 #include "rkosal/RkPath.h"
@@ -9,7 +13,8 @@
 namespace {
 
 constexpr WCHAR kNoVersion[] = u"n/a";
-constexpr LONG kFileVersion[] = {ORVEK_FILE_VERSION};
+// Longest path of the component's own module file.
+constexpr DWORD kModulePathChars = 4096;
 
 CString SourceFileOf(LPCWSTR sourcePath) {
   if (sourcePath == nullptr) return CString();
@@ -33,17 +38,34 @@ CString MessageOf(UINT messageId, UINT generalId, winfmt::FormatArgSource& args)
   return RedactSecrets(CString(text));
 }
 
-// The component's product version as its version record writes it ("1, 0, 0, 0" becomes "1.0.0.0").
+CString ComponentModulePath() {
+  std::vector<WCHAR> path(kModulePathChars, u'\0');
+  const DWORD length = GetModuleFileNameW(platform::ComponentModule(), path.data(), kModulePathChars);
+  return length > 0 && length < kModulePathChars ? CString(path.data()) : CString();
+}
+
+// The product version of the component's version record, "n/a" without one.
 CString ProductVersion() {
-  CString version;
-  for (const WCHAR ch : std::u16string_view(u"" ORVEK_PRODUCT_VERSION)) {
-    if (ch != u' ') version.AppendChar(ch == u',' ? u'.' : ch);
-  }
+  const CString path = ComponentModulePath();
+  const CString version = path.IsEmpty() ? CString() : GetProductVersion(path);
   return version.IsEmpty() ? CString(kNoVersion) : version;
 }
 
+// The fixed file version of the component's version record as four numbers, "n/a" without one.
 CString FileVersion() {
-  return CString(winfmt::Format(u"%ld.%ld.%ld.%ld", kFileVersion[0], kFileVersion[1], kFileVersion[2], kFileVersion[3]));
+  const CString path = ComponentModulePath();
+  const DWORD size = path.IsEmpty() ? 0 : GetFileVersionInfoSizeW(path, nullptr);
+  std::vector<BYTE> block(size);
+  VS_FIXEDFILEINFO* fixed = nullptr;
+  UINT length = 0;
+  if (size == 0 || !GetFileVersionInfoW(path, 0, size, block.data()) ||
+      !VerQueryValueW(block.data(), u"\\", reinterpret_cast<LPVOID*>(&fixed), &length) || length < sizeof *fixed) {
+    return CString(kNoVersion);
+  }
+  return CString(winfmt::Format(u"%ld.%ld.%ld.%ld", static_cast<LONG>(HIWORD(fixed->dwFileVersionMS)),
+                                static_cast<LONG>(LOWORD(fixed->dwFileVersionMS)),
+                                static_cast<LONG>(HIWORD(fixed->dwFileVersionLS)),
+                                static_cast<LONG>(LOWORD(fixed->dwFileVersionLS))));
 }
 
 // The support-information line: only component, version, HRESULT, file and line, whatever the string's wording.

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -14,6 +15,7 @@
 #include "platform/system/Module.h"
 #include "platform/system/Resources.h"
 #include "platform/types/WideString.h"
+#include "qsa/base/VersionInfo.h"
 
 namespace {
 
@@ -58,6 +60,15 @@ TEST(ComponentStringTable, GermanTextsServeEveryUserInterfaceLanguage) {
   SetThreadUILanguage(saved);
 }
 
+TEST(ComponentVersionRecord, NamesTheProductInGerman) {
+  WCHAR path[4096] = {};
+  ASSERT_GT(GetModuleFileNameW(platform::ComponentModule(), path, 4096), 0u);
+  EXPECT_EQ(std::u16string(GetProductName(CString(path)).GetString()), u"ORVEK QSA");
+  EXPECT_EQ(GetVersionInfoLanguage(CString(path)), 0x0407);
+  const std::u16string version(GetProductVersion(CString(path)).GetString());
+  EXPECT_EQ(std::count(version.begin(), version.end(), u'.'), 3) << Utf16ToUtf8(version);
+}
+
 TEST(ComponentStringTable, IdsWithoutTextAreMissing) {
   for (const UINT id : {0u, 1u, 83u, 1000u, 65535u}) EXPECT_EQ(Load(id), u"") << "id " << id;
 }
@@ -73,14 +84,19 @@ class GeneratorTest : public ::testing::Test {
   void TearDown() override { std::filesystem::remove_all(m_folder); }
 
   // Exit status and standard error of the generator for a file with the content.
-  std::pair<int, std::string> Run(const std::string& content) {
+  std::pair<int, std::string> Run(const std::string& content, const std::string& record = std::string()) {
     const std::string table = m_folder + "/strings.txt";
     std::ofstream(table, std::ios::binary) << content;
+    std::string recordOption;
+    if (!record.empty()) {
+      recordOption = " --version-record " + m_folder + "/module.version";
+      std::ofstream(m_folder + "/module.version", std::ios::binary) << record;
+    }
     const std::string script =
         std::filesystem::path(__FILE__).parent_path().parent_path().parent_path().parent_path() /
         "resources/gen_resources.py";
     const std::string command =
-        "python3 " + script + " --output " + Output() + " " + table + " 2>&1 >/dev/null";
+        "python3 " + script + " --output " + Output() + recordOption + " " + table + " 2>&1 >/dev/null";
     std::string messages;
     int status = -1;
     if (FILE* pipe = popen(command.c_str(), "r")) {
@@ -105,6 +121,19 @@ TEST_F(GeneratorTest, WritesBlocksWithLengthsAndEscapesResolved) {
   EXPECT_NE(source.find("{{nullptr, 6}, {nullptr, 2}, 0x0407, kStrings0407Block2, sizeof kStrings0407Block2}"),
             std::string::npos);
   EXPECT_NE(source.find("RegisterResourceTable(platform::ComponentModule()"), std::string::npos);
+}
+
+TEST_F(GeneratorTest, CarriesTheVersionRecordAsItStands) {
+  const auto [status, messages] = Run("@language\t0x0407\n1\tx\n", "A=b\n");
+  ASSERT_EQ(status, 0) << messages;
+  std::ifstream in(Output());
+  const std::string source((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(source.find("const BYTE kVersionRecord[] = {\n    0x41, 0x3D, 0x62, 0x0A,\n};"), std::string::npos) << source;
+  EXPECT_NE(source.find("{{nullptr, 16}, {nullptr, 1}, 0x0000, kVersionRecord, sizeof kVersionRecord}"),
+            std::string::npos);
+  const auto [badStatus, badMessages] = Run("@language\t0x0407\n1\tx\n", "# record\nno equals sign\n");
+  EXPECT_EQ(badStatus, 1);
+  EXPECT_NE(badMessages.find("module.version:2: expected key=value"), std::string::npos) << badMessages;
 }
 
 TEST_F(GeneratorTest, RefusesMalformedFilesNamingTheLine) {

@@ -2,16 +2,19 @@
 // the support-information line and the message box of ShowQsaError.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdarg>
 #include <string>
 #include <vector>
 
 #include "platform/mfc/AfxMessageBox.h"
 #include "platform/mfc/AfxResource.h"
+#include "platform/system/Module.h"
 #include "platform/system/Resources.h"
 #include "platform/types/ErrorCodes.h"
 #include "platform/types/WideString.h"
 #include "qsa/base/RkQsaException.h"
+#include "qsa/base/VersionInfo.h"
 #include "qsa_helper/BasicLogLog.h"
 #include "qsa_helper/BasicLogRingBuffer.h"
 
@@ -19,7 +22,13 @@ namespace {
 
 const std::u16string kMessage71 = u"Bei der Benutzung der Microsoft-XML-Funktionen ist ein Fehler aufgetreten.";
 const std::u16string kGeneralError = u"Allgemeiner Fehler der Online Komponenten.";
-const std::u16string kVersion = u"" ORVEK_PRODUCT_VERSION;
+
+// The product version of the component's own module file, as its version record gives it.
+std::u16string ComponentVersion() {
+  WCHAR path[4096] = {};
+  GetModuleFileNameW(platform::ComponentModule(), path, 4096);
+  return std::u16string(GetProductVersion(CString(path)).GetString());
+}
 
 struct BoxCall {
   std::u16string text;
@@ -163,12 +172,14 @@ TEST_F(RkQsaExceptionTest, ArgumentListConstructorFormatsTheSame) {
 }
 
 TEST_F(RkQsaExceptionTest, ErrorMessageEndsWithTheSupportLine) {
+  const std::u16string version = ComponentVersion();
+  ASSERT_EQ(std::count(version.begin(), version.end(), u'.'), 3) << Utf16ToUtf8(version);
   CRkQsaException e(u"qsa\\transport\\xmlhelper.cpp", 205, E_FAIL, 71);
   const std::u16string support =
-      u"\r\n\r\nSupport-Information:\r\n\tOrvekQsa, v " + kVersion + u", 0x80004005, xmlhelper.cpp, 205";
+      u"\r\n\r\nSupport-Information:\r\n\tOrvekQsa, v " + version + u", 0x80004005, xmlhelper.cpp, 205";
   EXPECT_EQ(Message(e), kMessage71 + support);
   CRkQsaException cancelled(u"dlg.cpp", 9, static_cast<HRESULT>(1223), 58);
-  EXPECT_TRUE(Message(cancelled).ends_with(u"OrvekQsa, v " + kVersion + u", 0x000004c7, dlg.cpp, 9"));
+  EXPECT_TRUE(Message(cancelled).ends_with(u"OrvekQsa, v " + version + u", 0x000004c7, dlg.cpp, 9"));
   e.m_bSupportInfo = 0;
   EXPECT_EQ(Message(e), kMessage71);
 }
@@ -229,6 +240,8 @@ TEST_F(RkQsaExceptionTest, ReportErrorShowsTheSameText) {
 }
 
 TEST_F(RkQsaExceptionTest, MimeFilterExceptionLogsNothingAndNamesTheFileVersion) {
+  // The component's record gives file and product version the same numbers.
+  const std::u16string version = ComponentVersion();
   try {
     throw new CRkException(u"browser\\mimefilter.cpp", 17, E_OUTOFMEMORY, 0);
   } catch (CException* e) {
@@ -236,7 +249,7 @@ TEST_F(RkQsaExceptionTest, MimeFilterExceptionLogsNothingAndNamesTheFileVersion)
     ASSERT_NE(raised, nullptr);
     EXPECT_EQ(dynamic_cast<CRkQsaException*>(e), nullptr);
     EXPECT_EQ(std::u16string(raised->m_strMessage), kGeneralError);
-    EXPECT_EQ(Message(*raised), kGeneralError + u"\r\n\r\nSupport-Information:\r\n\tOrvekMimeFilter, v " + kVersion +
+    EXPECT_EQ(Message(*raised), kGeneralError + u"\r\n\r\nSupport-Information:\r\n\tOrvekMimeFilter, v " + version +
                                     u", 0x8007000e, mimefilter.cpp, 17");
     e->Delete();
   }
