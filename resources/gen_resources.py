@@ -141,11 +141,15 @@ def bytes_source(name, data):
     return lines
 
 
+def entry_source(resource_type, name, language, data):
+    return f"    {{{{nullptr, {resource_type}}}, {{nullptr, {name}}}, 0x{language:04X}, {data}, sizeof {data}}},"
+
+
 def generate(tables, record, sources):
     out = [
         "// Generated at build time by resources/gen_resources.py from " + ", ".join(sources) + ".",
-        "// The component's resource table: its string-table blocks and version record, registered for the component's",
-        "// module while it is loaded.",
+        "// The component's resource table: its string-table blocks and version record, registered for the",
+        "// component's module while it is loaded.",
         "#include <iterator>",
         "",
         '#include "platform/system/Module.h"',
@@ -159,11 +163,10 @@ def generate(tables, record, sources):
         for block, slots in blocks_of(strings).items():
             name = f"kStrings{language:04X}Block{block}"
             out += block_source(name, slots) + [""]
-            entries.append(f"    {{{{nullptr, {RT_STRING}}}, {{nullptr, {block}}}, 0x{language:04X}, {name}, sizeof {name}}},")
+            entries.append(entry_source(RT_STRING, block, language, name))
     if record:
         out += bytes_source("kVersionRecord", record) + [""]
-        entries.append(f"    {{{{nullptr, {RT_VERSION}}}, {{nullptr, {VERSION_RESOURCE_NAME}}}, 0x0000, kVersionRecord, "
-                       "sizeof kVersionRecord},")
+        entries.append(entry_source(RT_VERSION, VERSION_RESOURCE_NAME, 0, "kVersionRecord"))
     out += ["const platform::ResourceEntry kComponentResources[] = {"] + entries + ["};", ""]
     out += [
         "// Makes the table the component module's resources when the library loads and withdraws it at unload.",

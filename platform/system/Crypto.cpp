@@ -83,9 +83,8 @@ struct Hmac::State {
 
   // A null key starts anew with the digest and key set before.
   void Start(const char* digestName, const void* key, size_t keySize) {
-    OSSL_PARAM params[] = {
-        OSSL_PARAM_construct_utf8_string(OSSL_MAC_PARAM_DIGEST, const_cast<char*>(digestName), 0),
-        OSSL_PARAM_construct_end()};
+    OSSL_PARAM params[] = {OSSL_PARAM_construct_utf8_string(OSSL_MAC_PARAM_DIGEST, const_cast<char*>(digestName), 0),
+                           OSSL_PARAM_construct_end()};
     spoiled = ctx == nullptr ||
               EVP_MAC_init(ctx.get(), static_cast<const unsigned char*>(key), keySize, key ? params : nullptr) != 1;
   }

@@ -45,8 +45,8 @@ class CRkQsaException : public CException {
   // resource module formatted with the arguments (a missing string gives an empty message). Logs the raise.
   template <class... A>
   CRkQsaException(LPCWSTR sourcePath, int line, HRESULT hr, UINT messageId, const A&... args) {
-    rkexception::WithFormatArgs([&](winfmt::FormatArgSource& source) { Build(sourcePath, line, hr, messageId, source); },
-                                args...);
+    rkexception::WithFormatArgs(
+        [&](winfmt::FormatArgSource& source) { Build(sourcePath, line, hr, messageId, source); }, args...);
   }
   // The same with the arguments of a C variadic caller.
   CRkQsaException(LPCWSTR sourcePath, int line, HRESULT hr, UINT messageId, va_list args);
@@ -83,8 +83,8 @@ class CRkException : public CException {
 
   template <class... A>
   CRkException(LPCWSTR sourcePath, int line, HRESULT hr, UINT messageId, const A&... args) {
-    rkexception::WithFormatArgs([&](winfmt::FormatArgSource& source) { Build(sourcePath, line, hr, messageId, source); },
-                                args...);
+    rkexception::WithFormatArgs(
+        [&](winfmt::FormatArgSource& source) { Build(sourcePath, line, hr, messageId, source); }, args...);
   }
   CRkException(LPCWSTR sourcePath, int line, HRESULT hr, UINT messageId, va_list args);
   ~CRkException() override;

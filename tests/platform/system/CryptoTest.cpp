@@ -114,7 +114,8 @@ struct HmacVector {
 TEST(Hmac, PublishedVectors) {
   const HmacVector rows[] = {
       {DigestAlgorithm::Sha1, std::vector<BYTE>(20, 0x0b), "Hi There", "b617318655057264e28bc0b6fb378c8ef146be00"},
-      {DigestAlgorithm::Sha1, Bytes("Jefe"), "what do ya want for nothing?", "effcdf6ae5eb2fa2d27416d5f184df9c259a7c79"},
+      {DigestAlgorithm::Sha1, Bytes("Jefe"), "what do ya want for nothing?",
+       "effcdf6ae5eb2fa2d27416d5f184df9c259a7c79"},
       {DigestAlgorithm::Md5, std::vector<BYTE>(16, 0x0b), "Hi There", "9294727a3638bb1c13f48ef8158bfc9d"},
       {DigestAlgorithm::Sha1, {}, "", "fbdb1d1b18aa6c08324b7d64b71fb76370690e1d"},
       {DigestAlgorithm::Md5, {}, "", "74e6f7298a9c2d168935f58c001bad88"},

@@ -158,7 +158,8 @@ TEST(Base64Decode, ATextLongerThanTheMaximumWritesNothingAndFails) {
 }
 
 TEST(Base64Decode, HostileTextsNeverPassTheMaximum) {
-  static const char kCharacters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/===== \r\n\t*-\x80\xff";
+  static const char kCharacters[] =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/===== \r\n\t*-\x80\xff";
   std::mt19937 random(2024);
   for (int round = 0; round < 3000; ++round) {
     std::string text(random() % 80, 'A');

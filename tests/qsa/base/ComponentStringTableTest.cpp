@@ -40,15 +40,17 @@ TEST(ComponentStringTable, HoldsTheComponentsTexts) {
       {98, u"%s %s von %s; %s"},
       {102, u"Ablage"},
       {110, u"Orvek\\Common\\"},
-      {131, u"Eine Programmaktualisierung mit der Versionsnummer %s, ist verfügbar. Klicken Sie auf „Weiter“ um das "
-            u"Programm zu aktualisieren."},
+      {131,
+       u"Eine Programmaktualisierung mit der Versionsnummer %s, ist verfügbar. Klicken Sie auf „Weiter“ um das "
+       u"Programm zu aktualisieren."},
       {146, u"Diese Meldung nicht mehr anzeigen"},
   };
   for (const Row& row : rows) EXPECT_EQ(Load(row.id), row.text) << "id " << row.id;
   const std::u16string offline = Load(125);
   EXPECT_TRUE(offline.starts_with(u"Bei der Kommunikation ist ein Fehler aufgetreten.\r\nMöglicherweise"));
-  EXPECT_TRUE(offline.ends_with(u"\n\nUm die Überprüfung der Internetverbindung zu deaktivieren, klicken Sie bitte auf "
-                                u"\"Ignorieren\"."));
+  EXPECT_TRUE(
+      offline.ends_with(u"\n\nUm die Überprüfung der Internetverbindung zu deaktivieren, klicken Sie bitte auf "
+                        u"\"Ignorieren\"."));
 }
 
 TEST(ComponentStringTable, GermanTextsServeEveryUserInterfaceLanguage) {
@@ -92,9 +94,8 @@ class GeneratorTest : public ::testing::Test {
       recordOption = " --version-record " + m_folder + "/module.version";
       std::ofstream(m_folder + "/module.version", std::ios::binary) << record;
     }
-    const std::string script =
-        std::filesystem::path(__FILE__).parent_path().parent_path().parent_path().parent_path() /
-        "resources/gen_resources.py";
+    const std::string script = std::filesystem::path(__FILE__).parent_path().parent_path().parent_path().parent_path() /
+                               "resources/gen_resources.py";
     const std::string command =
         "python3 " + script + " --output " + Output() + recordOption + " " + table + " 2>&1 >/dev/null";
     std::string messages;
@@ -128,7 +129,8 @@ TEST_F(GeneratorTest, CarriesTheVersionRecordAsItStands) {
   ASSERT_EQ(status, 0) << messages;
   std::ifstream in(Output());
   const std::string source((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  EXPECT_NE(source.find("const BYTE kVersionRecord[] = {\n    0x41, 0x3D, 0x62, 0x0A,\n};"), std::string::npos) << source;
+  EXPECT_NE(source.find("const BYTE kVersionRecord[] = {\n    0x41, 0x3D, 0x62, 0x0A,\n};"), std::string::npos)
+      << source;
   EXPECT_NE(source.find("{{nullptr, 16}, {nullptr, 1}, 0x0000, kVersionRecord, sizeof kVersionRecord}"),
             std::string::npos);
   const auto [badStatus, badMessages] = Run("@language\t0x0407\n1\tx\n", "# record\nno equals sign\n");

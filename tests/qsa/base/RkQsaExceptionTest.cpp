@@ -55,8 +55,9 @@ class RkQsaExceptionTest : public ::testing::Test {
   // The texts (after the prefix) of the lines logged since the previous call, with their level names.
   std::vector<std::u16string> TakeLogLines() {
     std::u16string all;
-    m_ring.ReadAll([](LPCWSTR text, UINT count, void* context) { static_cast<std::u16string*>(context)->append(text, count); },
-                   &all);
+    m_ring.ReadAll(
+        [](LPCWSTR text, UINT count, void* context) { static_cast<std::u16string*>(context)->append(text, count); },
+        &all);
     std::vector<std::u16string> lines;
     for (size_t at = 0; at < all.size();) {
       const size_t end = all.find(u"\r\n", at);
@@ -95,9 +96,8 @@ TEST_F(RkQsaExceptionTest, RaisedAsPointerCaughtAsClassLibraryExceptionAndLogged
     EXPECT_EQ(raised->m_bConstructing, 0);
     EXPECT_EQ(raised->m_bSupportInfo, 1);
     EXPECT_TRUE(raised->m_strPageName.IsEmpty());
-    const std::u16string expected =
-        winfmt::Format(u"THROW EXCEPTION (this=%08lx) xmlhelper.cpp, 205, 0x80004005, %s",
-                       static_cast<ULONG>(reinterpret_cast<ULONG_PTR>(raised)), kMessage71);
+    const std::u16string expected = winfmt::Format(u"THROW EXCEPTION (this=%08lx) xmlhelper.cpp, 205, 0x80004005, %s",
+                                                   static_cast<ULONG>(reinterpret_cast<ULONG_PTR>(raised)), kMessage71);
     const std::vector<std::u16string> lines = TakeLogLines();
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_NE(lines[0].find(u" LOG_ERR     "), std::u16string::npos) << Utf16ToUtf8(lines[0]);
@@ -149,7 +149,8 @@ TEST_F(RkQsaExceptionTest, LongMessagesAreCutAtTheCap) {
   const std::u16string reason(5000, u'x');
   CRkQsaException e(nullptr, 1, E_FAIL, 77, reason);
   EXPECT_EQ(e.m_strMessage.GetLength(), CRkQsaException::kMaxMessageChars);
-  EXPECT_TRUE(std::u16string(e.m_strMessage).starts_with(u"Der ORVEK Online Album Server lieferte einen Fehler:\r\n\r\nxxx"));
+  EXPECT_TRUE(
+      std::u16string(e.m_strMessage).starts_with(u"Der ORVEK Online Album Server lieferte einen Fehler:\r\n\r\nxxx"));
 }
 
 CRkQsaException* RaiseWithArgumentList(UINT id, ...) {
