@@ -24,8 +24,17 @@ struct Table {
   const platform::ResourceEntry* entries;
   size_t count;
 };
-std::mutex g_tablesLock;  // guards g_tables, the registered resource tables
-std::map<HMODULE, Table> g_tables;
+// The registered resource tables, built on first use: modules register theirs from static initialisers, which may
+// run before this file's own statics would be constructed.
+struct TableRegistry {
+  std::mutex lock;  // guards tables
+  std::map<HMODULE, Table> tables;
+};
+
+TableRegistry& Registry() {
+  static TableRegistry* registry = new TableRegistry;  // never destroyed: unregistration may run during exit
+  return *registry;
+}
 
 // A type or name as a caller gives it.
 struct ResourceKey {
@@ -79,9 +88,10 @@ const platform::ResourceEntry* Find(HMODULE module, LPCWSTR type, LPCWSTR name, 
   const ResourceKey typeKey = KeyOf(type);
   const ResourceKey nameKey = KeyOf(name);
   const LanguageChoice choice = ChoiceFor(language);
-  std::lock_guard<std::mutex> lock(g_tablesLock);
-  const auto table = g_tables.find(module != nullptr ? module : platform::ComponentModule());
-  if (table == g_tables.end()) {
+  TableRegistry& registry = Registry();
+  std::lock_guard<std::mutex> lock(registry.lock);
+  const auto table = registry.tables.find(module != nullptr ? module : platform::ComponentModule());
+  if (table == registry.tables.end()) {
     SetLastError(ERROR_RESOURCE_DATA_NOT_FOUND);
     return nullptr;
   }
@@ -188,13 +198,15 @@ int LoadStringW(HINSTANCE instance, UINT id, LPWSTR buffer, int bufferMax) {
 namespace platform {
 
 void RegisterResourceTable(HMODULE module, const ResourceEntry* entries, size_t count) {
-  std::lock_guard<std::mutex> lock(g_tablesLock);
-  g_tables[module] = Table{entries, count};
+  TableRegistry& registry = Registry();
+  std::lock_guard<std::mutex> lock(registry.lock);
+  registry.tables[module] = Table{entries, count};
 }
 
 void UnregisterResourceTable(HMODULE module) {
-  std::lock_guard<std::mutex> lock(g_tablesLock);
-  g_tables.erase(module);
+  TableRegistry& registry = Registry();
+  std::lock_guard<std::mutex> lock(registry.lock);
+  registry.tables.erase(module);
 }
 
 }  // namespace platform
