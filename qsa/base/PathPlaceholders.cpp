@@ -63,9 +63,10 @@ void ReplacePlaceholder(CString& text, const WCHAR* lower, const WCHAR* upper, c
   text.Replace(upper, folder);
 }
 
-// Makes every folder above path: each part before a "\" that is long enough to be more than a root.
-void CreateParents(const CString& path) {
-  for (int at = path.Find(u'\\'); at >= 0; at = path.Find(u'\\', at + 1)) {
+// Makes the folders above path that end after position from: each part before a "\" that is long enough to be more
+// than a root.
+void CreateParents(const CString& path, int from) {
+  for (int at = path.Find(u'\\', from); at >= 0; at = path.Find(u'\\', at + 1)) {
     if (at >= kShortestCreatedFolder) CreateDirectoryW(path.Left(at), nullptr);
   }
 }
@@ -78,12 +79,15 @@ CString UniqueCandidate(const CString& text, LONG number) {
   return candidate;
 }
 
-// The first "*a" name that is free: claimed by making its folder when create is set, else only looked up.
-CString FirstFreeName(const CString& text, BOOL create) {
-  for (LONG number = 0; number < kUniqueNameCount; ++number) {
+// The first "*a" name that is free: claimed by making its folder when create is set, else only looked up. The
+// folders before the first "*a" are the same for every name and are made once.
+CString FirstFreeName(const CString& text, BOOL create, LONG nameCount) {
+  const int fixed = text.Left(text.Find(u"*a")).ReverseFind(u'\\');
+  if (create) CreateParents(text.Left(fixed + 1), 0);
+  for (LONG number = 0; number < nameCount; ++number) {
     const CString candidate = UniqueCandidate(text, number);
     if (create) {
-      CreateParents(candidate);
+      CreateParents(candidate, fixed + 1);
       if (CreateDirectoryW(candidate, nullptr) || GetLastError() != ERROR_ALREADY_EXISTS) return candidate;
     } else if (GetFileAttributesW(candidate) == INVALID_FILE_ATTRIBUTES) {
       return candidate;
@@ -96,6 +100,10 @@ CString FirstFreeName(const CString& text, BOOL create) {
 }  // namespace
 
 CString ExpandPathPlaceholders(LPCWSTR pattern, BOOL create) {
+  return ExpandPathPlaceholders(pattern, create, kUniqueNameCount);
+}
+
+CString ExpandPathPlaceholders(LPCWSTR pattern, BOOL create, LONG nameCount) {
   if (pattern == nullptr) return CString();
   const CString host = FolderOf(GetHostExecutablePath());
   const CString module = FolderOf(GetModulePath(AfxGetInstanceHandle()));
@@ -107,10 +115,10 @@ CString ExpandPathPlaceholders(LPCWSTR pattern, BOOL create) {
   ReplacePlaceholder(text, u"*t", u"*T", temp);
   if (text.Find(u"*a") < 0) {
     if (create) {
-      CreateParents(text);
+      CreateParents(text, 0);
       CreateDirectoryW(text, nullptr);
     }
     return text;
   }
-  return FirstFreeName(text, create);
+  return FirstFreeName(text, create, nameCount);
 }

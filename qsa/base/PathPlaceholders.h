@@ -15,3 +15,5 @@ inline constexpr size_t kMaxFormattedPatternBytes = 4096;
 // With create set every folder along the path is made; a "*a" name is claimed by creating its folder, so callers
 // at the same time never get the same folder.
 CString ExpandPathPlaceholders(LPCWSTR pattern, BOOL create);
+// The same, trying nameCount "*a" names instead of kUniqueNameCount.
+CString ExpandPathPlaceholders(LPCWSTR pattern, BOOL create, LONG nameCount);
