@@ -140,3 +140,5 @@ constexpr HRESULT HRESULT_FROM_WIN32(DWORD x) {
 #define INET_E_RESOURCE_NOT_FOUND (static_cast<HRESULT>(0x800C0005u))
 // Posting a message whose parameters carry pointers.
 #define ERROR_MESSAGE_SYNC_ONLY 1159L
+// The Internet connection check.
+#define ERROR_NOT_CONNECTED 2250L
