@@ -156,7 +156,8 @@ DWORD ParseVersionRecord(std::string_view text, VersionRecord* record) {
     const std::string_view value = Trimmed(line.substr(equals + 1));
     if (key.empty()) return ERROR_INVALID_DATA;
     if (SameKey(key, "Language") || SameKey(key, "CodePage")) {
-      if (!ParseWord(value, SameKey(key, "Language") ? &record->language : &record->codePage)) return ERROR_INVALID_DATA;
+      if (!ParseWord(value, SameKey(key, "Language") ? &record->language : &record->codePage))
+        return ERROR_INVALID_DATA;
       continue;
     }
     bool replaced = false;

@@ -42,6 +42,8 @@ CString GetFileNameFromPath(LPCWSTR path, BOOL withExtension) {
   return withExtension ? FromRkString(split.GetFileNameAndExt()) : FromRkString(split.GetFileName());
 }
 
-CString GetDirectoryFromPath(LPCWSTR path) { return FromRkString(RkOSAL::RkPath(CString(path).GetString()).GetRootAndDir()); }
+CString GetDirectoryFromPath(LPCWSTR path) {
+  return FromRkString(RkOSAL::RkPath(CString(path).GetString()).GetRootAndDir());
+}
 
 CString GetExtensionFromPath(LPCWSTR path) { return FromRkString(RkOSAL::RkPath(CString(path).GetString()).GetExt()); }

@@ -85,7 +85,8 @@ std::u16string Fitted(std::u16string name) {
 }  // namespace
 
 void MakeValidFileName(CString& name) {
-  const std::vector<std::u16string> parts = Components(Cleaned(std::u16string_view(name.GetString(), name.GetLength())));
+  const std::vector<std::u16string> parts =
+      Components(Cleaned(std::u16string_view(name.GetString(), name.GetLength())));
   for (auto part = parts.rbegin(); part != parts.rend(); ++part) {
     if (!part->empty() && !IsDotsAndBlanks(*part)) {
       name = CString(Fitted(*part));

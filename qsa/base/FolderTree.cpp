@@ -27,17 +27,32 @@ UINT DriveTypeOf(WCHAR letter) {
   const WCHAR root[] = {letter, u':', u'\\', u'\0'};
   const platform::LinuxPath mapped = platform::MapToLinux(root);
   struct stat status {};
-  return mapped && stat(mapped.path.c_str(), &status) == 0 && S_ISDIR(status.st_mode) ? kFixedDrive
-                                                                                        : kNoRootDirectory;
+  return mapped && stat(mapped.path.c_str(), &status) == 0 && S_ISDIR(status.st_mode) ? kFixedDrive : kNoRootDirectory;
 }
 
 bool IsAsciiLetter(WCHAR ch) { return (ch >= u'a' && ch <= u'z') || (ch >= u'A' && ch <= u'Z'); }
 
 bool IsDriveRoot(const CString& path) {
   const int length = path.GetLength();
-  return (length == 2 || length == 3) && path[1] == u':' && (length == 2 || path[2] == u'\\') &&
-         IsAsciiLetter(path[0]);
+  return (length == 2 || length == 3) && path[1] == u':' && (length == 2 || path[2] == u'\\') && IsAsciiLetter(path[0]);
 }
+
+// A search by a FindFirstFileW pattern, closed when it goes.
+class FolderSearch {
+ public:
+  FolderSearch(const CString& pattern, WIN32_FIND_DATAW* first) : m_handle(FindFirstFileW(pattern, first)) {}
+  ~FolderSearch() {
+    if (m_handle != INVALID_HANDLE_VALUE) FindClose(m_handle);
+  }
+  FolderSearch(const FolderSearch&) = delete;
+  FolderSearch& operator=(const FolderSearch&) = delete;
+
+  bool Found() const { return m_handle != INVALID_HANDLE_VALUE; }
+  bool Next(WIN32_FIND_DATAW* entry) const { return FindNextFileW(m_handle, entry) != FALSE; }
+
+ private:
+  HANDLE m_handle;
+};
 
 // Creates one folder; one that another caller has just made counts as made.
 BOOL CreateFolder(const CString& path) {
@@ -62,8 +77,8 @@ BOOL DeleteEntry(const CString& path, DWORD attributes, BOOL recurse) {
 // Deletes what the folder holds; TRUE when every entry went, else FALSE with the first failure's error.
 BOOL DeleteContents(const CString& folder, BOOL recurse) {
   WIN32_FIND_DATAW entry{};
-  const HANDLE search = FindFirstFileW(folder + u"/*.*", &entry);
-  if (search == INVALID_HANDLE_VALUE) return GetLastError() == ERROR_FILE_NOT_FOUND ? TRUE : FALSE;
+  const FolderSearch search(folder + u"/*.*", &entry);
+  if (!search.Found()) return GetLastError() == ERROR_FILE_NOT_FOUND ? TRUE : FALSE;
   BOOL all = TRUE;
   DWORD failure = ERROR_SUCCESS;
   do {
@@ -73,8 +88,7 @@ BOOL DeleteContents(const CString& folder, BOOL recurse) {
       all = FALSE;
       failure = GetLastError();
     }
-  } while (FindNextFileW(search, &entry));
-  FindClose(search);
+  } while (search.Next(&entry));
   if (!all) SetLastError(failure);
   return all;
 }
@@ -90,9 +104,8 @@ BOOL DirectoryExists(const CString& path) {
   if (path.GetLength() < kShortestFolderPath) return FALSE;
   const CString folder = path[path.GetLength() - 1] == u'\\' ? path.Left(path.GetLength() - 1) : path;
   WIN32_FIND_DATAW match{};
-  const HANDLE search = FindFirstFileW(folder, &match);
-  if (search == INVALID_HANDLE_VALUE) return FALSE;
-  FindClose(search);
+  const FolderSearch search(folder, &match);
+  if (!search.Found()) return FALSE;
   return (match.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? TRUE : FALSE;
 }
 

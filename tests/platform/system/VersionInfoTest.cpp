@@ -120,10 +120,14 @@ TEST(VersionBlockTest, VersionNumbersOnlyFromNumericTexts) {
     DWORD high;
     DWORD low;
   } rows[] = {
-      {"1, 0, 0, 12", 0x00010000u, 0x0000000Cu}, {"3.1", 0x00030001u, 0u},
-      {"65535.1.2.3", 0xFFFF0001u, 0x00020003u}, {"1.2.3.4.5", 0u, 0u},
-      {"65536.0", 0u, 0u},                       {"beta", 0u, 0u},
-      {"1,,2", 0u, 0u},                          {"0x10.1", 0u, 0u},
+      {"1, 0, 0, 12", 0x00010000u, 0x0000000Cu},
+      {"3.1", 0x00030001u, 0u},
+      {"65535.1.2.3", 0xFFFF0001u, 0x00020003u},
+      {"1.2.3.4.5", 0u, 0u},
+      {"65536.0", 0u, 0u},
+      {"beta", 0u, 0u},
+      {"1,,2", 0u, 0u},
+      {"0x10.1", 0u, 0u},
   };
   for (const auto& row : rows) {
     const std::vector<BYTE> block = BlockOf(std::string("FileVersion=") + row.text);

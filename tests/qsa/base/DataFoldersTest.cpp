@@ -88,14 +88,15 @@ TEST_F(DataFoldersTest, ProductFolderNames) {
     const char16_t* folder;
   } rows[] = {
       {nullptr, u"Example_Editor\\"}, {u"", u"Example_Editor\\"},       {u"Orvek_Photo", u"Orvek_Photo\\"},
-      {u"ORVEK_Photo", u"Photo\\"},    {u"My ORVEK_Tool", u"My Tool\\"}, {u"ORVEK_ORVEK_x", u"x\\"},
+      {u"ORVEK_Photo", u"Photo\\"},   {u"My ORVEK_Tool", u"My Tool\\"}, {u"ORVEK_ORVEK_x", u"x\\"},
       {u"Photo\\", u"Photo\\"},
   };
   for (const auto& row : rows) {
     EXPECT_EQ(Text(GetProductDataFolder(row.name, FALSE, FALSE)), ShellFolder(CSIDL_APPDATA) + u"Orvek\\" + row.folder)
         << Utf16ToUtf8(row.folder);
   }
-  EXPECT_EQ(Text(GetProductDataFolder(nullptr, TRUE, FALSE)), ShellFolder(CSIDL_COMMON_APPDATA) + u"Orvek\\Example_Editor\\");
+  EXPECT_EQ(Text(GetProductDataFolder(nullptr, TRUE, FALSE)),
+            ShellFolder(CSIDL_COMMON_APPDATA) + u"Orvek\\Example_Editor\\");
 }
 
 TEST_F(DataFoldersTest, ProductFolderFromHostNameWithoutPrefix) {

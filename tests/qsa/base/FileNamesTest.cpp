@@ -35,20 +35,21 @@ TEST_P(HostileFileNameTest, BecomesOneBaseNameComponent) {
 
 INSTANTIATE_TEST_SUITE_P(
     Names, HostileFileNameTest,
-    ::testing::Values(NameRow{u"..\\..\\x", u"x"}, NameRow{u"C:\\x", u"x"}, NameRow{u"\\\\server\\x", u"x"},
-                      NameRow{u"\\\\server\\share\\", u"share"}, NameRow{u"\\x", u"x"},
-                      NameRow{u"...", kFallbackFileName}, NameRow{u"..", kFallbackFileName},
-                      NameRow{u".", kFallbackFileName}, NameRow{u"", kFallbackFileName},
-                      NameRow{u"...\\", kFallbackFileName}, NameRow{u"\\\\", kFallbackFileName},
-                      NameRow{u". . .\\x", u"x"}, NameRow{u"x\\...", u"x"}, NameRow{u"a/b", u"a-b"},
-                      NameRow{u"../../etc/passwd", u"..-..-etc-passwd"}, NameRow{u"C:", u"C;"},
-                      NameRow{u"C:x", u"C;x"}, NameRow{u"a\tb\x01" u"c\x7f" u"d\x1f", u"abcd"},
-                      NameRow{u"C:\\My: file?.txt ", u"My; file.txt"}, NameRow{u"x\\y. \\z", u"z"},
-                      NameRow{u"a|b<c>", u"a!b(c)"}, NameRow{u"\"quoted\"", u"'quoted'"},
-                      NameRow{u"*.*", u"-.-"}, NameRow{u"name.", u"name"}, NameRow{u"name..", u"name."},
-                      NameRow{u"dir\\", u"dir"}, NameRow{u"\u00C4rger.txt", u"\u00C4rger.txt"},
-                      NameRow{u"\u4E2D\u6587\uFF1F.txt", u"\u4E2D\u6587\uFF1F.txt"},
-                      NameRow{u"??", kFallbackFileName}));
+    ::testing::Values(
+        NameRow{u"..\\..\\x", u"x"}, NameRow{u"C:\\x", u"x"}, NameRow{u"\\\\server\\x", u"x"},
+        NameRow{u"\\\\server\\share\\", u"share"}, NameRow{u"\\x", u"x"}, NameRow{u"...", kFallbackFileName},
+        NameRow{u"..", kFallbackFileName}, NameRow{u".", kFallbackFileName}, NameRow{u"", kFallbackFileName},
+        NameRow{u"...\\", kFallbackFileName}, NameRow{u"\\\\", kFallbackFileName}, NameRow{u". . .\\x", u"x"},
+        NameRow{u"x\\...", u"x"}, NameRow{u"a/b", u"a-b"}, NameRow{u"../../etc/passwd", u"..-..-etc-passwd"},
+        NameRow{u"C:", u"C;"}, NameRow{u"C:x", u"C;x"},
+        NameRow{u"a\tb\x01"
+                u"c\x7f"
+                u"d\x1f",
+                u"abcd"},
+        NameRow{u"C:\\My: file?.txt ", u"My; file.txt"}, NameRow{u"x\\y. \\z", u"z"}, NameRow{u"a|b<c>", u"a!b(c)"},
+        NameRow{u"\"quoted\"", u"'quoted'"}, NameRow{u"*.*", u"-.-"}, NameRow{u"name.", u"name"},
+        NameRow{u"name..", u"name."}, NameRow{u"dir\\", u"dir"}, NameRow{u"\u00C4rger.txt", u"\u00C4rger.txt"},
+        NameRow{u"\u4E2D\u6587\uFF1F.txt", u"\u4E2D\u6587\uFF1F.txt"}, NameRow{u"??", kFallbackFileName}));
 
 TEST(MakeValidFileNameTest, LongNamesKeepTheirExtensionAndWholeCharacters) {
   const struct {
@@ -79,10 +80,24 @@ TEST(MakeValidFileNameTest, LongNamesKeepTheirExtensionAndWholeCharacters) {
 
 // Whatever comes in, ntpath sees one plain name: no drive, no root, no folder, not "." or "..".
 TEST(MakeValidFileNameTest, NtpathSeesOnePlainName) {
-  const std::vector<std::u16string> inputs = {
-      u"..\\..\\x", u"C:\\x",        u"\\\\server\\x", u"...",         u"",           u"a/b",
-      u"c:..\\..",  u"\\\\?\\C:\\x", u"\\\\.\\pipe\\x", u"x\\. \\..\\ ", u"/etc/passwd", u"C:/x/",
-      u" ..",       u"\u00A0..",     u"a\\b\\c.d",     u"..\\",         u"D:",         u"\\\\server\\share"};
+  const std::vector<std::u16string> inputs = {u"..\\..\\x",
+                                              u"C:\\x",
+                                              u"\\\\server\\x",
+                                              u"...",
+                                              u"",
+                                              u"a/b",
+                                              u"c:..\\..",
+                                              u"\\\\?\\C:\\x",
+                                              u"\\\\.\\pipe\\x",
+                                              u"x\\. \\..\\ ",
+                                              u"/etc/passwd",
+                                              u"C:/x/",
+                                              u" ..",
+                                              u"\u00A0..",
+                                              u"a\\b\\c.d",
+                                              u"..\\",
+                                              u"D:",
+                                              u"\\\\server\\share"};
   std::vector<std::u16string> results;
   for (const std::u16string& input : inputs) results.push_back(ValidFileName(input));
   const auto answers = testpeer::RunPython(
@@ -110,11 +125,10 @@ TEST_P(LocalPathTest, KeepsItsShapeAndNeverClimbs) {
 INSTANTIATE_TEST_SUITE_P(
     Paths, LocalPathTest,
     ::testing::Values(NameRow{u"C:\\My: file?.txt ", u"C:\\My; file.txt"}, NameRow{u"a|b<c>", u"a!b(c)"},
-                      NameRow{u"x\\y. \\z", u"x\\y.\\z"}, NameRow{u"a\tb", u"ab"},
-                      NameRow{u"\u00C4\\b", u"\u00C4\\b"}, NameRow{u"C:\\Downloads\\", u"C:\\Downloads\\"},
-                      NameRow{u"C:\\a\\...\\b", u"C:\\a\\b"}, NameRow{u"C:\\a\\..\\b\\", u"C:\\a\\b\\"},
-                      NameRow{u"C:\\...", u"C:\\"}, NameRow{u"..\\x", u"x"}, NameRow{u"a\\.", u"a\\"},
-                      NameRow{u"\\\\server\\share\\x", u"\\\\server\\share\\x"}, NameRow{u"a/b", u"a-b"},
-                      NameRow{u"?:\\x", u";\\x"}, NameRow{u"", u""}));
+                      NameRow{u"x\\y. \\z", u"x\\y.\\z"}, NameRow{u"a\tb", u"ab"}, NameRow{u"\u00C4\\b", u"\u00C4\\b"},
+                      NameRow{u"C:\\Downloads\\", u"C:\\Downloads\\"}, NameRow{u"C:\\a\\...\\b", u"C:\\a\\b"},
+                      NameRow{u"C:\\a\\..\\b\\", u"C:\\a\\b\\"}, NameRow{u"C:\\...", u"C:\\"}, NameRow{u"..\\x", u"x"},
+                      NameRow{u"a\\.", u"a\\"}, NameRow{u"\\\\server\\share\\x", u"\\\\server\\share\\x"},
+                      NameRow{u"a/b", u"a-b"}, NameRow{u"?:\\x", u";\\x"}, NameRow{u"", u""}));
 
 }  // namespace

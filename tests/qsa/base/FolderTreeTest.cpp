@@ -39,10 +39,22 @@ TEST_F(FolderTreeTest, DirectoryExistsTable) {
     const WCHAR* path;
     BOOL expected;
   } rows[] = {
-      {u"C:", TRUE},           {u"C:\\", TRUE},         {u"c:\\", TRUE},          {u"Z:\\", TRUE},
-      {u"Q:\\", FALSE},        {u"Q:", FALSE},          {u"C:\\Windows", TRUE},  {u"C:\\Windows\\", TRUE},
-      {u"C:\\WINDOWS\\", TRUE}, {u"C:\\x.txt", FALSE},  {u"C:\\x.txt\\", FALSE}, {u"C:\\nothing\\", FALSE},
-      {u"ab", FALSE},          {u"", FALSE},            {u"C:\\link\\", TRUE},   {u"C:/", FALSE},
+      {u"C:", TRUE},
+      {u"C:\\", TRUE},
+      {u"c:\\", TRUE},
+      {u"Z:\\", TRUE},
+      {u"Q:\\", FALSE},
+      {u"Q:", FALSE},
+      {u"C:\\Windows", TRUE},
+      {u"C:\\Windows\\", TRUE},
+      {u"C:\\WINDOWS\\", TRUE},
+      {u"C:\\x.txt", FALSE},
+      {u"C:\\x.txt\\", FALSE},
+      {u"C:\\nothing\\", FALSE},
+      {u"ab", FALSE},
+      {u"", FALSE},
+      {u"C:\\link\\", TRUE},
+      {u"C:/", FALSE},
       {u"1:\\", FALSE},
   };
   for (const auto& row : rows) EXPECT_EQ(DirectoryExists(CString(row.path)), row.expected) << Utf16ToUtf8(row.path);

@@ -93,8 +93,8 @@ INSTANTIATE_TEST_SUITE_P(Languages, CountryCodeTest,
                                            CountryRow{"0x0413", "NL"}, CountryRow{"0x0410", "I"},
                                            CountryRow{"0x0411", "JP"}, CountryRow{"0x0415", "PL"},
                                            CountryRow{"0x0C0A", "ES"}, CountryRow{"0x041D", "SKAN"},
-                                           CountryRow{"0x0C07", ""}, CountryRow{"0x0807", ""},
-                                           CountryRow{"0x040A", ""}, CountryRow{"0", ""}));
+                                           CountryRow{"0x0C07", ""}, CountryRow{"0x0807", ""}, CountryRow{"0x040A", ""},
+                                           CountryRow{"0", ""}));
 
 // The C library's module carries a version block of the test's making.
 class ModuleRecordTest : public ::testing::Test {
@@ -108,7 +108,8 @@ class ModuleRecordTest : public ::testing::Test {
   void TearDown() override { platform::UnregisterResourceTable(m_module); }
   void Register(const std::vector<BYTE>& block) {
     m_block = block;
-    m_entry = platform::ResourceEntry{{nullptr, 16}, {nullptr, 1}, 0, m_block.data(), static_cast<DWORD>(m_block.size())};
+    m_entry =
+        platform::ResourceEntry{{nullptr, 16}, {nullptr, 1}, 0, m_block.data(), static_cast<DWORD>(m_block.size())};
     platform::RegisterResourceTable(m_module, &m_entry, 1);
   }
   static std::vector<BYTE> BlockOf(const std::string& text) {
