@@ -231,10 +231,14 @@ std::vector<std::u16string> SearchFolders() {
 
 DWORD SpawnError(int err) {
   switch (err) {
-    case ENOEXEC: return ERROR_BAD_EXE_FORMAT;
-    case E2BIG: return ERROR_FILENAME_EXCED_RANGE;
-    case EISDIR: return ERROR_ACCESS_DENIED;
-    default: return Win32ErrorFromErrno(err);
+    case ENOEXEC:
+      return ERROR_BAD_EXE_FORMAT;
+    case E2BIG:
+      return ERROR_FILENAME_EXCED_RANGE;
+    case EISDIR:
+      return ERROR_ACCESS_DENIED;
+    default:
+      return Win32ErrorFromErrno(err);
   }
 }
 
@@ -298,9 +302,9 @@ class SpawnSetup {
 
 // The working folder of a child: the given one, else the process's current directory.
 platform::LinuxPath WorkingFolder(LPCWSTR currentDirectory) {
-  const std::u16string folder =
-      currentDirectory != nullptr && *currentDirectory != u'\0' ? platform::FullWindowsPath(currentDirectory)
-                                                                : platform::CurrentDirectoryPath();
+  const std::u16string folder = currentDirectory != nullptr && *currentDirectory != u'\0'
+                                    ? platform::FullWindowsPath(currentDirectory)
+                                    : platform::CurrentDirectoryPath();
   platform::LinuxPath mapped = platform::MapToLinux(folder);
   if (mapped && !IsFolder(mapped.path)) mapped.error = ERROR_DIRECTORY;
   return mapped;
@@ -378,9 +382,9 @@ std::shared_ptr<ProcessState> OpenState(pid_t pid, DWORD* error) {
 
 }  // namespace
 
-BOOL CreateProcessW(LPCWSTR applicationName, LPWSTR commandLine, LPSECURITY_ATTRIBUTES, LPSECURITY_ATTRIBUTES,
-                    BOOL, DWORD creationFlags, LPVOID environment, LPCWSTR currentDirectory,
-                    LPSTARTUPINFOW startupInfo, LPPROCESS_INFORMATION processInformation) {
+BOOL CreateProcessW(LPCWSTR applicationName, LPWSTR commandLine, LPSECURITY_ATTRIBUTES, LPSECURITY_ATTRIBUTES, BOOL,
+                    DWORD creationFlags, LPVOID environment, LPCWSTR currentDirectory, LPSTARTUPINFOW startupInfo,
+                    LPPROCESS_INFORMATION processInformation) {
   if (startupInfo == nullptr || processInformation == nullptr) return Fail(ERROR_INVALID_PARAMETER);
   if (environment != nullptr || (creationFlags & (CREATE_SUSPENDED | DEBUG_PROCESS)) != 0) {
     return Fail(ERROR_NOT_SUPPORTED);
@@ -397,9 +401,8 @@ BOOL CreateProcessW(LPCWSTR applicationName, LPWSTR commandLine, LPSECURITY_ATTR
   const platform::LinuxPath folder = WorkingFolder(currentDirectory);
   if (!folder) return Fail(folder.error);
   DWORD error = ERROR_SUCCESS;
-  const std::shared_ptr<ProcessState> state =
-      StartChild(program.path, ChildArguments(program.path, arguments), folder.path, *startupInfo, creationFlags,
-                 &error);
+  const std::shared_ptr<ProcessState> state = StartChild(program.path, ChildArguments(program.path, arguments),
+                                                         folder.path, *startupInfo, creationFlags, &error);
   if (state == nullptr) return Fail(error);
   processInformation->hProcess = platform::InsertHandle(std::make_shared<ProcessObject>(state, PROCESS_ALL_ACCESS));
   processInformation->hThread = platform::InsertHandle(std::make_shared<ThreadObject>(state));

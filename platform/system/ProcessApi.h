@@ -70,14 +70,15 @@ typedef PROCESS_INFORMATION* LPPROCESS_INFORMATION;
 
 // The program is applicationName when given (a name without a folder is taken from the current directory), else the
 // command line's first argument, which without a folder is looked for in the main program's folder, the current
-// directory and the folders of PATH; a name without an extension is also tried with ".exe" added. An unquoted program path with blanks is not tried piece by piece: quote it.
-// The child's argv[0] is the program's Linux path, the rest the command line's arguments after the program (with a
-// null command line there are none). The working folder is currentDirectory, else the process's current
-// directory. With STARTF_USESTDHANDLES the child's standard handles are the given file handles (null: /dev/null);
-// otherwise it inherits the caller's. Environment blocks are not supported (ERROR_NOT_SUPPORTED): the child gets
-// the caller's environment. The thread handle names the child's main thread and waits as the process does.
-// Errors: ERROR_FILE_NOT_FOUND, ERROR_PATH_NOT_FOUND, ERROR_ACCESS_DENIED (not executable), ERROR_BAD_EXE_FORMAT,
-// ERROR_DIRECTORY (working folder), ERROR_INVALID_HANDLE (standard handle), ERROR_INVALID_PARAMETER.
+// directory and the folders of PATH; a name without an extension is also tried with ".exe" added. An unquoted program
+// path with blanks is not tried piece by piece: quote it. The child's argv[0] is the program's Linux path, the rest the
+// command line's arguments after the program (with a null command line there are none). The working folder is
+// currentDirectory, else the process's current directory. With STARTF_USESTDHANDLES the child's standard handles are
+// the given file handles (null: /dev/null); otherwise it inherits the caller's. Environment blocks are not supported
+// (ERROR_NOT_SUPPORTED): the child gets the caller's environment. The thread handle names the child's main thread and
+// waits as the process does. Errors: ERROR_FILE_NOT_FOUND, ERROR_PATH_NOT_FOUND, ERROR_ACCESS_DENIED (not executable),
+// ERROR_BAD_EXE_FORMAT, ERROR_DIRECTORY (working folder), ERROR_INVALID_HANDLE (standard handle),
+// ERROR_INVALID_PARAMETER.
 BOOL CreateProcessW(LPCWSTR applicationName, LPWSTR commandLine, LPSECURITY_ATTRIBUTES processAttributes,
                     LPSECURITY_ATTRIBUTES threadAttributes, BOOL inheritHandles, DWORD creationFlags,
                     LPVOID environment, LPCWSTR currentDirectory, LPSTARTUPINFOW startupInfo,

@@ -148,16 +148,23 @@ Launch Execute(LPCWSTR verb, LPCWSTR file, LPCWSTR parameters, LPCWSTR directory
 
 INT_PTR ResultCode(DWORD error) {
   switch (error) {
-    case ERROR_SUCCESS: return kSuccessResult;
-    case ERROR_FILE_NOT_FOUND: return SE_ERR_FNF;
+    case ERROR_SUCCESS:
+      return kSuccessResult;
+    case ERROR_FILE_NOT_FOUND:
+      return SE_ERR_FNF;
     case ERROR_PATH_NOT_FOUND:
     case ERROR_BAD_NETPATH:
-    case ERROR_DIRECTORY: return SE_ERR_PNF;
+    case ERROR_DIRECTORY:
+      return SE_ERR_PNF;
     case ERROR_NOT_ENOUGH_MEMORY:
-    case ERROR_OUTOFMEMORY: return SE_ERR_OOM;
-    case ERROR_BAD_EXE_FORMAT: return SE_ERR_BADFORMAT;
-    case ERROR_NO_ASSOCIATION: return SE_ERR_NOASSOC;
-    default: return SE_ERR_ACCESSDENIED;
+    case ERROR_OUTOFMEMORY:
+      return SE_ERR_OOM;
+    case ERROR_BAD_EXE_FORMAT:
+      return SE_ERR_BADFORMAT;
+    case ERROR_NO_ASSOCIATION:
+      return SE_ERR_NOASSOC;
+    default:
+      return SE_ERR_ACCESSDENIED;
   }
 }
 

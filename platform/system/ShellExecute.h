@@ -60,8 +60,7 @@ typedef SHELLEXECUTEINFOW* LPSHELLEXECUTEINFOW;
 // https, and an address or document when xdg-open is not on PATH, fail with SE_ERR_NOASSOC. The result is above 32
 // on success, else an SE_ERR_ code; the last error tells the Win32 reason. No window is shown: the show state and
 // the owner window are not used.
-HINSTANCE ShellExecuteW(HWND hwnd, LPCWSTR operation, LPCWSTR file, LPCWSTR parameters, LPCWSTR directory,
-                        INT showCmd);
+HINSTANCE ShellExecuteW(HWND hwnd, LPCWSTR operation, LPCWSTR file, LPCWSTR parameters, LPCWSTR directory, INT showCmd);
 // As ShellExecuteW; with SEE_MASK_NOCLOSEPROCESS, hProcess receives the started process (the program, or xdg-open)
 // for the caller to close. cbSize must be sizeof(SHELLEXECUTEINFOW) (ERROR_INVALID_PARAMETER).
 BOOL ShellExecuteExW(SHELLEXECUTEINFOW* info);

@@ -42,9 +42,8 @@ constexpr const WCHAR* kDataFolderName = u"\\Orvek";
 bool Succeeded(HINSTANCE result) { return reinterpret_cast<INT_PTR>(result) > kShellSuccessAbove; }
 
 bool HasPrefixNoCase(std::u16string_view text, std::u16string_view prefix) {
-  return text.size() > prefix.size() &&
-         _wcsnicmp(std::u16string(text.substr(0, prefix.size())).c_str(), std::u16string(prefix).c_str(),
-                   prefix.size()) == 0;
+  return text.size() > prefix.size() && _wcsnicmp(std::u16string(text.substr(0, prefix.size())).c_str(),
+                                                  std::u16string(prefix).c_str(), prefix.size()) == 0;
 }
 
 bool IsWebAddress(std::u16string_view address) {
@@ -74,8 +73,8 @@ std::string DataFolder(int csidl) {
 
 // The Linux location of one of the component's own local pages, or empty when the address names none.
 std::string LocalPageLocation(std::u16string_view address) {
-  const bool fullPath = address.size() > 3 && iswalpha(address[0]) && address[1] == u':' &&
-                        (address[2] == u'\\' || address[2] == u'/');
+  const bool fullPath =
+      address.size() > 3 && iswalpha(address[0]) && address[1] == u':' && (address[2] == u'\\' || address[2] == u'/');
   const size_t dot = address.rfind(u'.');
   if (!fullPath || dot == std::u16string_view::npos) return {};
   const std::u16string extension(address.substr(dot));
@@ -85,8 +84,8 @@ std::string LocalPageLocation(std::u16string_view address) {
   const std::string page = RealPath(mapped.path);
   struct stat facts {};
   if (page.empty() || stat(page.c_str(), &facts) != 0 || !S_ISREG(facts.st_mode)) return {};
-  for (const std::string& folder : {RealPath(platform::ComponentFolder()), DataFolder(CSIDL_APPDATA),
-                                    DataFolder(CSIDL_COMMON_APPDATA)}) {
+  for (const std::string& folder :
+       {RealPath(platform::ComponentFolder()), DataFolder(CSIDL_APPDATA), DataFolder(CSIDL_COMMON_APPDATA)}) {
     if (IsBelow(page, folder)) return page;
   }
   return {};

@@ -107,8 +107,7 @@ BOOL CRegistry::OnEnumKey(LPCWSTR, WORD) { return FALSE; }
 
 void CRegistry::SetValueReadHook(ValueReadHook hook) { g_valueReadHook = hook; }
 
-BOOL CRegistry::QueryValueEx(LPCWSTR subKey, LPCWSTR valueName, CRegistryBuffer& buffer, HKEY root,
-                             DWORD accessFlags) {
+BOOL CRegistry::QueryValueEx(LPCWSTR subKey, LPCWSTR valueName, CRegistryBuffer& buffer, HKEY root, DWORD accessFlags) {
   buffer.Free();
   ScopedKey key;
   if (RegOpenKeyExW(root, subKey, 0, KEY_READ | accessFlags, key.Out()) != ERROR_SUCCESS) return FALSE;
@@ -157,8 +156,8 @@ BOOL CRegistry::ReadString(LPCWSTR subKey, LPCWSTR valueName, CString& value) {
 BOOL CRegistry::WriteDword(LPCWSTR subKey, LPCWSTR valueName, const DWORD* value) {
   if (value == nullptr) return FALSE;
   ScopedKey key;
-  if (RegCreateKeyExW(m_root, subKey, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_WRITE, nullptr, key.Out(),
-                      nullptr) != ERROR_SUCCESS) {
+  if (RegCreateKeyExW(m_root, subKey, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_WRITE, nullptr, key.Out(), nullptr) !=
+      ERROR_SUCCESS) {
     return FALSE;
   }
   return RegSetValueExW(key.Get(), valueName, 0, REG_DWORD, reinterpret_cast<const BYTE*>(value), sizeof(DWORD)) ==
@@ -170,8 +169,8 @@ BOOL CRegistry::WriteString(LPCWSTR subKey, LPCWSTR valueName, LPCWSTR text) {
   const size_t bytes = (wcslen(stored) + 1) * sizeof(WCHAR);
   if (bytes > REG_MAX_VALUE_DATA_BYTES) return FALSE;
   ScopedKey key;
-  if (RegCreateKeyExW(m_root, subKey, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_WRITE, nullptr, key.Out(),
-                      nullptr) != ERROR_SUCCESS) {
+  if (RegCreateKeyExW(m_root, subKey, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_WRITE, nullptr, key.Out(), nullptr) !=
+      ERROR_SUCCESS) {
     return FALSE;
   }
   return RegSetValueExW(key.Get(), valueName, 0, REG_SZ, reinterpret_cast<const BYTE*>(stored),

@@ -45,8 +45,8 @@ std::optional<SYSTEMTIME> ParseTimestamp(std::u16string_view text) {
   const int hour = Number(text, 11, 2);
   const int minute = Number(text, 14, 2);
   const int second = Number(text, 17, 2);
-  if (year == 0 || month < 1 || month > 12 || day < 1 || day > DaysInMonth(year, month) || hour > 23 ||
-      minute > 59 || second > 59) {
+  if (year == 0 || month < 1 || month > 12 || day < 1 || day > DaysInMonth(year, month) || hour > 23 || minute > 59 ||
+      second > 59) {
     return std::nullopt;
   }
   SYSTEMTIME time{};
@@ -103,8 +103,7 @@ BOOL WriteRegistryTimestamp(LPCWSTR subKey, LPCWSTR valueName, HKEY root) {
   SYSTEMTIME now{};
   GetLocalTime(&now);
   CString text;
-  text.Format(u"%02d/%02d/%04d %02d:%02d:%02d", now.wDay, now.wMonth, now.wYear, now.wHour, now.wMinute,
-              now.wSecond);
+  text.Format(u"%02d/%02d/%04d %02d:%02d:%02d", now.wDay, now.wMonth, now.wYear, now.wHour, now.wMinute, now.wSecond);
   return CRegistry(root).WriteString(subKey, valueName, text);
 }
 

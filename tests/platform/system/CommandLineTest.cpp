@@ -33,8 +33,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SplitCase{u"prog a\\\\\\\"b c d", {u"prog", u"a\\\"b", u"c", u"d"}},
                       SplitCase{u"prog a\\\\\\\\\"b c\" d e", {u"prog", u"a\\\\b c", u"d", u"e"}},
                       SplitCase{u"prog \"\" x", {u"prog", u"", u"x"}},
-                      SplitCase{u"prog\ta\t\tb  ", {u"prog", u"a", u"b"}},
-                      SplitCase{u" a b", {u"", u"a", u"b"}},
+                      SplitCase{u"prog\ta\t\tb  ", {u"prog", u"a", u"b"}}, SplitCase{u" a b", {u"", u"a", u"b"}},
                       SplitCase{u"\"C:\\Program Files\\x.exe\" -y", {u"C:\\Program Files\\x.exe", u"-y"}},
                       // The program is read without backslash rules: a quote after a backslash closes it.
                       SplitCase{u"\"C:\\dir\\\" x", {u"C:\\dir\\", u"x"}},
@@ -49,9 +48,21 @@ TEST(QuoteCommandLineArgument, LeavesPlainArgumentsAlone) {
   EXPECT_EQ(platform::QuoteCommandLineArgument(u"say \"hi\""), u"\"say \\\"hi\\\"\"");
 }
 
-const Arguments kHardArguments = {u"",          u" ",        u"a b",           u"\"",         u"\\\"",
-                                  u"a\\\\\"b",  u"trail\\",  u"trail\\\\ x\\", u"\t",         u"\\\\srv\\",
-                                  u"q\"\"q",    u"ü € 𝄞",    u"https://h/?a=1&b=\"2\"", u"%1", u"\\"};
+const Arguments kHardArguments = {u"",
+                                  u" ",
+                                  u"a b",
+                                  u"\"",
+                                  u"\\\"",
+                                  u"a\\\\\"b",
+                                  u"trail\\",
+                                  u"trail\\\\ x\\",
+                                  u"\t",
+                                  u"\\\\srv\\",
+                                  u"q\"\"q",
+                                  u"ü € 𝄞",
+                                  u"https://h/?a=1&b=\"2\"",
+                                  u"%1",
+                                  u"\\"};
 
 TEST(QuoteCommandLineArgument, EveryArgumentReadsBackAsItself) {
   for (const std::u16string& argument : kHardArguments) {

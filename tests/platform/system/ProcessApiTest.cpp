@@ -36,11 +36,9 @@ TEST_P(CreateProcessArgv, ArgumentsArriveExactly) {
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, CreateProcessArgv,
-    ::testing::Values(ArgvCase{u"a \"b c\" d", "[a]\n[b c]\n[d]\n"},
-                      ArgvCase{u"\"say \\\"hi\\\"\"", "[say \"hi\"]\n"},
+    ::testing::Values(ArgvCase{u"a \"b c\" d", "[a]\n[b c]\n[d]\n"}, ArgvCase{u"\"say \\\"hi\\\"\"", "[say \"hi\"]\n"},
                       ArgvCase{u"C:\\dir\\ \"x\\\\\" y", "[C:\\dir\\]\n[x\\]\n[y]\n"},
-                      ArgvCase{u"a\\\\\\\"b", "[a\\\"b]\n"},
-                      ArgvCase{u"\"\" last", "[]\n[last]\n"},
+                      ArgvCase{u"a\\\\\\\"b", "[a\\\"b]\n"}, ArgvCase{u"\"\" last", "[]\n[last]\n"},
                       ArgvCase{u"\"tab\tin\"  spaced   out", "[tab\tin]\n[spaced]\n[out]\n"},
                       ArgvCase{u"\u00fc\u20ac \"\U0001D11E\"", "[\xc3\xbc\xe2\x82\xac]\n[\xf0\x9d\x84\x9e]\n"},
                       ArgvCase{u"$HOME '*' ;ls |x `id` %1", "[$HOME]\n['*']\n[;ls]\n[|x]\n[`id`]\n[%1]\n"}));
@@ -55,8 +53,7 @@ TEST_F(ProcessFixture, ScriptReachedThroughItsWindowsPathGetsItsArguments) {
   const std::string recorder = programs.WriteRecorder("record.sh");
   const RunResult result = Run(u"", u"\"" + Win(recorder) + u"\" \"two words\" back\\\\slash\\\\\\\" \"\"");
   ASSERT_TRUE(result.started) << result.error;
-  EXPECT_EQ(programs.Recorded("record.sh"),
-            (std::vector<std::string>{"two words", "back\\\\slash\\\"", ""}));
+  EXPECT_EQ(programs.Recorded("record.sh"), (std::vector<std::string>{"two words", "back\\\\slash\\\"", ""}));
 }
 
 TEST_F(ProcessFixture, ExitCodesArriveAsTheProgramLeft) {
@@ -96,7 +93,8 @@ TEST_F(ProcessFixture, FailuresGiveTheWindowsErrors) {
       {u"", u"printf " + std::u16string(32767, u'x'), u"", ERROR_FILENAME_EXCED_RANGE},
   };
   for (const Row& row : rows) {
-    const RunResult result = Run(row.application, row.commandLine, row.directory.empty() ? nullptr : row.directory.c_str());
+    const RunResult result =
+        Run(row.application, row.commandLine, row.directory.empty() ? nullptr : row.directory.c_str());
     EXPECT_FALSE(result.started) << Utf16ToUtf8(row.commandLine.substr(0, 40));
     EXPECT_EQ(result.error, row.error) << Utf16ToUtf8(row.commandLine.substr(0, 40));
   }
@@ -111,14 +109,14 @@ TEST_F(ProcessFixture, UnsupportedRequestsAreRefused) {
   EXPECT_FALSE(CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, CREATE_UNICODE_ENVIRONMENT,
                               environment, nullptr, &startup, &started));
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_SUPPORTED));
-  EXPECT_FALSE(CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, CREATE_SUSPENDED, nullptr,
-                              nullptr, &startup, &started));
+  EXPECT_FALSE(CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, CREATE_SUSPENDED, nullptr, nullptr,
+                              &startup, &started));
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_SUPPORTED));
   const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
   startup.dwFlags = STARTF_USESTDHANDLES;
   startup.hStdOutput = snapshot;
-  EXPECT_FALSE(CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                              &started));
+  EXPECT_FALSE(
+      CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &started));
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
   CloseHandle(snapshot);
 }

@@ -89,9 +89,10 @@ TEST_F(ShellExecuteTest, ProgramRunsWithTheParametersAsItsCommandLine) {
 TEST_F(ShellExecuteTest, BareProgramNameIsFoundThroughAppPaths) {
   const std::string tool = programs.WriteRecorder("registered.sh");
   const std::u16string value = u"\"" + Win(tool) + u"\"";
-  ASSERT_EQ(RegSetKeyValueW(HKEY_CURRENT_USER, u"Software\\Microsoft\\Windows\\CurrentVersion\\App Paths\\orvektool.exe",
-                            nullptr, REG_SZ, value.c_str(), static_cast<DWORD>((value.size() + 1) * 2)),
-            ERROR_SUCCESS);
+  ASSERT_EQ(
+      RegSetKeyValueW(HKEY_CURRENT_USER, u"Software\\Microsoft\\Windows\\CurrentVersion\\App Paths\\orvektool.exe",
+                      nullptr, REG_SZ, value.c_str(), static_cast<DWORD>((value.size() + 1) * 2)),
+      ERROR_SUCCESS);
   EXPECT_GT(OpenAndWait(u"orvektool.exe", u"--flag"), 32);
   EXPECT_EQ(programs.Recorded("registered.sh"), Arguments{"--flag"});
   EXPECT_EQ(OpenAndWait(u"unregistered-tool.exe"), SE_ERR_FNF);

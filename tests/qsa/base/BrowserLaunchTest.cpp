@@ -42,9 +42,9 @@ class BrowserLaunchTest : public ::testing::Test {
 
   static std::u16string Win(const std::string& linuxPath) { return platform::MapToWindows(linuxPath); }
   static void SetDefault(HKEY root, const std::u16string& key, const std::u16string& value) {
-    ASSERT_EQ(RegSetKeyValueW(root, key.c_str(), nullptr, REG_SZ, value.c_str(),
-                              static_cast<DWORD>((value.size() + 1) * 2)),
-              ERROR_SUCCESS);
+    ASSERT_EQ(
+        RegSetKeyValueW(root, key.c_str(), nullptr, REG_SZ, value.c_str(), static_cast<DWORD>((value.size() + 1) * 2)),
+        ERROR_SUCCESS);
   }
   // Registers a program under a bare name, as Windows finds programs that are not on its search path.
   void RegisterProgram(const std::u16string& name, const std::string& program) {
@@ -70,8 +70,8 @@ class BrowserLaunchTest : public ::testing::Test {
 };
 
 TEST_F(BrowserLaunchTest, WebAddressReachesTheBrowserAsOneArgument) {
-  for (const char16_t* address : {u"http://example.com/", u"https://example.com/a b?q=\"x\"&y=%1\\",
-                                  u"HTTPS://EXAMPLE.COM/UPPER"}) {
+  for (const char16_t* address :
+       {u"http://example.com/", u"https://example.com/a b?q=\"x\"&y=%1\\", u"HTTPS://EXAMPLE.COM/UPPER"}) {
     ForgetRecord("xdg-open");
     OpenUrlInDefaultBrowser(address);
     EXPECT_EQ(programs.Recorded("xdg-open", kRecordBound), Arguments{Utf16ToUtf8(address)});
@@ -126,9 +126,7 @@ class HtmlCommandFallback : public BrowserLaunchTest {
     browser = programs.WriteRecorder("browser.sh");
     SetDefault(HKEY_CLASSES_ROOT, u".htm", u"orvektest.htmlfile");
   }
-  static std::string MoveProgram() {
-    return std::filesystem::exists("/usr/bin/mv") ? "/usr/bin/mv" : "/bin/mv";
-  }
+  static std::string MoveProgram() { return std::filesystem::exists("/usr/bin/mv") ? "/usr/bin/mv" : "/bin/mv"; }
   void SetCommand(const std::u16string& arguments) {
     SetDefault(HKEY_CLASSES_ROOT, u"orvektest.htmlfile\\shell\\open\\command",
                u"\"" + Win(browser) + u"\"" + arguments);
@@ -233,16 +231,17 @@ LRESULT CALLBACK ReleasingProcedure(HWND window, UINT message, WPARAM wParam, LP
 TEST_F(BrowserLaunchTest, ResetKeepsDispatchingTheThreadsMessagesWhileItWaits) {
   g_releasePath = programs.Folder() + "/release";
   // The program ends with 0 once the window has handled its message; after about ten seconds it gives up with 9.
-  const std::string reset = programs.WriteScript(
-      "waiting-reset.sh", "n=0; while [ ! -e '" + g_releasePath + "' ]; do n=$((n+1)); [ $n -gt 200 ] && exit 9; "
-                          "sleep 0.05; done; exit 0");
+  const std::string reset =
+      programs.WriteScript("waiting-reset.sh", "n=0; while [ ! -e '" + g_releasePath +
+                                                   "' ]; do n=$((n+1)); [ $n -gt 200 ] && exit 9; "
+                                                   "sleep 0.05; done; exit 0");
   RegisterProgram(u"RunDll32.exe", reset);
   WNDCLASSW windowClass{};
   windowClass.lpfnWndProc = ReleasingProcedure;
   windowClass.lpszClassName = u"OrvekResetWatcher";
   RegisterClassW(&windowClass);
-  const HWND window = CreateWindowExW(0, u"OrvekResetWatcher", u"", WS_OVERLAPPEDWINDOW, 0, 0, 10, 10, nullptr,
-                                      nullptr, nullptr, nullptr);
+  const HWND window = CreateWindowExW(0, u"OrvekResetWatcher", u"", WS_OVERLAPPEDWINDOW, 0, 0, 10, 10, nullptr, nullptr,
+                                      nullptr, nullptr);
   ASSERT_NE(window, nullptr);
   ASSERT_TRUE(PostMessageW(window, WM_APP + 7, 0, 0));
   EXPECT_TRUE(ResetInternetExplorer());

@@ -251,8 +251,7 @@ class EnumerateKeyTest : public RegistryTest {
     Set(u"Software\\OrvekRegistryTest\\Walk", u"a", REG_SZ, TextBytes(u"1", true));
     Set(u"Software\\OrvekRegistryTest\\Walk", u"b", REG_SZ, TextBytes(u"2", true));
     Set(u"Software\\OrvekRegistryTest\\Walk\\sub", u"c", REG_SZ, TextBytes(u"3", true));
-    EXPECT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, u"Software\\OrvekRegistryTest\\Walk", 0, KEY_READ, &key),
-              ERROR_SUCCESS);
+    EXPECT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, u"Software\\OrvekRegistryTest\\Walk", 0, KEY_READ, &key), ERROR_SUCCESS);
   }
   ~EnumerateKeyTest() override { RegCloseKey(key); }
 
@@ -262,8 +261,8 @@ class EnumerateKeyTest : public RegistryTest {
 TEST_F(EnumerateKeyTest, WalksValuesThenSubkeysDepthFirst) {
   RecordingRegistry walker;
   ASSERT_TRUE(walker.EnumerateKey(u"Walk", key, CRegistry::ENUM_VALUES | CRegistry::ENUM_KEYS, 0));
-  EXPECT_EQ(walker.events, (std::vector<std::string>{"value Walk|a=1@0", "value Walk|b=2@0", "key sub@0",
-                                                     "value Walk\\sub|c=3@1"}));
+  EXPECT_EQ(walker.events,
+            (std::vector<std::string>{"value Walk|a=1@0", "value Walk|b=2@0", "key sub@0", "value Walk\\sub|c=3@1"}));
 }
 
 TEST_F(EnumerateKeyTest, WhatChoosesValuesOrKeys) {

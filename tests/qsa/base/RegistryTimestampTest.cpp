@@ -34,7 +34,9 @@ class RegistryTimestampTest : public ::testing::Test {
                               static_cast<DWORD>((text.size() + (terminator ? 1 : 0)) * 2)),
               ERROR_SUCCESS);
   }
-  static BOOL Expired(const char16_t* span) { return IsRegistryTimestampExpired(kKey, span, kValue, HKEY_CURRENT_USER); }
+  static BOOL Expired(const char16_t* span) {
+    return IsRegistryTimestampExpired(kKey, span, kValue, HKEY_CURRENT_USER);
+  }
 
   testsupport::TempRoot root;
   platform::TestClock clock{kWritten, 1000};
@@ -73,9 +75,8 @@ INSTANTIATE_TEST_SUITE_P(
                       SpanCase{u"0,0,1,1", kMinute, false}, SpanCase{u"7", 6 * kDay, false},
                       SpanCase{u"0,1", 59 * kMinute, false}, SpanCase{u"0,1", 60 * kMinute, true},
                       SpanCase{u" 0, 2", 90 * kMinute, false}, SpanCase{u"1,x,5", 23 * 60 * kMinute, false},
-                      SpanCase{u"1,x,5", kDay, true}, SpanCase{u"-1,0,0,0", 0, true},
-                      SpanCase{u"", 0, true}, SpanCase{nullptr, 0, true},
-                      SpanCase{u"99999999999,0,0,0", 400 * kDay, false}));
+                      SpanCase{u"1,x,5", kDay, true}, SpanCase{u"-1,0,0,0", 0, true}, SpanCase{u"", 0, true},
+                      SpanCase{nullptr, 0, true}, SpanCase{u"99999999999,0,0,0", 400 * kDay, false}));
 
 // The text is read in the one form it is written in: no locale, neither the writer's nor the reader's, changes it.
 TEST_F(RegistryTimestampTest, LocaleChangeBetweenWriteAndReadChangesNothing) {

@@ -30,8 +30,8 @@ TEST_P(TickTimerAt, IntervalPassesAfterMoreThanItsLength) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Starts, TickTimerAt,
-                         ::testing::Values(0ull, 123456ull, 0xFFFFFFFFull - 500, 0xFFFFFFFFull - 999,
-                                           0xFFFFFFFFull, 0x100000000ull, 0x700000000ull + 17));
+                         ::testing::Values(0ull, 123456ull, 0xFFFFFFFFull - 500, 0xFFFFFFFFull - 999, 0xFFFFFFFFull,
+                                           0x100000000ull, 0x700000000ull + 17));
 
 TEST(TickTimer, ZeroIntervalPassesAfterOneMillisecond) {
   platform::TestClock clock(kSomeDay, 0xFFFFFFFFull);
