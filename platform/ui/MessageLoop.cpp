@@ -97,6 +97,10 @@ BOOL GetMessageW(LPMSG message, HWND window, UINT first, UINT last) {
     queue->HandleSentMessages();
     ULONGLONG nextTimer = MessageQueue::kNoDeadline;
     if (queue->Retrieve(filter, true, message, &nextTimer)) return message->message == WM_QUIT ? 0 : 1;
+    if (queue->IsClosed()) {
+      SetLastError(ERROR_INVALID_THREAD_ID);
+      return -1;
+    }
     queue->Wait(what, nextTimer);
   }
 }
@@ -148,6 +152,7 @@ BOOL WaitMessage() {
     queue->HandleSentMessages();
     ULONGLONG nextTimer = MessageQueue::kNoDeadline;
     if (queue->HasUnseen(&nextTimer)) return TRUE;
+    if (queue->IsClosed()) return FALSE;
     queue->Wait(what, nextTimer);
   }
 }
@@ -180,6 +185,7 @@ PumpResult PumpMessagesWhile(const std::function<bool()>& keepWaiting, DWORD tim
     }
     if (!keepWaiting()) return PumpResult::kConditionMet;
     if (GetTickCount64() >= deadline) return PumpResult::kTimedOut;
+    if (queue->IsClosed()) return PumpResult::kQuit;
     queue->Wait(what, std::min(deadline, nextTimer));
   }
 }

@@ -13,8 +13,8 @@
 // selectors limit the kinds examined. FALSE when nothing matches, or with ERROR_INVALID_WINDOW_HANDLE /
 // ERROR_WINDOW_OF_OTHER_THREAD for a bad filter window.
 BOOL PeekMessageW(LPMSG message, HWND window, UINT first, UINT last, UINT removeFlags);
-// Waits until a message passes the filter and takes it out: nonzero, 0 for WM_QUIT, -1 for a bad filter window
-// or a null record.
+// Waits until a message passes the filter and takes it out: nonzero, 0 for WM_QUIT, -1 for a bad filter window,
+// a null record or a thread that is ending.
 BOOL GetMessageW(LPMSG message, HWND window, UINT first, UINT last);
 // Turns WM_KEYDOWN / WM_SYSKEYDOWN of a character key into WM_CHAR / WM_SYSCHAR, posted so that it is the next
 // message taken, using the keyboard state of platform::SetKeyState (Shift, Caps Lock, Ctrl). Nonzero for every key
@@ -31,7 +31,7 @@ namespace platform {
 enum class PumpResult {
   kConditionMet,  // keepWaiting answered false
   kTimedOut,
-  kQuit,          // WM_QUIT came; it is posted again for the thread's own loop
+  kQuit,          // WM_QUIT came (it is posted again for the thread's own loop), or the thread is ending
 };
 
 // Waits while keepWaiting() answers true, at most timeout milliseconds of the platform clock (INFINITE: without

@@ -53,7 +53,7 @@ BOOL PostMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     return Fail(ERROR_INVALID_WINDOW_HANDLE);
   }
   const auto queue = platform::MessageQueue::OfThread(owner);
-  if (queue == nullptr) return Fail(ERROR_INVALID_WINDOW_HANDLE);
+  if (queue == nullptr || queue->IsClosed()) return Fail(ERROR_INVALID_WINDOW_HANDLE);
   return PostTo(queue, window, message, wParam, lParam);
 }
 

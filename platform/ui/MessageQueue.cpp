@@ -22,10 +22,14 @@ constexpr ULONGLONG kClockPollMs = 5;
 std::mutex g_queuesLock;
 std::unordered_map<DWORD, std::weak_ptr<MessageQueue>> g_queues;
 
+// Set once the calling thread's queue owner is gone; plain, so it outlives the owner.
+thread_local bool t_queueEnded = false;
+
 // Owns the calling thread's queue; when the thread ends, its queue closes and its windows go.
 class ThreadQueueOwner {
  public:
   ~ThreadQueueOwner() {
+    t_queueEnded = true;
     if (queue_ == nullptr) return;
     {
       std::lock_guard<std::mutex> hold(g_queuesLock);
@@ -66,7 +70,19 @@ bool MessageFilter::AcceptsMessage(UINT message) const {
   return (first == 0 && last == 0) || (message >= first && message <= last);
 }
 
-std::shared_ptr<MessageQueue> MessageQueue::Current() { return t_queueOwner.Get(); }
+std::shared_ptr<MessageQueue> MessageQueue::Current() {
+  if (!t_queueEnded) return t_queueOwner.Get();
+  // Code that runs after the thread's queue went (destructors at thread or process end) gets a closed queue of
+  // its own, which takes no messages and never blocks.
+  auto closed = std::make_shared<MessageQueue>(GetCurrentThreadId());
+  closed->Close();
+  return closed;
+}
+
+bool MessageQueue::IsClosed() const {
+  std::lock_guard<std::mutex> hold(lock_);
+  return closed_;
+}
 
 std::shared_ptr<MessageQueue> MessageQueue::OfThread(DWORD threadId) {
   std::lock_guard<std::mutex> hold(g_queuesLock);

@@ -106,8 +106,9 @@ class MessageQueue {
   // Blocks until what says or the tick count reaches deadline. The tick count is read in short slices while a
   // deadline is set, so a test clock moved by another thread is noticed.
   void Wait(const WaitFor& what, ULONGLONG deadline);
-  // The thread has ended: sent messages fail, posted messages and timers go.
+  // The thread has ended: sent messages fail, posted messages and timers go, waits return at once.
   void Close();
+  bool IsClosed() const;
 
  private:
   bool ReadyLocked(const WaitFor& what) const;

@@ -102,7 +102,8 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
   record.instance = instance;
   record.extraBytes.assign(static_cast<size_t>(windowClass->windowExtraBytes), 0);
   const RECT place = record.rect;
-  platform::MessageQueue::Current();
+  // A thread that is ending takes no new windows: nothing would remove them.
+  if (platform::MessageQueue::Current()->IsClosed()) return Fail(ERROR_INVALID_THREAD_ID);
   DWORD error = ERROR_SUCCESS;
   const HWND window = table.Insert(std::move(record), &error);
   if (window == nullptr) return Fail(error);

@@ -8,7 +8,8 @@
 // with WM_PARENTNOTIFY, and shows a WS_VISIBLE window. The parent HWND_MESSAGE makes a message-only window; a
 // parent without WS_CHILD becomes the owner of the new top-level window. CW_USEDEFAULT gives a top-level
 // overlapped window a default place and size, other windows 0. Null with ERROR_CANNOT_FIND_WND_CLASS,
-// ERROR_INVALID_WINDOW_HANDLE (parent) or ERROR_TLW_WITH_WSCHILD (WS_CHILD without a parent).
+// ERROR_INVALID_WINDOW_HANDLE (parent), ERROR_TLW_WITH_WSCHILD (WS_CHILD without a parent) or
+// ERROR_INVALID_THREAD_ID (called while the thread ends, after its queue went).
 HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style, int x, int y, int width,
                      int height, HWND parent, HMENU menu, HINSTANCE instance, LPVOID param);
 inline HWND CreateWindowW(LPCWSTR className, LPCWSTR windowName, DWORD style, int x, int y, int width, int height,

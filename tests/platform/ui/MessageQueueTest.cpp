@@ -257,6 +257,44 @@ TEST_F(MessageQueueTest, WaitMessageWaitsForAMessageNotYetLookedAt) {
   });
 }
 
+// Runs its work when the thread ends, after the thread's queue has gone (it is made before the queue, so it is
+// destroyed after it).
+struct AtThreadEnd {
+  std::function<void()> work;
+  ~AtThreadEnd() {
+    if (work) work();
+  }
+};
+thread_local AtThreadEnd t_atThreadEnd;
+
+TEST_F(MessageQueueTest, ThreadThatIsEndingRefusesNewWorkWithoutBlocking) {
+  BOOL got = 0;
+  DWORD getError = 0;
+  HWND made = reinterpret_cast<HWND>(1);
+  DWORD makeError = 0;
+  BOOL posted = TRUE;
+  platform::PumpResult pumped = platform::PumpResult::kConditionMet;
+  std::thread([&] {
+    t_atThreadEnd.work = [&] {
+      MSG message{};
+      got = GetMessageW(&message, nullptr, 0, 0);
+      getError = GetLastError();
+      made = MakeWindow();
+      makeError = GetLastError();
+      posted = PostThreadMessageW(GetCurrentThreadId(), WM_APP, 0, 0);
+      pumped = platform::PumpMessagesWhile([] { return true; }, INFINITE);
+    };
+    MSG message{};
+    PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE);
+  }).join();
+  EXPECT_EQ(got, -1);
+  EXPECT_EQ(getError, static_cast<DWORD>(ERROR_INVALID_THREAD_ID));
+  EXPECT_EQ(made, nullptr);
+  EXPECT_EQ(makeError, static_cast<DWORD>(ERROR_INVALID_THREAD_ID));
+  EXPECT_FALSE(posted);
+  EXPECT_EQ(pumped, platform::PumpResult::kQuit);
+}
+
 struct KeyCase {
   const char* name;
   UINT key;
