@@ -24,10 +24,20 @@ bool IsKey(int key) { return key > 0 && key < kKeyCount - 1; }
 // The left and right keys a generic key stands for, or false for a key without sides.
 bool SidesOf(int key, int* left, int* right) {
   switch (key) {
-    case VK_SHIFT: *left = VK_LSHIFT; *right = VK_RSHIFT; return true;
-    case VK_CONTROL: *left = VK_LCONTROL; *right = VK_RCONTROL; return true;
-    case VK_MENU: *left = VK_LMENU; *right = VK_RMENU; return true;
-    default: return false;
+    case VK_SHIFT:
+      *left = VK_LSHIFT;
+      *right = VK_RSHIFT;
+      return true;
+    case VK_CONTROL:
+      *left = VK_LCONTROL;
+      *right = VK_RCONTROL;
+      return true;
+    case VK_MENU:
+      *left = VK_LMENU;
+      *right = VK_RMENU;
+      return true;
+    default:
+      return false;
   }
 }
 

@@ -18,7 +18,7 @@ platform::MessageBoxResponder g_responder;
 // The buttons of each MB_TYPEMASK value, left to right.
 const std::vector<int>& ButtonsOf(UINT kind) {
   static const std::vector<int> kButtons[] = {
-      {IDOK},        {IDOK, IDCANCEL},     {IDABORT, IDRETRY, IDIGNORE},        {IDYES, IDNO, IDCANCEL},
+      {IDOK},        {IDOK, IDCANCEL},    {IDABORT, IDRETRY, IDIGNORE},      {IDYES, IDNO, IDCANCEL},
       {IDYES, IDNO}, {IDRETRY, IDCANCEL}, {IDCANCEL, IDTRYAGAIN, IDCONTINUE}};
   return kButtons[kind];
 }

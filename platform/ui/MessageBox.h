@@ -58,8 +58,7 @@ int MessageBoxExW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type, WORD lan
 
 namespace platform {
 
-using MessageBoxResponder =
-    std::function<int(HWND owner, std::u16string text, std::u16string caption, UINT type)>;
+using MessageBoxResponder = std::function<int(HWND owner, std::u16string text, std::u16string caption, UINT type)>;
 
 // Installs the responder of every later box and returns the one it replaces; an empty function restores the
 // default. An answer that names no button of the box (the Help button does not close a box) is reported on stderr

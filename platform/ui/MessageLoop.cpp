@@ -59,12 +59,18 @@ WCHAR CharacterOf(UINT key) {
   }
   if (key >= VK_NUMPAD0 && key <= VK_NUMPAD9) return static_cast<WCHAR>(u'0' + (key - VK_NUMPAD0));
   switch (key) {
-    case VK_SPACE: return u' ';
-    case VK_RETURN: return u'\r';
-    case VK_BACK: return u'\b';
-    case VK_TAB: return u'\t';
-    case VK_ESCAPE: return 0x1B;
-    default: return 0;
+    case VK_SPACE:
+      return u' ';
+    case VK_RETURN:
+      return u'\r';
+    case VK_BACK:
+      return u'\b';
+    case VK_TAB:
+      return u'\t';
+    case VK_ESCAPE:
+      return 0x1B;
+    default:
+      return 0;
   }
 }
 

@@ -31,7 +31,7 @@ namespace platform {
 enum class PumpResult {
   kConditionMet,  // keepWaiting answered false
   kTimedOut,
-  kQuit,          // WM_QUIT came (it is posted again for the thread's own loop), or the thread is ending
+  kQuit,  // WM_QUIT came (it is posted again for the thread's own loop), or the thread is ending
 };
 
 // Waits while keepWaiting() answers true, at most timeout milliseconds of the platform clock (INFINITE: without

@@ -58,8 +58,8 @@ BOOL PostMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 BOOL PostThreadMessageW(DWORD threadId, UINT message, WPARAM wParam, LPARAM lParam) {
-  const auto queue = threadId == GetCurrentThreadId() ? platform::MessageQueue::Current()
-                                                      : platform::MessageQueue::OfThread(threadId);
+  const auto queue =
+      threadId == GetCurrentThreadId() ? platform::MessageQueue::Current() : platform::MessageQueue::OfThread(threadId);
   if (queue == nullptr) return Fail(ERROR_INVALID_THREAD_ID);
   return PostTo(queue, nullptr, message, wParam, lParam);
 }

@@ -186,8 +186,7 @@ bool MessageQueue::HandleSentMessages() {
     }
     handledAny = true;
     LRESULT result = 0;
-    const bool handled =
-        InvokeWindowProc(message->window, message->message, message->wParam, message->lParam, &result);
+    const bool handled = InvokeWindowProc(message->window, message->message, message->wParam, message->lParam, &result);
     message->sender->Complete(message.get(), result, handled);
   }
   return handledAny;
@@ -218,7 +217,7 @@ bool MessageQueue::Retrieve(const MessageFilter& filter, bool remove, MSG* messa
   }
   if (!filter.timers || !filter.AcceptsMessage(WM_TIMER)) return false;
   if (TimerEntry* timer = timers_.FirstDue(now, acceptsWindow)) {
-    *message = MSG{timer->window, WM_TIMER, timer->id, reinterpret_cast<LPARAM>(timer->procedure),
+    *message = MSG{timer->window,           WM_TIMER, timer->id, reinterpret_cast<LPARAM>(timer->procedure),
                    static_cast<DWORD>(now), {0, 0}};
     if (remove) TimerList::Rearm(timer, now);
     return true;

@@ -48,10 +48,10 @@ struct MessageFilter {
 
 // What ends a wait besides its deadline.
 struct WaitFor {
-  bool posted = false;      // a message posted (or quit requested) since the last retrieval looked
-  bool sent = false;        // a message sent by another thread
-  bool wake = false;        // a wake-up requested through Wake
-  bool poll = false;        // return after one short slice, so the caller can check a condition of its own
+  bool posted = false;                 // a message posted (or quit requested) since the last retrieval looked
+  bool sent = false;                   // a message sent by another thread
+  bool wake = false;                   // a wake-up requested through Wake
+  bool poll = false;                   // return after one short slice, so the caller can check a condition of its own
   const SentMessage* reply = nullptr;  // this message, sent by the waiting thread, done
 };
 

@@ -66,8 +66,7 @@ bool AwaitAnswer(MessageQueue* target, const std::shared_ptr<SentMessage>& sent,
 
 bool Send(const SendRequest& request, LRESULT* answer, DWORD* error) {
   DWORD owner = 0;
-  if (!platform::WindowTable::Instance().With(request.window,
-                                              [&](platform::WindowRecord& r) { owner = r.threadId; })) {
+  if (!platform::WindowTable::Instance().With(request.window, [&](platform::WindowRecord& r) { owner = r.threadId; })) {
     *error = ERROR_INVALID_WINDOW_HANDLE;
     return false;
   }

@@ -51,9 +51,8 @@ void TimerList::KillAll(const std::vector<HWND>& windows) {
 void TimerList::Clear() { timers_.clear(); }
 
 bool TimerList::Has(HWND window, UINT_PTR id, TIMERPROC procedure) const {
-  return std::any_of(timers_.begin(), timers_.end(), [&](const TimerEntry& t) {
-    return t.window == window && t.id == id && t.procedure == procedure;
-  });
+  return std::any_of(timers_.begin(), timers_.end(),
+                     [&](const TimerEntry& t) { return t.window == window && t.id == id && t.procedure == procedure; });
 }
 
 TimerEntry* TimerList::FirstDue(ULONGLONG now, const std::function<bool(HWND)>& accepts) {

@@ -108,9 +108,18 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
   const HWND window = table.Insert(std::move(record), &error);
   if (window == nullptr) return Fail(error);
 
-  CREATESTRUCTW create{param, instance, menu, parent, static_cast<int>(place.bottom - place.top),
-                       static_cast<int>(place.right - place.left), static_cast<int>(place.top),
-                       static_cast<int>(place.left), static_cast<LONG>(style), windowName, className, exStyle};
+  CREATESTRUCTW create{param,
+                       instance,
+                       menu,
+                       parent,
+                       static_cast<int>(place.bottom - place.top),
+                       static_cast<int>(place.right - place.left),
+                       static_cast<int>(place.top),
+                       static_cast<int>(place.left),
+                       static_cast<LONG>(style),
+                       windowName,
+                       className,
+                       exStyle};
   if (!SendMessageW(window, WM_NCCREATE, 0, reinterpret_cast<LPARAM>(&create))) {
     SendMessageW(window, WM_NCDESTROY, 0, 0);
     table.Remove(window);
@@ -149,8 +158,7 @@ BOOL DestroyWindow(HWND window) {
 
   NotifyParent(window, WM_DESTROY);
   if (style & WS_VISIBLE) {
-    SetWindowPos(window, nullptr, 0, 0, 0, 0,
-                 SWP_HIDEWINDOW | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    SetWindowPos(window, nullptr, 0, 0, 0, 0, SWP_HIDEWINDOW | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
   }
   for (HWND owned : table.OwnedWindows(window)) {
     bool ours = false;

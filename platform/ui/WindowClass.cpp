@@ -65,9 +65,8 @@ ATOM RegisterClassW(const WNDCLASSW* windowClass) {
     return 0;
   }
   const WNDCLASSW& wc = *windowClass;
-  return Register(WNDCLASSEXW{sizeof(WNDCLASSEXW), wc.style, wc.lpfnWndProc, wc.cbClsExtra, wc.cbWndExtra,
-                              wc.hInstance, wc.hIcon, wc.hCursor, wc.hbrBackground, wc.lpszMenuName,
-                              wc.lpszClassName, nullptr});
+  return Register(WNDCLASSEXW{sizeof(WNDCLASSEXW), wc.style, wc.lpfnWndProc, wc.cbClsExtra, wc.cbWndExtra, wc.hInstance,
+                              wc.hIcon, wc.hCursor, wc.hbrBackground, wc.lpszMenuName, wc.lpszClassName, nullptr});
 }
 
 ATOM RegisterClassExW(const WNDCLASSEXW* windowClass) {
@@ -103,8 +102,8 @@ BOOL GetClassInfoW(HINSTANCE instance, LPCWSTR className, LPWNDCLASSW windowClas
   }
   const BOOL found = GetClassInfoExW(instance, className, &wc);
   if (found) {
-    *windowClass = WNDCLASSW{wc.style,   wc.lpfnWndProc, wc.cbClsExtra,     wc.cbWndExtra,   wc.hInstance,
-                             wc.hIcon,   wc.hCursor,     wc.hbrBackground, wc.lpszMenuName, wc.lpszClassName};
+    *windowClass = WNDCLASSW{wc.style, wc.lpfnWndProc, wc.cbClsExtra,    wc.cbWndExtra,   wc.hInstance,
+                             wc.hIcon, wc.hCursor,     wc.hbrBackground, wc.lpszMenuName, wc.lpszClassName};
   }
   return found;
 }

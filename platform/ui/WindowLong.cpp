@@ -14,9 +14,7 @@ namespace {
 using platform::WindowRecord;
 using platform::WindowTable;
 
-bool IsPointerOnly(int index) {
-  return index == GWLP_WNDPROC || index == GWLP_HINSTANCE || index == GWLP_HWNDPARENT;
-}
+bool IsPointerOnly(int index) { return index == GWLP_WNDPROC || index == GWLP_HINSTANCE || index == GWLP_HWNDPARENT; }
 
 bool FitsExtraBytes(const WindowRecord& r, int index, size_t width) {
   return index >= 0 && static_cast<size_t>(index) + width <= r.extraBytes.size();
@@ -25,16 +23,29 @@ bool FitsExtraBytes(const WindowRecord& r, int index, size_t width) {
 // The value at index, or false when the window has no such index.
 bool Read(const WindowRecord& r, int index, size_t width, LONG_PTR* value) {
   switch (index) {
-    case GWLP_WNDPROC: *value = reinterpret_cast<LONG_PTR>(r.procedure); return true;
-    case GWLP_HINSTANCE: *value = reinterpret_cast<LONG_PTR>(r.instance); return true;
+    case GWLP_WNDPROC:
+      *value = reinterpret_cast<LONG_PTR>(r.procedure);
+      return true;
+    case GWLP_HINSTANCE:
+      *value = reinterpret_cast<LONG_PTR>(r.instance);
+      return true;
     case GWLP_HWNDPARENT:
       *value = reinterpret_cast<LONG_PTR>((r.style & WS_CHILD) ? r.parent : r.owner);
       return true;
-    case GWLP_ID: *value = r.id; return true;
-    case GWL_STYLE: *value = static_cast<LONG_PTR>(r.style); return true;
-    case GWL_EXSTYLE: *value = static_cast<LONG_PTR>(r.exStyle); return true;
-    case GWLP_USERDATA: *value = r.userData; return true;
-    default: break;
+    case GWLP_ID:
+      *value = r.id;
+      return true;
+    case GWL_STYLE:
+      *value = static_cast<LONG_PTR>(r.style);
+      return true;
+    case GWL_EXSTYLE:
+      *value = static_cast<LONG_PTR>(r.exStyle);
+      return true;
+    case GWLP_USERDATA:
+      *value = r.userData;
+      return true;
+    default:
+      break;
   }
   if (!FitsExtraBytes(r, index, width)) return false;
   if (width == sizeof(LONG)) {
@@ -50,11 +61,20 @@ bool Read(const WindowRecord& r, int index, size_t width, LONG_PTR* value) {
 // Stores a value that needs no message; false when the window has no such index.
 bool Write(WindowRecord& r, int index, size_t width, LONG_PTR value) {
   switch (index) {
-    case GWLP_WNDPROC: r.procedure = reinterpret_cast<WNDPROC>(value); return true;
-    case GWLP_HINSTANCE: r.instance = reinterpret_cast<HINSTANCE>(value); return true;
-    case GWLP_ID: r.id = value; return true;
-    case GWLP_USERDATA: r.userData = value; return true;
-    default: break;
+    case GWLP_WNDPROC:
+      r.procedure = reinterpret_cast<WNDPROC>(value);
+      return true;
+    case GWLP_HINSTANCE:
+      r.instance = reinterpret_cast<HINSTANCE>(value);
+      return true;
+    case GWLP_ID:
+      r.id = value;
+      return true;
+    case GWLP_USERDATA:
+      r.userData = value;
+      return true;
+    default:
+      break;
   }
   if (!FitsExtraBytes(r, index, width)) return false;
   if (width == sizeof(LONG)) {

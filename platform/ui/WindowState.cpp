@@ -86,10 +86,11 @@ BOOL IsWindowVisible(HWND window) {
   for (HWND current = window; current != nullptr;) {
     bool visible = false;
     HWND parent = nullptr;
-    if (!table.With(current, [&](WindowRecord& r) {
-          visible = (r.style & WS_VISIBLE) != 0;
-          parent = r.parent;
-        }) ||
+    if (!table.With(current,
+                    [&](WindowRecord& r) {
+                      visible = (r.style & WS_VISIBLE) != 0;
+                      parent = r.parent;
+                    }) ||
         !visible) {
       return FALSE;
     }

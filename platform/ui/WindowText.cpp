@@ -13,8 +13,7 @@ int GetWindowTextW(HWND window, LPWSTR buffer, int room) {
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return 0;
   }
-  const LRESULT copied =
-      SendMessageW(window, WM_GETTEXT, static_cast<WPARAM>(room), reinterpret_cast<LPARAM>(buffer));
+  const LRESULT copied = SendMessageW(window, WM_GETTEXT, static_cast<WPARAM>(room), reinterpret_cast<LPARAM>(buffer));
   if (copied <= 0) return 0;
   const int count = copied < room ? static_cast<int>(copied) : room - 1;
   buffer[count] = 0;

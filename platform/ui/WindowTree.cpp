@@ -104,11 +104,16 @@ HWND GetWindow(HWND window, UINT relation) {
   const auto self = std::find(siblings.begin(), siblings.end(), window);
   if (!found || self == siblings.end()) return nullptr;
   switch (relation) {
-    case GW_HWNDFIRST: return siblings.front();
-    case GW_HWNDLAST: return siblings.back();
-    case GW_HWNDNEXT: return self + 1 == siblings.end() ? nullptr : *(self + 1);
-    case GW_HWNDPREV: return self == siblings.begin() ? nullptr : *(self - 1);
-    default: return Fail(ERROR_INVALID_PARAMETER);
+    case GW_HWNDFIRST:
+      return siblings.front();
+    case GW_HWNDLAST:
+      return siblings.back();
+    case GW_HWNDNEXT:
+      return self + 1 == siblings.end() ? nullptr : *(self + 1);
+    case GW_HWNDPREV:
+      return self == siblings.begin() ? nullptr : *(self - 1);
+    default:
+      return Fail(ERROR_INVALID_PARAMETER);
   }
 }
 
@@ -117,8 +122,10 @@ HWND GetAncestor(HWND window, UINT relation) {
   HWND parent = nullptr;
   if (!table.With(window, [&](WindowRecord& r) { parent = r.parent; })) return Fail(ERROR_INVALID_WINDOW_HANDLE);
   switch (relation) {
-    case GA_PARENT: return parent;
-    case GA_ROOT: return table.Root(window);
+    case GA_PARENT:
+      return parent;
+    case GA_ROOT:
+      return table.Root(window);
     case GA_ROOTOWNER: {
       HWND root = table.Root(window);
       for (size_t step = 0; step < kMaxOwnerChain; ++step) {
@@ -128,7 +135,8 @@ HWND GetAncestor(HWND window, UINT relation) {
       }
       return root;
     }
-    default: return Fail(ERROR_INVALID_PARAMETER);
+    default:
+      return Fail(ERROR_INVALID_PARAMETER);
   }
 }
 

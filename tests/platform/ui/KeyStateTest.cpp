@@ -39,8 +39,7 @@ TEST_P(KeySideTest, GenericKeysAreDownWhenEitherSideIs) {
 
 INSTANTIATE_TEST_SUITE_P(
     Sides, KeySideTest,
-    ::testing::Values(SideCase{"Nothing", {}, {}},
-                      SideCase{"LeftControl", {VK_LCONTROL}, {VK_CONTROL, VK_LCONTROL}},
+    ::testing::Values(SideCase{"Nothing", {}, {}}, SideCase{"LeftControl", {VK_LCONTROL}, {VK_CONTROL, VK_LCONTROL}},
                       SideCase{"RightControl", {VK_RCONTROL}, {VK_CONTROL, VK_RCONTROL}},
                       SideCase{"GenericAltIsTheLeftOne", {VK_MENU}, {VK_MENU, VK_LMENU}},
                       SideCase{"ControlAndAlt", {VK_LCONTROL, VK_LMENU}, {VK_CONTROL, VK_LCONTROL, VK_MENU, VK_LMENU}},

@@ -77,8 +77,8 @@ TEST_P(MessageFilterTest, TakesOnlyWhatTheFilterAccepts) {
     const struct {
       HWND window;
       UINT message;
-    } posted[] = {{parent, WM_APP + 1}, {child, WM_APP + 2}, {other, WM_APP + 3}, {nullptr, WM_APP + 4},
-                  {parent, WM_USER + 1}, {nullptr, WM_USER + 2}};
+    } posted[] = {{parent, WM_APP + 1},  {child, WM_APP + 2},   {other, WM_APP + 3},
+                  {nullptr, WM_APP + 4}, {parent, WM_USER + 1}, {nullptr, WM_USER + 2}};
     for (const auto& p : posted) ASSERT_TRUE(PostMessageW(p.window, p.message, 0, 0));
     const HWND filters[] = {nullptr, parent, child, other};
     const HWND filter = c.window < 0 ? kThreadOnly : filters[c.window];
@@ -96,19 +96,18 @@ TEST_P(MessageFilterTest, TakesOnlyWhatTheFilterAccepts) {
   });
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Filters, MessageFilterTest,
-    ::testing::Values(FilterCase{"Everything", 0, 0, 0, {0, 1, 2, 3, 4, 5}},
-                      FilterCase{"WindowAndChildren", 1, 0, 0, {0, 1, 4}},
-                      FilterCase{"ChildOnly", 2, 0, 0, {1}},
-                      FilterCase{"OtherWindow", 3, 0, 0, {2}},
-                      FilterCase{"ThreadMessagesOnly", -1, 0, 0, {3, 5}},
-                      FilterCase{"RangeOfUserMessages", 0, WM_USER, WM_USER + 10, {4, 5}},
-                      FilterCase{"SingleMessage", 0, WM_APP + 3, WM_APP + 3, {2}},
-                      FilterCase{"WindowAndRange", 1, WM_APP, WM_APP + 0x100, {0, 1}},
-                      FilterCase{"ThreadAndRange", -1, WM_APP, WM_APP + 0x100, {3}},
-                      FilterCase{"ReversedRangeMatchesNothing", 0, WM_APP + 4, WM_APP + 1, {}}),
-    [](const ::testing::TestParamInfo<FilterCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Filters, MessageFilterTest,
+                         ::testing::Values(FilterCase{"Everything", 0, 0, 0, {0, 1, 2, 3, 4, 5}},
+                                           FilterCase{"WindowAndChildren", 1, 0, 0, {0, 1, 4}},
+                                           FilterCase{"ChildOnly", 2, 0, 0, {1}},
+                                           FilterCase{"OtherWindow", 3, 0, 0, {2}},
+                                           FilterCase{"ThreadMessagesOnly", -1, 0, 0, {3, 5}},
+                                           FilterCase{"RangeOfUserMessages", 0, WM_USER, WM_USER + 10, {4, 5}},
+                                           FilterCase{"SingleMessage", 0, WM_APP + 3, WM_APP + 3, {2}},
+                                           FilterCase{"WindowAndRange", 1, WM_APP, WM_APP + 0x100, {0, 1}},
+                                           FilterCase{"ThreadAndRange", -1, WM_APP, WM_APP + 0x100, {3}},
+                                           FilterCase{"ReversedRangeMatchesNothing", 0, WM_APP + 4, WM_APP + 1, {}}),
+                         [](const ::testing::TestParamInfo<FilterCase>& info) { return std::string(info.param.name); });
 
 TEST_F(MessageQueueTest, NoRemoveLeavesTheMessageAndLaterOnesStayBehindIt) {
   OnFreshThread([] {
@@ -172,8 +171,7 @@ TEST_F(MessageQueueTest, PostingFailsWithTheWindowsErrors) {
         {"destroyed window", [&] { return PostMessageW(window, WM_APP, 0, 0); }, ERROR_INVALID_WINDOW_HANDLE},
         {"unknown thread", [] { return PostThreadMessageW(0x7FFFFFF0u, WM_APP, 0, 0); }, ERROR_INVALID_THREAD_ID},
         {"text by post", [] { return PostMessageW(nullptr, WM_SETTEXT, 0, 0); }, ERROR_MESSAGE_SYNC_ONLY},
-        {"position by post", [] { return PostMessageW(nullptr, WM_WINDOWPOSCHANGED, 0, 0); },
-         ERROR_MESSAGE_SYNC_ONLY},
+        {"position by post", [] { return PostMessageW(nullptr, WM_WINDOWPOSCHANGED, 0, 0); }, ERROR_MESSAGE_SYNC_ONLY},
     };
     ASSERT_TRUE(DestroyWindow(window));
     for (const auto& c : cases) {

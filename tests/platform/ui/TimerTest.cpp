@@ -181,7 +181,8 @@ TEST_F(TimerTest, GetMessageWakesWhenTheClockReachesATimer) {
   LoopThread loop;
   HWND window = loop.MakeWindow();
   loop.Run([&] { ASSERT_NE(SetTimer(window, 9, 1000, nullptr), 0u); });
-  AdvanceUntil(clock(), [&] { return Log().Count(window, WM_TIMER) > 0; }, 250);
+  AdvanceUntil(
+      clock(), [&] { return Log().Count(window, WM_TIMER) > 0; }, 250);
   const std::vector<Call> calls = Log().Calls();
   const auto timer = std::find_if(calls.begin(), calls.end(), [](const Call& c) { return c.message == WM_TIMER; });
   ASSERT_NE(timer, calls.end());
@@ -208,7 +209,8 @@ TEST_F(TimerTest, PumpTimesOutOnThePlatformClock) {
     result = platform::PumpMessagesWhile([] { return true; }, 5000);
     finished = true;
   });
-  AdvanceUntil(clock(), [&] { return finished.load(); }, 500);
+  AdvanceUntil(
+      clock(), [&] { return finished.load(); }, 500);
   waiter.join();
   EXPECT_EQ(result, platform::PumpResult::kTimedOut);
 }
@@ -256,7 +258,8 @@ TEST_F(TimerTest, WaitMessageReturnsForATimerThatFellDue) {
     KillTimer(nullptr, id);
     finished = true;
   });
-  AdvanceUntil(clock(), [&] { return finished.load(); }, 50);
+  AdvanceUntil(
+      clock(), [&] { return finished.load(); }, 50);
   waiter.join();
 }
 

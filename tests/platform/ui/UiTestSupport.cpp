@@ -97,14 +97,13 @@ void UiTest::SetUp() {
 
 void UiTest::TearDown() {
   SetHandler({});
-  EXPECT_TRUE(UnregisterClassW(kRecordingClass, nullptr)) << "windows of the test class are left: "
-                                                           << GetLastError();
+  EXPECT_TRUE(UnregisterClassW(kRecordingClass, nullptr)) << "windows of the test class are left: " << GetLastError();
 }
 
 HWND MakeWindow(LPCWSTR title, DWORD style, HWND parent, int id, RECT place) {
   return CreateWindowExW(0, kRecordingClass, title, style, place.left, place.top, place.right - place.left,
-                         place.bottom - place.top, parent,
-                         reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), nullptr, nullptr);
+                         place.bottom - place.top, parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), nullptr,
+                         nullptr);
 }
 
 void OnFreshThread(const std::function<void()>& body) { std::thread(body).join(); }

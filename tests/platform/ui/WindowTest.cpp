@@ -40,8 +40,7 @@ TEST_F(WindowTest, CreationSendsItsMessagesInOrder) {
     HWND child = CreateWindowExW(0, kRecordingClass, u"Child", WS_CHILD | WS_VISIBLE, 5, 6, 30, 40, parent,
                                  reinterpret_cast<HMENU>(17), nullptr, &marker);
     ASSERT_NE(child, nullptr);
-    EXPECT_EQ(Log().MessagesOf(child),
-              (std::vector<UINT>{WM_NCCREATE, WM_CREATE, WM_SIZE, WM_MOVE, WM_SHOWWINDOW}));
+    EXPECT_EQ(Log().MessagesOf(child), (std::vector<UINT>{WM_NCCREATE, WM_CREATE, WM_SIZE, WM_MOVE, WM_SHOWWINDOW}));
     EXPECT_EQ(seenParam, &marker);
     EXPECT_EQ(seenName, u"Child");
     EXPECT_EQ(platform::WindowTextOf(child), u"Child");
@@ -116,17 +115,16 @@ TEST_F(WindowTest, DestructionGoesDownTheTreeAndNcDestroyComesBackUp) {
     ASSERT_TRUE(PostMessageW(nullptr, WM_APP + 1, 0, 0));
     Log().Clear();
     ASSERT_TRUE(DestroyWindow(top));
-    EXPECT_EQ(Log().Sequence({WM_DESTROY, WM_NCDESTROY}),
-              (Sequence{{owned, WM_DESTROY},
-                        {owned, WM_NCDESTROY},
-                        {top, WM_DESTROY},
-                        {first, WM_DESTROY},
-                        {grandchild, WM_DESTROY},
-                        {second, WM_DESTROY},
-                        {second, WM_NCDESTROY},
-                        {grandchild, WM_NCDESTROY},
-                        {first, WM_NCDESTROY},
-                        {top, WM_NCDESTROY}}));
+    EXPECT_EQ(Log().Sequence({WM_DESTROY, WM_NCDESTROY}), (Sequence{{owned, WM_DESTROY},
+                                                                    {owned, WM_NCDESTROY},
+                                                                    {top, WM_DESTROY},
+                                                                    {first, WM_DESTROY},
+                                                                    {grandchild, WM_DESTROY},
+                                                                    {second, WM_DESTROY},
+                                                                    {second, WM_NCDESTROY},
+                                                                    {grandchild, WM_NCDESTROY},
+                                                                    {first, WM_NCDESTROY},
+                                                                    {top, WM_NCDESTROY}}));
     EXPECT_EQ(Log().MessagesOf(top, {WM_SHOWWINDOW, WM_WINDOWPOSCHANGED}), std::vector<UINT>{WM_WINDOWPOSCHANGED})
         << "a visible window is hidden first";
     for (HWND window : {top, first, grandchild, second, owned}) EXPECT_FALSE(IsWindow(window));
@@ -240,8 +238,8 @@ struct TextCase {
 
 TEST_F(WindowTest, TextIsCutToTheRoomAndAlwaysTerminated) {
   HWND window = MakeWindow(u"Orvek");
-  const TextCase cases[] = {{0, 0, u"#"}, {1, 0, u""}, {3, 2, u"Or"}, {5, 4, u"Orve"}, {6, 5, u"Orvek"},
-                            {64, 5, u"Orvek"}};
+  const TextCase cases[] = {{0, 0, u"#"},    {1, 0, u""},      {3, 2, u"Or"},
+                            {5, 4, u"Orve"}, {6, 5, u"Orvek"}, {64, 5, u"Orvek"}};
   for (const TextCase& c : cases) {
     WCHAR buffer[64];
     std::fill(std::begin(buffer), std::end(buffer), u'#');
@@ -333,8 +331,8 @@ TEST_F(WindowTest, FindWindowMatchesClassAndTitleWithoutRegardToCase) {
   HWND first = MakeWindow(u"Orvek Online");
   HWND second = MakeWindow(u"Other");
   HWND child = MakeWindow(u"Orvek Online", WS_CHILD, second, 1);
-  HWND hidden = CreateWindowExW(0, kRecordingClass, u"Messages", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr,
-                                nullptr);
+  HWND hidden =
+      CreateWindowExW(0, kRecordingClass, u"Messages", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
   ASSERT_TRUE(first && second && child && hidden);
   EXPECT_EQ(FindWindowW(kRecordingClass, u"orvek online"), first);
   EXPECT_EQ(FindWindowW(u"UITESTRECORDINGWINDOW", u"OTHER"), second);
@@ -394,8 +392,7 @@ TEST_F(WindowTest, StyleChangesAreAnnouncedAndTheProcedureMayAmendThem) {
     return false;
   });
   Log().Clear();
-  EXPECT_EQ(static_cast<DWORD>(SetWindowLongW(window, GWL_STYLE, static_cast<LONG>(WS_POPUP | WS_CAPTION))),
-            WS_POPUP);
+  EXPECT_EQ(static_cast<DWORD>(SetWindowLongW(window, GWL_STYLE, static_cast<LONG>(WS_POPUP | WS_CAPTION))), WS_POPUP);
   EXPECT_EQ(static_cast<DWORD>(GetWindowLongW(window, GWL_STYLE)), WS_POPUP | WS_CAPTION | WS_BORDER);
   EXPECT_EQ(Log().MessagesOf(window), (std::vector<UINT>{WM_STYLECHANGING, WM_STYLECHANGED}));
   SetHandler({});
@@ -412,8 +409,8 @@ LRESULT CALLBACK SubclassProc(HWND window, UINT message, WPARAM wParam, LPARAM l
 
 TEST_F(WindowTest, SubclassingReplacesTheProcedureAndChainsToTheOldOne) {
   HWND window = MakeWindow();
-  g_original = reinterpret_cast<WNDPROC>(
-      SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&SubclassProc)));
+  g_original =
+      reinterpret_cast<WNDPROC>(SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&SubclassProc)));
   EXPECT_EQ(g_original, &RecordingProc);
   SetHandler([](HWND, UINT m, WPARAM, LPARAM, LRESULT* result) {
     if (m != WM_APP) return false;
@@ -459,8 +456,7 @@ TEST_F(WindowTest, MovingTellsTheWindowWhatChanged) {
   HWND child = MakeWindow(u"", WS_CHILD, parent, 1, RECT{10, 20, 60, 50});
   RECT rect{};
   ASSERT_TRUE(GetWindowRect(child, &rect));
-  EXPECT_EQ((std::vector<LONG>{rect.left, rect.top, rect.right, rect.bottom}),
-            (std::vector<LONG>{110, 220, 160, 250}));
+  EXPECT_EQ((std::vector<LONG>{rect.left, rect.top, rect.right, rect.bottom}), (std::vector<LONG>{110, 220, 160, 250}));
   ASSERT_TRUE(GetClientRect(child, &rect));
   EXPECT_EQ((std::vector<LONG>{rect.left, rect.top, rect.right, rect.bottom}), (std::vector<LONG>{0, 0, 50, 30}));
   POINT point{5, 5};
