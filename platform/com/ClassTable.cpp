@@ -36,7 +36,9 @@ class ClassList {
     std::lock_guard<std::mutex> lock(m_lock);
     for (size_t i = 0; i < count; ++i) {
       const std::u16string progId = entries[i].progId == nullptr ? std::u16string() : entries[i].progId;
-      if (FindProgId(progId) == nullptr) m_records.push_back({entries[i].clsid, progId, entries[i].create});
+      if (FindProgId(progId) == nullptr && FindClass(entries[i].clsid) == nullptr) {
+        m_records.push_back({entries[i].clsid, progId, entries[i].create});
+      }
     }
   }
   bool ClassOfProgId(const std::u16string& progId, CLSID* clsid) {
@@ -47,13 +49,9 @@ class ClassList {
   }
   bool Find(REFCLSID clsid, ClassRecord* found) {
     std::lock_guard<std::mutex> lock(m_lock);
-    for (const ClassRecord& record : m_records) {
-      if (record.clsid == clsid) {
-        *found = record;
-        return true;
-      }
-    }
-    return false;
+    const ClassRecord* record = FindClass(clsid);
+    if (record != nullptr) *found = *record;
+    return record != nullptr;
   }
 
  private:
@@ -61,6 +59,12 @@ class ClassList {
   const ClassRecord* FindProgId(const std::u16string& progId) const {
     for (const ClassRecord& record : m_records) {
       if (lstrcmpiW(record.progId.c_str(), progId.c_str()) == 0) return &record;
+    }
+    return nullptr;
+  }
+  const ClassRecord* FindClass(REFCLSID clsid) const {
+    for (const ClassRecord& record : m_records) {
+      if (record.clsid == clsid) return &record;
     }
     return nullptr;
   }
