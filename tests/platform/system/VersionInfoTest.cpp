@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -253,6 +254,40 @@ TEST_F(VersionFileTest, ShortBufferGetsTheStartOfTheBlockAndNothingBeyond) {
   UINT length = 0;
   EXPECT_TRUE(VerQueryValueW(buffer.data(), u"\\", &value, &length));
   EXPECT_FALSE(VerQueryValueW(buffer.data(), u"\\VarFileInfo\\Translation", &value, &length));
+}
+
+// A record beside this test program while a test runs ("<program>.version"); the program carries no resources.
+class HostRecord {
+ public:
+  explicit HostRecord(const std::string& text)
+      : m_path(std::filesystem::read_symlink("/proc/self/exe").string() + ".version") {
+    std::ofstream(m_path, std::ios::binary) << text;
+  }
+  ~HostRecord() {
+    std::error_code ignored;
+    std::filesystem::remove(m_path, ignored);
+  }
+  HostRecord(const HostRecord&) = delete;
+  HostRecord& operator=(const HostRecord&) = delete;
+
+ private:
+  std::string m_path;
+};
+
+TEST(HostVersionTest, RecordBesideTheProgramIsItsVersion) {
+  WCHAR program[MAX_PATH] = {};
+  ASSERT_GT(GetModuleFileNameW(nullptr, program, MAX_PATH), 0u);
+  DWORD handle = 0;
+  SetLastError(ERROR_SUCCESS);
+  EXPECT_EQ(GetFileVersionInfoSizeW(program, &handle), 0u);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_RESOURCE_DATA_NOT_FOUND));
+  const HostRecord record(kRecord);
+  const DWORD size = GetFileVersionInfoSizeW(program, &handle);
+  ASSERT_GT(size, 0u);
+  std::vector<BYTE> block(size);
+  ASSERT_TRUE(GetFileVersionInfoW(program, handle, size, block.data()));
+  EXPECT_EQ(StringValue(block.data(), u"\\StringFileInfo\\040704b0\\ProductName"), u"ORVEK Photo Studio");
+  EXPECT_EQ(StringValue(block.data(), u"\\StringFileInfo\\040704b0\\ProductVersion"), u"2, 9, 36, 798");
 }
 
 // The C library is a module of every process; its resource table is ours while a test runs.

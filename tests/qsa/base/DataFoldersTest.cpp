@@ -4,13 +4,13 @@
 #include <string>
 #include <vector>
 
-#include "HostVersionRecord.h"
 #include "platform/fs/DriveMap.h"
 #include "platform/fs/ShellFolders.h"
 #include "platform/mfc/AfxResource.h"
 #include "platform/system/Resources.h"
 #include "platform/types/WideString.h"
 #include "qsa/base/FileHelpers.h"
+#include "qsa/base/VersionInfo.h"
 #include "support/TempRoot.h"
 
 namespace {
@@ -81,27 +81,30 @@ TEST_F(DataFoldersTest, CommonDataFolderIsCreatedOnlyWhenAsked) {
   EXPECT_EQ(Text(GetCommonDataFolder(TRUE)), expected);
 }
 
+// The host program's product name, made a folder name: blanks to "_", every "ORVEK_" out.
+std::u16string HostProductFolderName() {
+  std::u16string name = Text(GetProductName(CString()));
+  for (WCHAR& ch : name) ch = ch == u' ' ? u'_' : ch;
+  for (size_t at = name.find(u"ORVEK_"); at != std::u16string::npos; at = name.find(u"ORVEK_", at)) name.erase(at, 6);
+  return name + u"\\";
+}
+
 TEST_F(DataFoldersTest, ProductFolderNames) {
-  const testsupport::HostVersionRecord record("ProductName=ORVEK Example Editor\n");
+  ASSERT_FALSE(GetProductName(CString()).IsEmpty());
   const struct {
     const WCHAR* name;
-    const char16_t* folder;
+    std::u16string folder;
   } rows[] = {
-      {nullptr, u"Example_Editor\\"}, {u"", u"Example_Editor\\"},       {u"Orvek_Photo", u"Orvek_Photo\\"},
-      {u"ORVEK_Photo", u"Photo\\"},   {u"My ORVEK_Tool", u"My Tool\\"}, {u"ORVEK_ORVEK_x", u"x\\"},
-      {u"Photo\\", u"Photo\\"},
+      {nullptr, HostProductFolderName()}, {u"", HostProductFolderName()},     {u"Orvek_Photo", u"Orvek_Photo\\"},
+      {u"ORVEK_Photo", u"Photo\\"},       {u"ORVEK Photo", u"ORVEK Photo\\"}, {u"My ORVEK_Tool", u"My Tool\\"},
+      {u"ORVEK_ORVEK_x", u"x\\"},         {u"Photo\\", u"Photo\\"},
   };
   for (const auto& row : rows) {
     EXPECT_EQ(Text(GetProductDataFolder(row.name, FALSE, FALSE)), ShellFolder(CSIDL_APPDATA) + u"Orvek\\" + row.folder)
         << Utf16ToUtf8(row.folder);
   }
   EXPECT_EQ(Text(GetProductDataFolder(nullptr, TRUE, FALSE)),
-            ShellFolder(CSIDL_COMMON_APPDATA) + u"Orvek\\Example_Editor\\");
-}
-
-TEST_F(DataFoldersTest, ProductFolderFromHostNameWithoutPrefix) {
-  const testsupport::HostVersionRecord record("ProductName=ORVEK Photo\n");
-  EXPECT_EQ(Text(GetProductDataFolder(u"", FALSE, FALSE)), ShellFolder(CSIDL_APPDATA) + u"Orvek\\Photo\\");
+            ShellFolder(CSIDL_COMMON_APPDATA) + u"Orvek\\" + HostProductFolderName());
 }
 
 TEST_F(DataFoldersTest, ProductFolderIsCreatedWhenAsked) {

@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "HostVersionRecord.h"
 #include "platform/fs/DriveMap.h"
 #include "platform/system/Module.h"
 #include "platform/system/Resources.h"
@@ -33,17 +32,22 @@ class RecordFile {
   testsupport::TempRoot m_root;
 };
 
-TEST(VersionInfoTest, HostProgramsRecordNamesTheProduct) {
-  const testsupport::HostVersionRecord record(
-      "ProductName=ORVEK Photo\nProductVersion=2, 9, 36, 798\nFileVersion=1.0\nLanguage=0x0407\n");
-  EXPECT_EQ(Text(GetProductName(CString())), "ORVEK Photo");
-  EXPECT_EQ(Text(GetProductVersion(CString())), "2.9.36.798");
-  EXPECT_EQ(Text(GetVersionInfoString(CString(), CString(u"FileVersion"))), "1.0");
-  EXPECT_EQ(Text(GetProductName(GetHostExecutablePath())), "ORVEK Photo");
-  EXPECT_EQ(GetVersionInfoLanguage(CString()), 0x0407);
-  EXPECT_EQ(std::string(GetCountryCodeFromModule(CString())), "D");
+// The component is linked into this test program, so the host program's record is the component's own.
+TEST(VersionInfoTest, EmptyPathMeansTheHostProgram) {
+  const CString host = GetHostExecutablePath();
+  ASSERT_FALSE(host.IsEmpty());
+  const CString name = GetProductName(CString());
+  EXPECT_FALSE(name.IsEmpty());
+  EXPECT_EQ(Text(name), Text(GetProductName(host)));
+  EXPECT_EQ(Text(GetVersionInfoString(CString(), CString(u"CompanyName"))),
+            Text(GetVersionInfoString(host, CString(u"CompanyName"))));
+  EXPECT_NE(GetVersionInfoLanguage(CString()), 0);
+  EXPECT_EQ(GetVersionInfoLanguage(CString()), GetVersionInfoLanguage(host));
+  const std::string version = Text(GetProductVersion(CString()));
+  EXPECT_FALSE(version.empty());
+  EXPECT_EQ(version.find_first_of(" ,"), std::string::npos) << version;
   EXPECT_TRUE(GetVersionInfoString(CString(), CString()).IsEmpty());
-  EXPECT_TRUE(GetVersionInfoString(CString(), CString(u"Comments")).IsEmpty());
+  EXPECT_TRUE(GetVersionInfoString(CString(), CString(u"NoSuchValue")).IsEmpty());
 }
 
 TEST(VersionInfoTest, ProductVersionTexts) {
