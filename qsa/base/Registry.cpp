@@ -202,13 +202,16 @@ BOOL CRegistry::DeleteKeyOrValue(LPCWSTR subKey, LPCWSTR valueName, HKEY root) {
 }
 
 BOOL CRegistry::EnumerateKey(LPCWSTR keyPath, HKEY key, DWORD what, WORD depth) {
-  if ((what & ENUM_VALUES) != 0 && !EnumerateValues(keyPath, key, depth)) return FALSE;
+  ValueLimits limits;
+  if (!QueryValueLimits(key, &limits)) return FALSE;
+  if ((what & ENUM_VALUES) != 0 && !EnumerateValues(keyPath, key, depth, limits.nameChars, limits.dataBytes)) {
+    return FALSE;
+  }
   return EnumerateSubKeys(keyPath, key, what, depth);
 }
 
-BOOL CRegistry::EnumerateValues(LPCWSTR keyPath, HKEY key, WORD depth) {
-  ValueLimits limits;
-  if (!QueryValueLimits(key, &limits)) return FALSE;
+BOOL CRegistry::EnumerateValues(LPCWSTR keyPath, HKEY key, WORD depth, DWORD maxNameChars, DWORD maxDataBytes) {
+  ValueLimits limits{maxNameChars, maxDataBytes};
   CRegistryBuffer value;
   std::vector<WCHAR> name(limits.nameChars + 1);
   if (value.Allocate(limits.dataBytes) == nullptr) return FALSE;

@@ -90,7 +90,8 @@ class CRegistry {
   static void SetValueReadHook(ValueReadHook hook);
 
  private:
-  BOOL EnumerateValues(LPCWSTR keyPath, HKEY key, WORD depth);
+  // The buffers start with the key's longest value name and data, and grow when a value outgrows them meanwhile.
+  BOOL EnumerateValues(LPCWSTR keyPath, HKEY key, WORD depth, DWORD maxNameChars, DWORD maxDataBytes);
   BOOL EnumerateSubKeys(LPCWSTR keyPath, HKEY key, DWORD what, WORD depth);
 
   HKEY m_root;
