@@ -29,9 +29,9 @@ CRkLogger::~CRkLogger() {
 
 void CRkLogger::Init() {
   RkIniParser* settings = dynamic_cast<RkIniParser*>(AfxGetApp());
-  const int size = settings != nullptr ? settings->GetInt(u"logging", u"ringbufsize",
-                                                          C_BasicLog_LogOut_RingBuffer::kDefaultCapacity)
-                                       : C_BasicLog_LogOut_RingBuffer::kDefaultCapacity;
+  const int size = settings != nullptr
+                       ? settings->GetInt(u"logging", u"ringbufsize", C_BasicLog_LogOut_RingBuffer::kDefaultCapacity)
+                       : C_BasicLog_LogOut_RingBuffer::kDefaultCapacity;
   const int level = settings != nullptr ? settings->GetInt(u"logging", u"ringbufloglevel", LOG_ERR) : LOG_ERR;
   if (size <= 0 || size > kMaxRingBufferBytes || !m_ringBuffer.InitQueue(static_cast<UINT>(size))) {
     m_ringBuffer.InitQueue(C_BasicLog_LogOut_RingBuffer::kDefaultCapacity);

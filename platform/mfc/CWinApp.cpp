@@ -3,15 +3,18 @@
 #include <atomic>
 #include <vector>
 
-#include "platform/mfc/AfxMessageBox.h"
 #include "platform/registry/Registry.h"
 #include "platform/system/Module.h"
 #include "platform/types/LastError.h"
+#include "platform/ui/MessageBox.h"
 
 namespace {
 
 // The one current application object.
 std::atomic<CWinApp*> g_currentApp{nullptr};
+
+// The characters a profile string is first read into.
+constexpr DWORD kFirstReadChars = 256;
 
 // The longest module path the default name is taken from, in characters.
 constexpr DWORD kModulePathCap = 32768;
@@ -61,7 +64,9 @@ BOOL CWinApp::InitInstance() { return TRUE; }
 
 int CWinApp::ExitInstance() { return 0; }
 
-int CWinApp::DoMessageBox(LPCWSTR prompt, UINT type, UINT promptId) { return AfxMessageBox(prompt, type, promptId); }
+int CWinApp::DoMessageBox(LPCWSTR prompt, UINT type, UINT /*promptId*/) {
+  return MessageBoxW(nullptr, prompt, m_pszAppName, type);
+}
 
 void CWinApp::SetRegistryKey(LPCWSTR company) {
   m_registryKey = company;
@@ -113,17 +118,16 @@ CString CWinApp::GetProfileString(LPCWSTR section, LPCWSTR entry, LPCWSTR defaul
       RegOpenKeyExW(HKEY_CURRENT_USER, path, 0, KEY_READ, key.Out()) != ERROR_SUCCESS) {
     return fallback;
   }
+  // Most values fit the first buffer; a longer one is read again into one of its size.
+  std::vector<WCHAR> text(kFirstReadChars + 1, 0);
   DWORD type = REG_NONE;
-  DWORD bytes = 0;
-  if (RegQueryValueExW(key.Get(), entry, nullptr, &type, nullptr, &bytes) != ERROR_SUCCESS ||
-      (type != REG_SZ && type != REG_EXPAND_SZ) || bytes > kMaxProfileValueBytes) {
-    return fallback;
+  DWORD bytes = kFirstReadChars * sizeof(WCHAR);
+  LSTATUS status = RegQueryValueExW(key.Get(), entry, nullptr, &type, reinterpret_cast<BYTE*>(text.data()), &bytes);
+  if (status == ERROR_MORE_DATA && bytes <= kMaxProfileValueBytes) {
+    text.assign(bytes / sizeof(WCHAR) + 1, 0);
+    status = RegQueryValueExW(key.Get(), entry, nullptr, &type, reinterpret_cast<BYTE*>(text.data()), &bytes);
   }
-  std::vector<WCHAR> text(bytes / sizeof(WCHAR) + 1, 0);
-  if (RegQueryValueExW(key.Get(), entry, nullptr, &type, reinterpret_cast<BYTE*>(text.data()), &bytes) !=
-      ERROR_SUCCESS) {
-    return fallback;
-  }
+  if (status != ERROR_SUCCESS || (type != REG_SZ && type != REG_EXPAND_SZ)) return fallback;
   // The stored bytes may or may not include a terminator; the text ends at the first one.
   return CString(text.data());
 }
@@ -187,7 +191,8 @@ BOOL CWinApp::WriteProfileInt(LPCWSTR section, LPCWSTR entry, int value) {
   const ScopedKey key(GetSectionKey(section));
   if (key.Get() == nullptr) return FALSE;
   const DWORD data = static_cast<DWORD>(value);
-  const LSTATUS status = RegSetValueExW(key.Get(), entry, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&data), sizeof data);
+  const LSTATUS status =
+      RegSetValueExW(key.Get(), entry, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&data), sizeof data);
   if (status == ERROR_SUCCESS) return TRUE;
   SetLastError(static_cast<DWORD>(status));
   return FALSE;

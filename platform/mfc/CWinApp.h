@@ -16,7 +16,7 @@ class CWinApp {
 
   virtual BOOL InitInstance();
   virtual int ExitInstance();
-  // Shows a box with the application name as its caption; returns the ID* of the button chosen.
+  // Shows a box (MessageBoxW) with the application name as its caption; returns the ID* of the button chosen.
   virtual int DoMessageBox(LPCWSTR prompt, UINT type, UINT promptId);
 
   // Puts the profile into the registry: company key, and the application name as profile name.

@@ -95,6 +95,15 @@ CString SystemErrorText(DWORD error) {
   return message;
 }
 
+// The class library's message box: the application's when there is one.
+void ShowMessageBox(LPCWSTR text, UINT type) {
+  if (CWinApp* app = AfxGetApp()) {
+    app->DoMessageBox(text, type, 0);
+  } else {
+    AfxMessageBox(text, type);
+  }
+}
+
 // Creates the missing file empty, others kept from writing it meanwhile; a failure is shown to the user and
 // logged. TRUE when the file exists afterwards.
 BOOL CreateEmptyFile(LPCWSTR path) {
@@ -105,7 +114,7 @@ BOOL CreateEmptyFile(LPCWSTR path) {
     CString message;
     message.Format(u"The settings file %s could not be created.\n%s", path, SystemErrorText(error));
     LogPrintf(g_pBasicLog, LOG_ERR, u"%s", message);
-    AfxMessageBox(message, MB_OK | MB_ICONEXCLAMATION);
+    ShowMessageBox(message, MB_OK | MB_ICONEXCLAMATION);
   }
   return IsExistingFile(path);
 }
@@ -194,7 +203,8 @@ CString& RkIniParser::GetString(CString& out, LPCWSTR section, LPCWSTR key, LPCW
 int RkIniParser::GetInt(LPCWSTR section, LPCWSTR key, int defaultValue, BOOL writeBack, int index) {
   const CString keyName = IndexedKey(key, index);
   CWinApp* app = AfxGetApp();
-  const int value = app != nullptr ? static_cast<int>(app->GetProfileInt(section, keyName, defaultValue)) : defaultValue;
+  const int value =
+      app != nullptr ? static_cast<int>(app->GetProfileInt(section, keyName, defaultValue)) : defaultValue;
   CString text;
   if (FindOverride(section, keyName, text)) return _wtoi(text);
   if (app != nullptr && ProfileWantsWriteBack(writeBack) && !app->WriteProfileInt(section, keyName, value)) {
@@ -239,8 +249,7 @@ HKEY RkIniParser::GetRegistryRoot(LPCWSTR section, LPCWSTR key, HKEY defaultRoot
   return RegistryRootFromName(GetString(value, section, key, RegistryRootName(defaultRoot), writeBack, index));
 }
 
-HKEY RkIniParser::GetRegistryRootByName(LPCWSTR section, LPCWSTR key, LPCWSTR defaultName, BOOL writeBack,
-                                        int index) {
+HKEY RkIniParser::GetRegistryRootByName(LPCWSTR section, LPCWSTR key, LPCWSTR defaultName, BOOL writeBack, int index) {
   CString value;
   return RegistryRootFromName(GetString(value, section, key, defaultName, writeBack, index));
 }
@@ -293,8 +302,8 @@ BOOL RkIniParser::WriteString(LPCWSTR section, LPCWSTR key, LPCWSTR value) {
   const LPCWSTR written = value != nullptr ? text.GetString() : nullptr;
   const CString file = WriteOverride(section, key, written);
   if (!file.IsEmpty()) {
-    LogPrintf(g_pBasicLog, LOG_DEBUG, u"Writing setting [%s]%s = %s to '%s'", section, key,
-              LoggableValue(key, written), file);
+    LogPrintf(g_pBasicLog, LOG_DEBUG, u"Writing setting [%s]%s = %s to '%s'", section, key, LoggableValue(key, written),
+              file);
     return TRUE;
   }
   LogPrintf(g_pBasicLog, LOG_ERR, u"Setting [%s]%s = %s not written: no settings file took it", section, key,
@@ -307,8 +316,8 @@ RkIniParser::SectionRead RkIniParser::ReadSection(CMapStringToString& map, LPCWS
   const DWORD length = GetPrivateProfileSectionW(section, lines.data(), kSectionBufferChars, file);
   // A list that does not fit comes back cut to the buffer less its two terminators.
   if (length >= kSectionBufferChars - 2) {
-    LogPrintf(g_pBasicLog, LOG_ERR, u"Section [%s] of '%s' does not fit %lu characters and was not read", section,
-              file, kSectionBufferChars);
+    LogPrintf(g_pBasicLog, LOG_ERR, u"Section [%s] of '%s' does not fit %lu characters and was not read", section, file,
+              kSectionBufferChars);
     return SectionRead::kTooLong;
   }
   if (length == 0) return SectionRead::kEmpty;

@@ -48,8 +48,7 @@ class RkIniParser {
                      LPCWSTR delimiters, BOOL writeBack = FALSE, int index = 0);
   // The registry root a setting names (long or short name, any case); 0 for a name not in the table.
   HKEY GetRegistryRoot(LPCWSTR section, LPCWSTR key, HKEY defaultRoot, BOOL writeBack = FALSE, int index = 0);
-  HKEY GetRegistryRootByName(LPCWSTR section, LPCWSTR key, LPCWSTR defaultName, BOOL writeBack = FALSE,
-                             int index = 0);
+  HKEY GetRegistryRootByName(LPCWSTR section, LPCWSTR key, LPCWSTR defaultName, BOOL writeBack = FALSE, int index = 0);
 
   // Writes to the override section of the first enabled file that takes it, else into the registry profile.
   // FALSE, logged at LOG_ERR, when nothing took it.
