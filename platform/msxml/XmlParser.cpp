@@ -6,6 +6,7 @@
 #include <libxml/parserInternals.h>
 #include <libxml/xmlerror.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <memory>
@@ -179,6 +180,14 @@ ParseFailure ErrorCollector::Failure(bool positionsInCharacters) const {
   return failure;
 }
 
+struct Input {
+  std::string_view bytes;
+  const char* encoding;  // forced encoding, or null to detect
+  int extraOptions;
+  bool text;             // positions count characters; the declaration's encoding is read from the text
+  bool hasDeclaration;
+};
+
 // Counts what the entity references of a document expand to, each entity measured once.
 class ExpansionMeter {
  public:
@@ -251,17 +260,29 @@ void StripBlankText(xmlNodePtr parent) {
   }
 }
 
+// The failure of a body that holds a NUL character where libxml2 stopped reading.
+ParseFailure StoppedAt(const Input& input, size_t offset) {
+  const std::string_view before = input.bytes.substr(0, offset);
+  const size_t lineStart = before.rfind('\n') == std::string_view::npos ? 0 : before.rfind('\n') + 1;
+  const std::string_view line = before.substr(lineStart, std::min(before.size() - lineStart, kMaxSourceTextBytes));
+  ParseFailure failure;
+  failure.code = kXmlErrorBadCharData;
+  failure.reason = Reason("An invalid character was found in text content.");
+  failure.line = static_cast<LONG>(std::count(before.begin(), before.end(), '\n') + 1);
+  if (input.text) {
+    failure.srcText = Utf8ToUtf16(line);
+    failure.linepos = static_cast<LONG>(Utf8ToUtf16(before.substr(lineStart)).size() + 1);
+    failure.filepos = static_cast<LONG>(Utf8ToUtf16(before).size());
+  } else {
+    failure.linepos = static_cast<LONG>(offset - lineStart + 1);
+    failure.filepos = static_cast<LONG>(offset);
+  }
+  return failure;
+}
+
 bool HasElement(xmlDocPtr doc) { return xmlDocGetRootElement(doc) != nullptr; }
 
 std::string StandaloneText(int standalone) { return standalone == 1 ? "yes" : standalone == 0 ? "no" : ""; }
-
-struct Input {
-  std::string_view bytes;
-  const char* encoding;  // forced encoding, or null to detect
-  int extraOptions;
-  bool text;             // positions count characters; the declaration's encoding is read from the text
-  bool hasDeclaration;
-};
 
 xmlDocPtr Parse(const Input& input, const ParseOptions& options, ParseFailure* failure) {
   PrepareLibxml();
@@ -284,7 +305,12 @@ xmlDocPtr Parse(const Input& input, const ParseOptions& options, ParseFailure* f
     doc = xmlCtxtReadMemory(context.get(), input.bytes.data(), static_cast<int>(input.bytes.size()), nullptr,
                             input.encoding, parseOptions);
     wellFormed = doc != nullptr && context->wellFormed && !errors.HasError() && HasElement(doc);
-    if (!wellFormed) {
+    const long consumed = xmlByteConsumed(context.get());
+    if (wellFormed && consumed >= 0 && static_cast<size_t>(consumed) < input.bytes.size()) {
+      // libxml2 takes a NUL character for the end of its input; the rest of the body must not be dropped unseen.
+      wellFormed = false;
+      collected = StoppedAt(input, static_cast<size_t>(consumed));
+    } else if (!wellFormed) {
       collected = errors.HasError() ? errors.Failure(input.text)
                                     : FailureWithoutPosition(kXmlErrorMissingRoot,
                                                              Reason("XML document must have a top level element."));
