@@ -58,7 +58,7 @@ bool LocalPathOf(std::u16string_view source, std::u16string* path) {
   if (rest.size() >= 3 && rest[0] == u'/' && rest[2] == u':') rest.remove_prefix(1);
   std::string bytes;
   for (size_t i = 0; i < rest.size(); ++i) {
-    if (rest[i] == u'%' && i + 2 < rest.size() + 0 && HexValue(rest[i + 1]) >= 0 && HexValue(rest[i + 2]) >= 0) {
+    if (rest[i] == u'%' && i + 2 < rest.size() && HexValue(rest[i + 1]) >= 0 && HexValue(rest[i + 2]) >= 0) {
       bytes += static_cast<char>(HexValue(rest[i + 1]) * 16 + HexValue(rest[i + 2]));
       i += 2;
     } else {

@@ -86,9 +86,11 @@ HRESULT WrapNode(xmlNodePtr node, DomDocumentObject* owner, const XmlTreePtr& tr
 NodeCore* CoreOf(IUnknown* object);
 // The name with its prefix, as the DOM names elements and attributes.
 std::string QualifiedName(xmlNodePtr node);
-// A node list over a fixed set of nodes of one tree.
+// A node list over a fixed set of nodes of one tree (a snapshot: later changes of the tree do not show in it).
 HRESULT MakeNodeList(DomDocumentObject* owner, const XmlTreePtr& tree, std::vector<xmlNodePtr> nodes,
                      IXMLDOMNodeList** list);
+// The attribute map of an element, read live from the element.
+HRESULT MakeAttributeMap(IXMLDOMElement* element, IXMLDOMNamedNodeMap** attributes);
 
 template <class Interface>
 HRESULT NodeCore::Hand(xmlNodePtr node, Interface** object) {
