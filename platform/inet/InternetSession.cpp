@@ -1,0 +1,74 @@
+#include "platform/inet/InternetSession.h"
+
+#include <new>
+
+#include "platform/inet/InternetBuffers.h"
+#include "platform/inet/InternetProcess.h"
+#include "platform/inet/WinInet.h"
+#include "platform/types/ErrorCodes.h"
+#include "platform/types/LastError.h"
+
+namespace platform::inet {
+
+SessionObject::SessionObject(std::u16string agent, ProxyConfig proxy, DWORD flags)
+    : InternetObject(HandleKind::kSession, nullptr, 0), flags_(flags), agent_(std::move(agent)),
+      proxy_(std::move(proxy)) {}
+
+std::u16string SessionObject::Agent() const {
+  std::lock_guard<std::mutex> guard(lock_);
+  return agent_;
+}
+
+void SessionObject::SetAgent(std::u16string agent) {
+  std::lock_guard<std::mutex> guard(lock_);
+  agent_ = std::move(agent);
+}
+
+ProxyConfig SessionObject::Proxy() const {
+  std::lock_guard<std::mutex> guard(lock_);
+  return proxy_;
+}
+
+void SessionObject::SetProxy(ProxyConfig proxy) {
+  std::lock_guard<std::mutex> guard(lock_);
+  proxy_ = std::move(proxy);
+}
+
+}  // namespace platform::inet
+
+HINTERNET InternetOpenW(LPCWSTR agent, DWORD accessType, LPCWSTR proxy, LPCWSTR proxyBypass, DWORD flags) {
+  using namespace platform::inet;
+  if (!EnsureCurlReady()) {
+    Fail(ERROR_INTERNET_INTERNAL_ERROR);
+    return nullptr;
+  }
+  ProxyConfig proxyConfig;
+  switch (accessType) {
+    case INTERNET_OPEN_TYPE_PRECONFIG:
+    case INTERNET_OPEN_TYPE_PRECONFIG_WITH_NO_AUTOPROXY:
+      proxyConfig = ProcessProxy();
+      break;
+    case INTERNET_OPEN_TYPE_DIRECT:
+      proxyConfig = ProxyConfig::Direct();
+      break;
+    case INTERNET_OPEN_TYPE_PROXY:
+      if (proxy == nullptr || *proxy == u'\0') {
+        Fail(ERROR_INVALID_PARAMETER);
+        return nullptr;
+      }
+      proxyConfig = ProxyConfig::Named(proxy, WideOrEmpty(proxyBypass));
+      break;
+    default:
+      Fail(ERROR_INVALID_PARAMETER);
+      return nullptr;
+  }
+  try {
+    const auto session = std::make_shared<SessionObject>(WideOrEmpty(agent), std::move(proxyConfig), flags);
+    HINTERNET handle = RegisterNewHandle(session);
+    if (handle != nullptr) SetLastError(ERROR_SUCCESS);
+    return handle;
+  } catch (const std::bad_alloc&) {
+    Fail(ERROR_NOT_ENOUGH_MEMORY);
+    return nullptr;
+  }
+}
