@@ -136,6 +136,20 @@ TEST_F(OnlineStateTest, ConnectionStateIsLogged) {
   EXPECT_NE(all.find(u"CS_INTERNET_CONNECTION_MODEM returned FALSE"), std::u16string::npos);
 }
 
+TEST_F(OnlineStateTest, UnreachableServerIsReportedAsAnError) {
+  g_probeState.answers = {false};
+  settingstest::TakeRingLines(m_app);
+  EXPECT_TRUE(CheckOnlineState(kUrl, false, true, nullptr));
+  EXPECT_EQ(g_probeState.urls.size(), 2u);
+  size_t reports = 0;
+  for (const std::u16string& text : settingstest::TextsAtLevel(settingstest::TakeRingLines(m_app), u"LOG_ERR")) {
+    if (text.starts_with(u"LOG_WRITE_ERROR_2[File: OnlineState, Line: ")) ++reports;
+  }
+  // One report per failed probe, and one more when the connection state itself reads as not connected.
+  const size_t stateReports = InternetGetConnectedState(nullptr, 0) ? 0 : 1;
+  EXPECT_EQ(reports, 2u + stateReports);
+}
+
 TEST_F(OnlineStateTest, RetryChecksAgainWithTheSameUrl) {
   g_probeState.answers = {false, true};
   m_answers = {IDRETRY};
