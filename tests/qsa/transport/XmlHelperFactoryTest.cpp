@@ -80,6 +80,7 @@ TEST_F(XmlFactoryTest, OldObjectInThePointerIsReleasedFirst) {
   ASSERT_EQ(CoCreateCOMObject(document, u"Nope"), CO_E_CLASSSTRING);
   EXPECT_FALSE(document);
   EXPECT_EQ(old->Release(), 0u);
+  EXPECT_TRUE(Opened());
 }
 
 struct DownloadCase {
