@@ -1,6 +1,11 @@
 #include "qsa/transport/XmlHelperResponse.h"
 
+#include <algorithm>
+#include <string>
+#include <string_view>
+
 #include "platform/mfc/CString.h"
+#include "platform/msxml/XmlParser.h"
 #include "qsa/base/XmlTextRepair.h"
 #include "qsa/transport/XmlHelperError.h"
 #include "qsa/transport/XmlHelperFactory.h"
@@ -74,8 +79,77 @@ bool LoadText(IXMLDOMDocument* document, const CString& text) {
   return SUCCEEDED(hr) && loaded != VARIANT_FALSE;
 }
 
-// The answer text as a document: as it stands, else with its bare ampersands escaped. The repaired text stays
-// wide text handed to the parser whole, so no character is lost to a code page and a NUL is not a premature end.
+bool IsHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+
+// The length of the well-formed reference at the start of text ("&amp;", "&#38;", "&#x26;", ...), else 0.
+size_t ReferenceLength(std::string_view text) {
+  for (std::string_view name : {"&amp;", "&lt;", "&gt;", "&quot;", "&apos;"}) {
+    if (text.substr(0, name.size()) == name) return name.size();
+  }
+  if (text.size() < 4 || text[1] != '#') return 0;
+  const bool hex = text[2] == 'x';
+  size_t end = hex ? 3 : 2;
+  const size_t digits = end;
+  while (end < text.size() && (hex ? IsHexDigit(text[end]) : (text[end] >= '0' && text[end] <= '9'))) ++end;
+  return end > digits && end < text.size() && text[end] == ';' ? end + 1 : 0;
+}
+
+// Every '&' that begins no well-formed reference becomes "&#38;"; the other bytes stay as they are, so the text
+// keeps the encoding it declares.
+std::string EscapeAmpersandBytes(std::string_view bytes) {
+  std::string escaped;
+  escaped.reserve(bytes.size());
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    if (bytes[i] == '&' && ReferenceLength(bytes.substr(i)) == 0) {
+      escaped += "&#38;";
+    } else {
+      escaped += bytes[i];
+    }
+  }
+  return escaped;
+}
+
+// The raw body when it is an 8-bit text (no UTF-16 byte-order mark or NUL at its start); empty otherwise.
+std::string EightBitBody(IXMLHTTPRequest* request) {
+  CComVariant body;
+  if (FAILED(request->get_responseBody(&body)) || body.vt != (VT_ARRAY | VT_UI1) || body.parray == nullptr) return {};
+  void* data = nullptr;
+  if (FAILED(SafeArrayAccessData(body.parray, &data))) return {};
+  std::string bytes(static_cast<const char*>(data), body.parray->rgsabound[0].cElements);
+  SafeArrayUnaccessData(body.parray);
+  const std::string_view start(bytes.data(), std::min<size_t>(bytes.size(), 4));
+  if (start.substr(0, 2) == "\xFF\xFE" || start.substr(0, 2) == "\xFE\xFF" ||
+      start.find('\0') != std::string_view::npos) {
+    return {};
+  }
+  return bytes;
+}
+
+bool LoadBytes(IXMLDOMDocument* document, const std::string& bytes) {
+  SAFEARRAY* array = SafeArrayCreateVector(VT_UI1, 0, static_cast<ULONG>(bytes.size()));
+  if (array == nullptr) return false;
+  CComVariant source;
+  source.vt = VT_ARRAY | VT_UI1;
+  source.parray = array;
+  void* data = nullptr;
+  if (FAILED(SafeArrayAccessData(array, &data))) return false;
+  std::copy(bytes.begin(), bytes.end(), static_cast<char*>(data));
+  SafeArrayUnaccessData(array);
+  VARIANT_BOOL loaded = VARIANT_FALSE;
+  return SUCCEEDED(document->load(source, &loaded)) && loaded != VARIANT_FALSE;
+}
+
+// The repaired answer: the raw 8-bit body with its bare ampersands escaped, read in the encoding it declares; an
+// answer without one (or in UTF-16) is repaired as wide text. Neither passes through a code page, so no character
+// is lost and an embedded NUL is no premature end.
+bool LoadRepaired(IXMLHTTPRequest* request, IXMLDOMDocument* document, CString text) {
+  const std::string body = EightBitBody(request);
+  if (!body.empty() && body.size() <= kMaxXmlDocumentBytes) return LoadBytes(document, EscapeAmpersandBytes(body));
+  EscapeAmpersandsForXml(text);
+  return LoadText(document, text);
+}
+
+// The answer text as a document: as it stands, else repaired.
 void LoadAnswerText(IXMLHTTPRequest* request, const ParsedAnswer& answer, IXMLDOMDocument** document) {
   CComPtr<IXMLDOMDocument> scratch;
   if (FAILED(CreateXmlDomDocument(scratch))) {
@@ -88,10 +162,7 @@ void LoadAnswerText(IXMLHTTPRequest* request, const ParsedAnswer& answer, IXMLDO
   text.Trim();
   LogWriteBlock(g_pBasicLog, kXmlHelperSource, __LINE__, text);
   if (text.IsEmpty()) XML_THROW(E_FAIL);
-  if (!LoadText(scratch, text)) {
-    EscapeAmpersandsForXml(text);
-    if (!LoadText(scratch, text)) XML_THROW(E_FAIL);
-  }
+  if (!LoadText(scratch, text) && !LoadRepaired(request, scratch, text)) XML_THROW(E_FAIL);
   *document = scratch.Detach();
 }
 

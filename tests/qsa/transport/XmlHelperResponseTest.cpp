@@ -107,6 +107,47 @@ INSTANTIATE_TEST_SUITE_P(
                  u"Łódź & Ωmega 😀"}),
     [](const ::testing::TestParamInfo<TextCase>& info) { return std::string(info.param.name); });
 
+struct BodyCase {
+  const char* name;
+  std::string body;
+  // The text as the request object decoded it, wrongly for some bodies.
+  std::u16string text;
+  std::u16string rootText;
+};
+
+class XmlRepairedBodyTest : public XmlResponseTest, public ::testing::WithParamInterface<BodyCase> {};
+
+TEST_P(XmlRepairedBodyTest, RepairReadsTheRawBodyInItsDeclaredEncoding) {
+  const BodyCase& row = GetParam();
+  TextOnly(row.text);
+  m_request->responseBody = row.body;
+  CComPtr<IXMLDOMDocument> document;
+  ASSERT_EQ(Read(document), S_OK);
+  ASSERT_TRUE(document);
+  EXPECT_EQ(RootText(document), row.rootText);
+}
+
+std::string Utf16LeBody(std::u16string_view text) {
+  std::string bytes = "\xFF\xFE";
+  for (char16_t c : text) {
+    bytes += static_cast<char>(c & 0xFF);
+    bytes += static_cast<char>(c >> 8);
+  }
+  return bytes;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bodies, XmlRepairedBodyTest,
+    ::testing::Values(
+        BodyCase{"Latin1DecodedAsUtf8",
+                 "<?xml version='1.0' encoding='ISO-8859-1'?><zem>M\xFCller & S\xF6hne &amp; Co</zem>",
+                 u"<?xml version='1.0' encoding='ISO-8859-1'?><zem>M\uFFFDller & S\uFFFDhne &amp; Co</zem>",
+                 u"Müller & Söhne & Co"},
+        BodyCase{"Utf8", "<zem>\xE6\x97\xA5\xE6\x9C\xAC & \xC5\x81\xC3\xB3" "d\xC5\xBA &#x26;</zem>",
+                 u"<zem>日本 & Łódź &#x26;</zem>", u"日本 & Łódź &"},
+        BodyCase{"Utf16RepairedAsText", Utf16LeBody(u"<zem>Ω & ü</zem>"), u"<zem>Ω & ü</zem>", u"Ω & ü"}),
+    [](const ::testing::TestParamInfo<BodyCase>& info) { return std::string(info.param.name); });
+
 TEST_F(XmlResponseTest, EmptyOrUnloadableAnswersRaiseAfterLogging) {
   struct Row {
     std::u16string text;

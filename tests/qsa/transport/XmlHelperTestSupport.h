@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -107,6 +110,8 @@ class ScriptedRequest final
   CComPtr<IXMLDOMDocument> responseXml;
   HRESULT responseTextResult = S_OK;
   std::u16string responseText;
+  // The raw body; none makes the getter fail.
+  std::optional<std::string> responseBody;
   LONG status = 200;
   std::u16string statusText = u"OK";
   std::u16string headers = u"Content-Type: text/xml\r\n";
@@ -132,7 +137,18 @@ class ScriptedRequest final
     if (FAILED(responseTextResult)) return responseTextResult;
     return Give(responseText, text);
   }
-  HRESULT STDMETHODCALLTYPE get_responseBody(VARIANT*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE get_responseBody(VARIANT* body) override {
+    VariantInit(body);
+    if (!responseBody) return E_FAIL;
+    SAFEARRAY* array = SafeArrayCreateVector(VT_UI1, 0, static_cast<ULONG>(responseBody->size()));
+    void* data = nullptr;
+    SafeArrayAccessData(array, &data);
+    std::copy(responseBody->begin(), responseBody->end(), static_cast<char*>(data));
+    SafeArrayUnaccessData(array);
+    body->vt = VT_ARRAY | VT_UI1;
+    body->parray = array;
+    return S_OK;
+  }
   HRESULT STDMETHODCALLTYPE get_responseStream(VARIANT*) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE get_readyState(LONG* state) override {
     *state = 4;
