@@ -64,6 +64,7 @@ CString ReadXmlSetting(LPCWSTR key, LPCWSTR defaultText) {
 HRESULT CoCreateCOMObjectByIid(REFIID iid, LPCWSTR typeName, LPCWSTR progIdList, void** object) {
   C_BasicLog_ScopeLog scope(LOG_DEBUG, g_pBasicLog, u"CoCreateCOMObject type='%s' objNameList='%s'", typeName,
                             progIdList);
+  if (object == nullptr) return E_POINTER;
   *object = nullptr;
   const CString list(progIdList);
   HRESULT hr = E_FAIL;

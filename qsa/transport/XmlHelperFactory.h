@@ -23,8 +23,9 @@ constexpr UINT IDS_XML_MISSING = 76;
 CString ReadXmlSetting(LPCWSTR key, LPCWSTR defaultText);
 
 // The object of the first ProgID of the list that creates one answering iid, into *object (null on failure); the
-// result is the last failing HRESULT, or E_FAIL when the list holds no ProgID. A failure shows message 76 and opens
-// the download page (http or https only). typeName names the interface in the log.
+// result is the last failing HRESULT, or E_FAIL when the list holds no ProgID (E_POINTER, nothing shown, for a null
+// object). A failure shows message 76 and opens the download page (http or https only). typeName names the
+// interface in the log.
 HRESULT CoCreateCOMObjectByIid(REFIID iid, LPCWSTR typeName, LPCWSTR progIdList, void** object);
 
 template <class T>

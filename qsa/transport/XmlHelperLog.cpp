@@ -145,8 +145,7 @@ void LogXmlDocument(C_BasicLog_Log* log, int level, LPCWSTR title, IXMLDOMDocume
   CComPtr<IXMLDOMDocument> copy;
   XML_CHECK(CreateXmlDomDocument(copy));
   XmlPrepareDocument(copy, nullptr);
-  const HRESULT copied =
-      document != nullptr ? document->save(CComVariant(static_cast<IDispatch*>(copy.p))) : E_POINTER;
+  const HRESULT copied = document != nullptr ? document->save(CComVariant(static_cast<IDispatch*>(copy.p))) : E_POINTER;
   C_BasicLog_ScopeLog scope(level, log, u"%s", title);
   if (FAILED(copied)) {
     LogPrintf(log, level, u"NO VALID CONTENT !");

@@ -74,8 +74,7 @@ void LogAnswer(IXMLHTTPRequest* request, const ParsedAnswer& answer, int level) 
 
 bool LoadText(IXMLDOMDocument* document, const CString& text) {
   VARIANT_BOOL loaded = VARIANT_FALSE;
-  const HRESULT hr =
-      document->loadXML(CComBSTR(std::u16string_view(text.GetString(), text.GetLength())), &loaded);
+  const HRESULT hr = document->loadXML(CComBSTR(std::u16string_view(text.GetString(), text.GetLength())), &loaded);
   return SUCCEEDED(hr) && loaded != VARIANT_FALSE;
 }
 
@@ -109,10 +108,14 @@ std::string EscapeAmpersandBytes(std::string_view bytes) {
   return escaped;
 }
 
-// The raw body when it is an 8-bit text (no UTF-16 byte-order mark or NUL at its start); empty otherwise.
+// The raw body when it is an 8-bit text (no UTF-16 byte-order mark or NUL at its start) of at most
+// kMaxXmlDocumentBytes; empty otherwise.
 std::string EightBitBody(IXMLHTTPRequest* request) {
   CComVariant body;
-  if (FAILED(request->get_responseBody(&body)) || body.vt != (VT_ARRAY | VT_UI1) || body.parray == nullptr) return {};
+  if (FAILED(request->get_responseBody(&body)) || body.vt != (VT_ARRAY | VT_UI1) || body.parray == nullptr ||
+      body.parray->rgsabound[0].cElements > kMaxXmlDocumentBytes) {
+    return {};
+  }
   void* data = nullptr;
   if (FAILED(SafeArrayAccessData(body.parray, &data))) return {};
   std::string bytes(static_cast<const char*>(data), body.parray->rgsabound[0].cElements);
@@ -144,7 +147,7 @@ bool LoadBytes(IXMLDOMDocument* document, const std::string& bytes) {
 // is lost and an embedded NUL is no premature end.
 bool LoadRepaired(IXMLHTTPRequest* request, IXMLDOMDocument* document, CString text) {
   const std::string body = EightBitBody(request);
-  if (!body.empty() && body.size() <= kMaxXmlDocumentBytes) return LoadBytes(document, EscapeAmpersandBytes(body));
+  if (!body.empty()) return LoadBytes(document, EscapeAmpersandBytes(body));
   EscapeAmpersandsForXml(text);
   return LoadText(document, text);
 }

@@ -78,14 +78,19 @@ std::string Utf16Be(std::u16string_view text) {
 
 INSTANTIATE_TEST_SUITE_P(
     Encodings, XmlLoadBytesTest,
-    ::testing::Values(
-        BytesCase{"Utf8WithoutDeclaration", "<a>Gr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC \xE6\x97\xA5</a>",
-                  u"Grüße € 日"},
-        BytesCase{"Utf8Declared", "<?xml version='1.0' encoding='UTF-8'?><a>\xC5\x82\xC3\xB3" "d\xC5\xBA</a>", u"łódź"},
-        BytesCase{"Utf8WithByteOrderMark", "\xEF\xBB\xBF<a>\xC3\xA9</a>", u"é"},
-        BytesCase{"Latin1", "<?xml version='1.0' encoding='ISO-8859-1'?><a>\xFC\xDF\xE9</a>", u"üßé"},
-        BytesCase{"Utf16LittleEndian", Utf16Le(u"<?xml version='1.0' encoding='UTF-16'?><a>Ω 日本</a>"), u"Ω 日本"},
-        BytesCase{"Utf16BigEndian", Utf16Be(u"<a>ü€</a>"), u"ü€"}),
+    ::testing::Values(BytesCase{"Utf8WithoutDeclaration",
+                                "<a>Gr\xC3\xBC\xC3\x9F"
+                                "e \xE2\x82\xAC \xE6\x97\xA5</a>",
+                                u"Grüße € 日"},
+                      BytesCase{"Utf8Declared",
+                                "<?xml version='1.0' encoding='UTF-8'?><a>\xC5\x82\xC3\xB3"
+                                "d\xC5\xBA</a>",
+                                u"łódź"},
+                      BytesCase{"Utf8WithByteOrderMark", "\xEF\xBB\xBF<a>\xC3\xA9</a>", u"é"},
+                      BytesCase{"Latin1", "<?xml version='1.0' encoding='ISO-8859-1'?><a>\xFC\xDF\xE9</a>", u"üßé"},
+                      BytesCase{"Utf16LittleEndian", Utf16Le(u"<?xml version='1.0' encoding='UTF-16'?><a>Ω 日本</a>"),
+                                u"Ω 日本"},
+                      BytesCase{"Utf16BigEndian", Utf16Be(u"<a>ü€</a>"), u"ü€"}),
     [](const ::testing::TestParamInfo<BytesCase>& info) { return std::string(info.param.name); });
 
 TEST_F(XmlBuildTest, BrokenBytesRaiseAndTheParseErrorSaysWhy) {

@@ -45,15 +45,17 @@ TEST_P(XmlFactoryListTest, FirstWorkingProgIdWinsAndAFailureTellsTheUser) {
 
 INSTANTIATE_TEST_SUITE_P(
     Lists, XmlFactoryListTest,
-    ::testing::Values(
-        ListCase{"Default", kXmlDomDocumentDefault, S_OK, {u"Msxml2.DOMDocument.6.0"}},
-        ListCase{"OnlyTheSecondExists", u"Msxml2.DOMDocument.9.0;Msxml2.DOMDocument.4.0", S_OK,
-                 {u"Msxml2.DOMDocument.9.0", u"Msxml2.DOMDocument.4.0"}},
-        ListCase{"BlankAfterSemicolonIsPartOfTheName", u"Nope.1; Msxml2.DOMDocument.6.0;Msxml2.DOMDocument.4.0", S_OK,
-                 {u"Nope.1", u" Msxml2.DOMDocument.6.0", u"Msxml2.DOMDocument.4.0"}},
-        ListCase{"Empty", u"", E_FAIL, {}},
-        ListCase{"OnlySemicolons", u";;;", E_FAIL, {}},
-        ListCase{"NoneKnown", u"Nope.1;;Nope.2", CO_E_CLASSSTRING, {u"Nope.1", u"Nope.2"}}),
+    ::testing::Values(ListCase{"Default", kXmlDomDocumentDefault, S_OK, {u"Msxml2.DOMDocument.6.0"}},
+                      ListCase{"OnlyTheSecondExists",
+                               u"Msxml2.DOMDocument.9.0;Msxml2.DOMDocument.4.0",
+                               S_OK,
+                               {u"Msxml2.DOMDocument.9.0", u"Msxml2.DOMDocument.4.0"}},
+                      ListCase{"BlankAfterSemicolonIsPartOfTheName",
+                               u"Nope.1; Msxml2.DOMDocument.6.0;Msxml2.DOMDocument.4.0",
+                               S_OK,
+                               {u"Nope.1", u" Msxml2.DOMDocument.6.0", u"Msxml2.DOMDocument.4.0"}},
+                      ListCase{"Empty", u"", E_FAIL, {}}, ListCase{"OnlySemicolons", u";;;", E_FAIL, {}},
+                      ListCase{"NoneKnown", u"Nope.1;;Nope.2", CO_E_CLASSSTRING, {u"Nope.1", u"Nope.2"}}),
     [](const ::testing::TestParamInfo<ListCase>& info) { return std::string(info.param.name); });
 
 TEST_F(XmlFactoryTest, EntryAndExitLinesNameTheInterfaceAndTheResult) {
@@ -109,8 +111,7 @@ INSTANTIATE_TEST_SUITE_P(
     Addresses, XmlDownloadPageTest,
     ::testing::Values(DownloadCase{"Https", "https://127.0.0.1/xml?x=1", "https://127.0.0.1/xml?x=1"},
                       DownloadCase{"Http", "HTTP://127.0.0.1/xml", "HTTP://127.0.0.1/xml"},
-                      DownloadCase{"File", "file:///etc/passwd", ""},
-                      DownloadCase{"Script", "javascript:alert(1)", ""},
+                      DownloadCase{"File", "file:///etc/passwd", ""}, DownloadCase{"Script", "javascript:alert(1)", ""},
                       DownloadCase{"Relative", "download.html", ""}),
     [](const ::testing::TestParamInfo<DownloadCase>& info) { return std::string(info.param.name); });
 
@@ -120,8 +121,7 @@ TEST_F(XmlFactoryTest, ScratchDocumentsFollowTheDomDocumentSetting) {
   ASSERT_EQ(CreateXmlDomDocument(document), S_OK);
   const std::vector<std::u16string> texts = TakeTexts(u"LOG_DEBUG  ");
   ASSERT_FALSE(texts.empty());
-  EXPECT_EQ(texts.front(),
-            u"CoCreateCOMObject type='IXMLDOMDocument' objNameList='Nope.1;Msxml2.DOMDocument.4.0'");
+  EXPECT_EQ(texts.front(), u"CoCreateCOMObject type='IXMLDOMDocument' objNameList='Nope.1;Msxml2.DOMDocument.4.0'");
   EXPECT_TRUE(m_boxes.boxes.empty());
 }
 

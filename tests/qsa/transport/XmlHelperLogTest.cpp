@@ -84,9 +84,9 @@ TEST_F(XmlLogTest, NothingIsDoneBelowTheOutputLevel) {
 
 TEST_F(XmlLogTest, WithoutAScratchDocumentLoggingRaises) {
   SetMainSettings("xmlname_domdoc=Nope.1");
-  EXPECT_EQ(xmltest::RaisedResult(
-                [&] { LogXmlDocument(g_pBasicLog, LOG_DEBUG, u"R", Parse(kRequest), kXmlLogIndentUnit); }),
-            CO_E_CLASSSTRING);
+  EXPECT_EQ(
+      xmltest::RaisedResult([&] { LogXmlDocument(g_pBasicLog, LOG_DEBUG, u"R", Parse(kRequest), kXmlLogIndentUnit); }),
+      CO_E_CLASSSTRING);
   EXPECT_EQ(m_boxes.boxes.size(), 1u);
   EXPECT_TRUE(Opened());
 }
@@ -103,9 +103,9 @@ TEST_F(XmlLogTest, ADocumentWithoutContentIsLoggedAsSuch) {
 }
 
 TEST_F(XmlLogTest, SecretsOfALoggedDocumentAreMasked) {
-  CComPtr<IXMLDOMDocument> document =
-      Parse(u"<zem><request type='login'><user>bob</user><password>geheim1</password>"
-            u"<session sessionid='sid-4711'/><loginkey>lk-0815</loginkey></request></zem>");
+  CComPtr<IXMLDOMDocument> document = Parse(
+      u"<zem><request type='login'><user>bob</user><password>geheim1</password>"
+      u"<session sessionid='sid-4711'/><loginkey>lk-0815</loginkey></request></zem>");
   LogXmlDocument(g_pBasicLog, LOG_DEBUG, u"Request:", document, kXmlLogIndentUnit);
   std::u16string all;
   for (const std::u16string& text : TakeTexts(kDebug)) all += text + u"\n";

@@ -44,16 +44,16 @@ TEST_P(XmlXPathTest, ReadersAgreeOnValueDefaultAndFailure) {
   EXPECT_EQ(Text(XmlGetXPathTextRequired(document, row.xpath)), row.text);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Paths, XmlXPathTest,
-    ::testing::Values(ReadCase{"AttributeTrimmed", u"zem/response/@status", u"7"},
-                      ReadCase{"ElementTrimmed", u"zem/response/folder/name", u"Ferien"},
-                      ReadCase{"Number", u"zem/response/count", u"42"},
-                      ReadCase{"Predicate", u"//service[@name='mediapool']/@url", u"https://127.0.0.1/pool"},
-                      ReadCase{"EmptyElement", u"zem/response/folder[@id='2']", u""},
-                      ReadCase{"MissingAttribute", u"zem/response/@missing", nullptr},
-                      ReadCase{"MissingElement", u"zem/nothing", nullptr}),
-    [](const ::testing::TestParamInfo<ReadCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Paths, XmlXPathTest,
+                         ::testing::Values(ReadCase{"AttributeTrimmed", u"zem/response/@status", u"7"},
+                                           ReadCase{"ElementTrimmed", u"zem/response/folder/name", u"Ferien"},
+                                           ReadCase{"Number", u"zem/response/count", u"42"},
+                                           ReadCase{"Predicate", u"//service[@name='mediapool']/@url",
+                                                    u"https://127.0.0.1/pool"},
+                                           ReadCase{"EmptyElement", u"zem/response/folder[@id='2']", u""},
+                                           ReadCase{"MissingAttribute", u"zem/response/@missing", nullptr},
+                                           ReadCase{"MissingElement", u"zem/nothing", nullptr}),
+                         [](const ::testing::TestParamInfo<ReadCase>& info) { return std::string(info.param.name); });
 
 TEST_F(XmlReadTest, NullNodesAndBrokenPaths) {
   CString out(u"untouched");
@@ -83,9 +83,9 @@ TEST_F(XmlReadTest, PrefixesOfTheSelectionNamespacesAreUsable) {
   CComPtr<IXMLDOMDocument> document = NewDocument();
   XmlPrepareDocument(document, u"xmlns:z='urn:zem' xmlns:m='urn:media'");
   VARIANT_BOOL loaded = VARIANT_FALSE;
-  ASSERT_EQ(document->loadXML(CComBSTR(u"<r xmlns='urn:zem' xmlns:x='urn:media'><a><x:b> Bild </x:b></a></r>"),
-                              &loaded),
-            S_OK);
+  ASSERT_EQ(
+      document->loadXML(CComBSTR(u"<r xmlns='urn:zem' xmlns:x='urn:media'><a><x:b> Bild </x:b></a></r>"), &loaded),
+      S_OK);
   ASSERT_EQ(loaded, VARIANT_TRUE);
   EXPECT_EQ(Text(XmlGetXPathText(document, u"z:r/z:a/m:b", u"d")), u"Bild");
   EXPECT_EQ(Text(XmlGetXPathText(document, u"r/a", u"d")), u"d");
@@ -130,7 +130,9 @@ TEST(XmlTextConversionTest, Utf8CarriedOneBytePerCharacterRoundTrips) {
     std::u16string wide;
     std::string utf8;
   } rows[] = {{u"abc", "abc"},
-              {u"Grüße €", "Gr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC"},
+              {u"Grüße €",
+               "Gr\xC3\xBC\xC3\x9F"
+               "e \xE2\x82\xAC"},
               {u"日本 😀", "\xE6\x97\xA5\xE6\x9C\xAC \xF0\x9F\x98\x80"},
               {std::u16string(u"a\0b", 3), std::string("a\0b", 3)}};
   for (const auto& row : rows) {

@@ -97,14 +97,13 @@ TEST_P(XmlResponseTextTest, UnparsedAnswerIsLoadedFromItsText) {
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, XmlResponseTextTest,
-    ::testing::Values(
-        TextCase{"WellFormed", u"  <zem><response>ok</response></zem>\r\n", u"ok"},
-        TextCase{"DeclaredEncodingOfTheTextIsNoMatter",
-                 u"<?xml version='1.0' encoding='ISO-8859-1'?><zem>Grüße € 日本</zem>", u"Grüße € 日本"},
-        TextCase{"BareAmpersandsAreEscaped", u"<zem><name>Tom & Jerry &amp; &#38; &#x26;</name></zem>",
-                 u"Tom & Jerry & & &"},
-        TextCase{"RepairKeepsCharactersOutsideTheAnsiCodePage", u"<zem a='日 & ü'>Łódź & Ωmega 😀</zem>",
-                 u"Łódź & Ωmega 😀"}),
+    ::testing::Values(TextCase{"WellFormed", u"  <zem><response>ok</response></zem>\r\n", u"ok"},
+                      TextCase{"DeclaredEncodingOfTheTextIsNoMatter",
+                               u"<?xml version='1.0' encoding='ISO-8859-1'?><zem>Grüße € 日本</zem>", u"Grüße € 日本"},
+                      TextCase{"BareAmpersandsAreEscaped", u"<zem><name>Tom & Jerry &amp; &#38; &#x26;</name></zem>",
+                               u"Tom & Jerry & & &"},
+                      TextCase{"RepairKeepsCharactersOutsideTheAnsiCodePage", u"<zem a='日 & ü'>Łódź & Ωmega 😀</zem>",
+                               u"Łódź & Ωmega 😀"}),
     [](const ::testing::TestParamInfo<TextCase>& info) { return std::string(info.param.name); });
 
 struct BodyCase {
@@ -143,7 +142,9 @@ INSTANTIATE_TEST_SUITE_P(
                  "<?xml version='1.0' encoding='ISO-8859-1'?><zem>M\xFCller & S\xF6hne &amp; Co</zem>",
                  u"<?xml version='1.0' encoding='ISO-8859-1'?><zem>M\uFFFDller & S\uFFFDhne &amp; Co</zem>",
                  u"Müller & Söhne & Co"},
-        BodyCase{"Utf8", "<zem>\xE6\x97\xA5\xE6\x9C\xAC & \xC5\x81\xC3\xB3" "d\xC5\xBA &#x26;</zem>",
+        BodyCase{"Utf8",
+                 "<zem>\xE6\x97\xA5\xE6\x9C\xAC & \xC5\x81\xC3\xB3"
+                 "d\xC5\xBA &#x26;</zem>",
                  u"<zem>日本 & Łódź &#x26;</zem>", u"日本 & Łódź &"},
         BodyCase{"Utf16RepairedAsText", Utf16LeBody(u"<zem>Ω & ü</zem>"), u"<zem>Ω & ü</zem>", u"Ω & ü"}),
     [](const ::testing::TestParamInfo<BodyCase>& info) { return std::string(info.param.name); });

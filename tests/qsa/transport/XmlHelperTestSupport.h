@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-
 #include <optional>
 #include <string>
 #include <vector>
@@ -27,8 +26,7 @@ inline std::u16string Text(BSTR text) { return std::u16string(BstrView(text)); }
 class XmlTest : public ::testing::Test {
  protected:
   XmlTest()
-      : m_programs(m_root.Path() + "/bin"),
-        m_path(m_programs.Folder(), testsupport::ScopedSearchPath::Mode::Prepend) {
+      : m_programs(m_root.Path() + "/bin"), m_path(m_programs.Folder(), testsupport::ScopedSearchPath::Mode::Prepend) {
     m_programs.WriteRecorder("xdg-open");
     CoInitialize(nullptr);
     m_app.StartFileLog();
