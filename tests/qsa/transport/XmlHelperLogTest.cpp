@@ -73,6 +73,17 @@ TEST_F(XmlLogTest, DocumentIsLoggedAsAnIndentedCopyAndStaysAsItWas) {
   }
 }
 
+TEST_F(XmlLogTest, LinesLongerThanTheLineBufferAreWrittenInPieces) {
+  const std::u16string value(9000, u'v');
+  LogXmlDocument(g_pBasicLog, LOG_DEBUG, u"Long:", Parse(u"<a>" + value + u"</a>"), kXmlLogIndentUnit);
+  std::vector<std::u16string> texts = TakeTexts(kDebug);
+  while (!texts.empty() && texts.front() != u"Long:") texts.erase(texts.begin());
+  ASSERT_EQ(texts.size(), 4u);
+  EXPECT_EQ(texts[1].size(), static_cast<size_t>(kXmlLogLineChars));
+  EXPECT_EQ(texts[2].size(), static_cast<size_t>(kXmlLogLineChars));
+  EXPECT_EQ(texts[1] + texts[2] + texts[3], u"<a>" + value + u"</a> ");
+}
+
 TEST_F(XmlLogTest, NothingIsDoneBelowTheOutputLevel) {
   m_app.GetRingBuffer().SetLevel(LOG_ERR);
   SetMainSettings("xmlname_domdoc=Nope.1");

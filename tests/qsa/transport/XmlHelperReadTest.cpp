@@ -95,6 +95,28 @@ TEST_F(XmlReadTest, PrefixesOfTheSelectionNamespacesAreUsable) {
   EXPECT_EQ(Text(language.bstrVal), u"XPath");
 }
 
+TEST_F(XmlReadTest, OnlyDocumentsGetTheXPathSelectionLanguage) {
+  CComPtr<IXMLDOMDocument> document;
+  ASSERT_EQ(document.CoCreateInstance(u"Msxml2.DOMDocument.4.0"), S_OK);
+  VARIANT_BOOL loaded = VARIANT_FALSE;
+  ASSERT_EQ(document->loadXML(CComBSTR(u"<zem><a>1</a></zem>"), &loaded), S_OK);
+  CComQIPtr<IXMLDOMDocument2> document2(document);
+  const auto language = [&] {
+    CComVariant value;
+    EXPECT_EQ(document2->getProperty(CComBSTR(u"SelectionLanguage"), &value), S_OK);
+    return Text(value.bstrVal);
+  };
+  const std::u16string before = language();
+  CComPtr<IXMLDOMElement> root;
+  ASSERT_EQ(document->get_documentElement(&root), S_OK);
+  CString out;
+  EXPECT_EQ(XmlSelectSingleNodeText(root, u"a", out), S_OK);
+  EXPECT_EQ(Text(out), u"1");
+  EXPECT_EQ(language(), before);
+  EXPECT_EQ(XmlSelectSingleNodeText(document, u"zem/a", out), S_OK);
+  EXPECT_EQ(language(), u"XPath");
+}
+
 TEST_F(XmlReadTest, FoldersAreCountedAndServicesFound) {
   CComPtr<IXMLDOMDocument> document = Parse(kResponse);
   EXPECT_EQ(XmlCountResponseFolders(document), 2);
