@@ -1,6 +1,8 @@
 #include "qsa/base/RkIniParser.h"
 
 #include <algorithm>
+#include <iterator>
+#include <memory>
 #include <mutex>
 #include <string_view>
 #include <vector>
@@ -121,39 +123,43 @@ BOOL CreateEmptyFile(LPCWSTR path) {
 
 }  // namespace
 
-RkIniParser::RkIniParser() : m_ownName(kOverrideSectionName) {}
+RkIniParser::RkIniParser() : m_ownName(kOverrideSectionName), m_fileList(std::make_shared<FileList>()) {}
+
+std::shared_ptr<const RkIniParser::FileList> RkIniParser::CurrentFiles() const {
+  std::lock_guard<std::mutex> hold(m_fileListLock);
+  return m_fileList;
+}
 
 void RkIniParser::AddIniFile(LPCWSTR path, BOOL atFront, BOOL createIfMissing) {
   const CString file(path);
-  const auto isRegistered = [&] {
-    for (INT_PTR i = 0; i < m_files.GetSize(); ++i) {
-      if (m_files[i].CompareNoCase(file) == 0) return true;
+  const auto isRegistered = [&file](const FileList& list) {
+    for (INT_PTR i = 0; i < list.files.GetSize(); ++i) {
+      if (list.files[i].CompareNoCase(file) == 0) return true;
     }
     return false;
   };
-  {
-    std::shared_lock<std::shared_mutex> hold(m_filesLock);
-    if (isRegistered()) return;
-  }
+  if (isRegistered(*CurrentFiles())) return;
   // The file system is asked, and a failure shown, without the lock: the message box may look settings up.
   BOOL enabled = !file.IsEmpty() && IsExistingFile(file);
   if (!enabled && !file.IsEmpty() && createIfMissing) enabled = CreateEmptyFile(file);
-  std::unique_lock<std::shared_mutex> hold(m_filesLock);
-  if (isRegistered()) return;
   const BYTE flag = enabled ? 1 : 0;
+  std::lock_guard<std::mutex> hold(m_fileListLock);
+  if (isRegistered(*m_fileList)) return;
+  auto next = std::make_shared<FileList>(*m_fileList);
   if (atFront) {
-    m_files.InsertAt(0, file);
-    m_enabled.InsertAt(0, flag);
+    next->files.InsertAt(0, file);
+    next->enabled.InsertAt(0, flag);
   } else {
-    m_files.Add(file);
-    m_enabled.Add(flag);
+    next->files.Add(file);
+    next->enabled.Add(flag);
   }
+  m_fileList = std::move(next);
 }
 
 void RkIniParser::GetIniFiles(CStringArray& paths, CByteArray& enabled) const {
-  std::shared_lock<std::shared_mutex> hold(m_filesLock);
-  paths.Copy(m_files);
-  enabled.Copy(m_enabled);
+  const std::shared_ptr<const FileList> list = CurrentFiles();
+  paths.Copy(list->files);
+  enabled.Copy(list->enabled);
 }
 
 BOOL RkIniParser::ReadIniValue(LPCWSTR file, LPCWSTR section, LPCWSTR key, CString& value) {
@@ -172,9 +178,9 @@ BOOL RkIniParser::ReadIniValue(LPCWSTR file, LPCWSTR section, LPCWSTR key, CStri
 
 BOOL RkIniParser::FindOverride(LPCWSTR section, LPCWSTR keyName, CString& value) const {
   const CString overrideKey = OverrideKey(section, keyName);
-  std::shared_lock<std::shared_mutex> hold(m_filesLock);
-  for (INT_PTR i = 0; i < m_files.GetSize(); ++i) {
-    if (m_enabled[i] && ReadIniValue(m_files[i], m_ownName, overrideKey, value)) return TRUE;
+  const std::shared_ptr<const FileList> list = CurrentFiles();
+  for (INT_PTR i = 0; i < list->files.GetSize(); ++i) {
+    if (list->enabled[i] && ReadIniValue(list->files[i], m_ownName, overrideKey, value)) return TRUE;
   }
   return FALSE;
 }
@@ -217,9 +223,9 @@ int RkIniParser::GetInt(LPCWSTR section, LPCWSTR key, int defaultValue, BOOL wri
 CString& RkIniParser::GetIniFileString(CString& out, LPCWSTR section, LPCWSTR key, LPCWSTR defaultText) {
   const CString fallback(defaultText);
   if (section != nullptr && key != nullptr) {
-    std::shared_lock<std::shared_mutex> hold(m_filesLock);
-    for (INT_PTR i = 0; i < m_files.GetSize(); ++i) {
-      if (m_enabled[i] && ReadIniValue(m_files[i], section, key, out)) return out;
+    const std::shared_ptr<const FileList> list = CurrentFiles();
+    for (INT_PTR i = 0; i < list->files.GetSize(); ++i) {
+      if (list->enabled[i] && ReadIniValue(list->files[i], section, key, out)) return out;
     }
   }
   out = fallback;
@@ -256,12 +262,12 @@ HKEY RkIniParser::GetRegistryRootByName(LPCWSTR section, LPCWSTR key, LPCWSTR de
 
 CString RkIniParser::WriteOverride(LPCWSTR section, LPCWSTR keyName, LPCWSTR value) {
   const CString overrideKey = OverrideKey(section, keyName);
-  std::shared_lock<std::shared_mutex> hold(m_filesLock);
-  for (INT_PTR i = 0; i < m_files.GetSize(); ++i) {
-    if (m_enabled[i] && WritePrivateProfileStringW(m_ownName, overrideKey, value, m_files[i])) {
+  const std::shared_ptr<const FileList> list = CurrentFiles();
+  for (INT_PTR i = 0; i < list->files.GetSize(); ++i) {
+    if (list->enabled[i] && WritePrivateProfileStringW(m_ownName, overrideKey, value, list->files[i])) {
       // Drops the file's cached copy, as a flush of the profile does.
-      WritePrivateProfileStringW(nullptr, nullptr, nullptr, m_files[i]);
-      return m_files[i];
+      WritePrivateProfileStringW(nullptr, nullptr, nullptr, list->files[i]);
+      return list->files[i];
     }
   }
   return CString();

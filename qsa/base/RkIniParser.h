@@ -3,7 +3,8 @@
 // lookup reads the files' real sections for installation values. The application object derives from it.
 #pragma once
 
-#include <shared_mutex>
+#include <memory>
+#include <mutex>
 
 #include "platform/mfc/CArray.h"
 #include "platform/mfc/CMapStringToString.h"
@@ -78,13 +79,21 @@ class RkIniParser {
   // Whether a value read from the profile is to be written back into it.
   static BOOL ProfileWantsWriteBack(BOOL writeBack);
 
+  // The registered files in lookup order, and parallel to them 1 for a file that takes part in lookups and writes.
+  struct FileList {
+    CStringArray files;
+    CByteArray enabled;
+  };
+
+  // The list as it stands; registration replaces it, so a lookup walks the one it took without a lock.
+  std::shared_ptr<const FileList> CurrentFiles() const;
+
   // The name of the override section.
   CString m_ownName;
-  CStringArray m_files;
-  // Parallel to m_files: 1 for a file that takes part in lookups and writes.
-  CByteArray m_enabled;
-  // Guards the list and the flags: files are registered on the user-interface thread while workers look up.
-  mutable std::shared_mutex m_filesLock;
+  // Never null.
+  std::shared_ptr<const FileList> m_fileList;
+  // Guards m_fileList: files are registered on the user-interface thread while workers look settings up.
+  mutable std::mutex m_fileListLock;
 };
 
 // The index-th (from 0) non-empty token of a list separated by 0x02 (without its leading 0x02); empty when the list
