@@ -35,19 +35,9 @@ LiveSessions& TheLiveSessions() {
   return live;
 }
 
-// The system's text of the error without its line break, or the Internet layer's text when the system has none.
-CString LastErrorText(DWORD error) {
-  WCHAR buffer[kMaxSystemTextChars] = {};
-  const DWORD length = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0,
-                                      buffer, kMaxSystemTextChars, nullptr);
-  CString text(buffer, static_cast<int>(length));
-  text.TrimRight(u"\r\n");
-  return text.IsEmpty() ? GetWinInetErrorText(error) : text;
-}
-
 void LogLastError(int line) {
   const DWORD error = GetLastError();
-  LogWriteErrorBlock(g_pBasicLog, u"" __FILE__, line, LastErrorText(error));
+  LogWriteErrorBlock(g_pBasicLog, u"" __FILE__, line, FormatLastErrorText(error));
   SetLastError(error);
 }
 
@@ -218,6 +208,15 @@ void CRkInternetSession::NotifyStatus(const CString& text) {
   CString message;
   message.Format(u"NotifyStatus(%s)\n", text);
   LogWriteBlock(g_pBasicLog, u"" __FILE__, __LINE__, message);
+}
+
+CString FormatLastErrorText(DWORD error) {
+  WCHAR buffer[kMaxSystemTextChars] = {};
+  const DWORD length = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0,
+                                      buffer, kMaxSystemTextChars, nullptr);
+  CString text(buffer, static_cast<int>(length));
+  text.TrimRight(u"\r\n");
+  return text.IsEmpty() ? GetWinInetErrorText(error) : text;
 }
 
 CStringA ToUtf8Bytes(const CString& text) {

@@ -42,6 +42,9 @@ class CRkInternetSession {
   BOOL m_bRequestComplete = FALSE;
 };
 
+// The system's text of the error without its line break, or the Internet layer's text when the system has none.
+CString FormatLastErrorText(DWORD error);
+
 // Writes the text as UTF-8 (without a terminating zero) through the file object's Write(const void*, UINT); nothing
 // for a null file, an empty text or a text that cannot be converted.
 CStringA ToUtf8Bytes(const CString& text);
