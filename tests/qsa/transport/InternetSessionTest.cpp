@@ -214,3 +214,17 @@ TEST(Utf8Text, NothingForEmptyTextOrNullFile) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(InternetSessionStatus, StatusTextsPassTheRedactionBeforeTheLog) {
+  httpfiletest::CapturedLog log;
+  CRkInternetSession session(u"Redacted");
+  log.Take();
+  session.NotifyStatus(u"Resolving name 'http://user:topsecret@127.0.0.1/'");
+  const std::u16string text = log.TakeText();
+  EXPECT_NE(text.find(u"NotifyStatus(Resolving name"), std::u16string::npos) << Utf16ToUtf8(text);
+  EXPECT_EQ(text.find(u"topsecret"), std::u16string::npos) << Utf16ToUtf8(text);
+}
+
+}  // namespace
