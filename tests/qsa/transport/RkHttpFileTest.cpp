@@ -75,6 +75,14 @@ std::vector<int> Percents(const std::vector<ProgressCall>& calls) {
   return percents;
 }
 
+TEST(RkHttpFileResults, NotConnectedIsTheNetworkNotPresentErrorOfTheInternetFacility) {
+  EXPECT_TRUE(FAILED(QSA_E_NOT_CONNECTED));
+  EXPECT_EQ(HRESULT_FACILITY(QSA_E_NOT_CONNECTED), 12);
+  EXPECT_EQ(HRESULT_CODE(QSA_E_NOT_CONNECTED), 1222);
+  EXPECT_EQ(HRESULT_FACILITY(QSA_E_INTERNET_BASE), 12);
+  EXPECT_EQ(HRESULT_CODE(QSA_E_INTERNET_BASE), 0);
+}
+
 TEST(RkHttpFileObject, ConstructionSetsAgentBoundaryMandantAndSource) {
   CRkHttpFile file;
   EXPECT_EQ(file.GetTransferStatus().m_pSource, &file);
