@@ -140,7 +140,6 @@ HttpTestServer::HttpTestServer(Transport transport) : transport_(transport) {
   server_->Put(".*", [this](const httplib::Request& q, httplib::Response& r) { Dispatch("PUT", q, r); });
   server_->Delete(".*", [this](const httplib::Request& q, httplib::Response& r) { Dispatch("DELETE", q, r); });
   server_->Patch(".*", [this](const httplib::Request& q, httplib::Response& r) { Dispatch("PATCH", q, r); });
-  server_->set_logger([this](const httplib::Request& request, const httplib::Response&) { Record(request); });
   port_ = server_->bind_to_any_port("127.0.0.1");
   if (port_ <= 0) throw std::runtime_error("HttpTestServer: cannot bind 127.0.0.1");
   thread_ = std::thread([this] { server_->listen_after_bind(); });
@@ -182,6 +181,8 @@ void HttpTestServer::Route(const std::string& method, const std::string& pattern
 
 void HttpTestServer::Dispatch(const std::string& method, const httplib::Request& request,
                               httplib::Response& response) {
+  // Recorded before the answer goes out, so a client that has its answer finds its request here.
+  Record(request);
   Handler handler;
   {
     std::lock_guard<std::mutex> guard(lock_);
@@ -221,6 +222,9 @@ void HttpTestServer::Record(const httplib::Request& request) {
   recorded.version = request.version;
   for (const auto& header : request.headers) recorded.headers.emplace_back(header.first, header.second);
   recorded.body = request.body;
+  for (const auto& [name, part] : request.files) {
+    recorded.parts.push_back(RecordedPart{name, part.filename, part.content_type, part.content});
+  }
   recorded.remotePort = request.remote_port;
   std::lock_guard<std::mutex> guard(lock_);
   requests_.push_back(std::move(recorded));

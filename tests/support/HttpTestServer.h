@@ -15,6 +15,14 @@
 
 namespace testsupport {
 
+// One part of a multipart/form-data body.
+struct RecordedPart {
+  std::string name;
+  std::string fileName;
+  std::string contentType;
+  std::string content;
+};
+
 // One request as the server received it.
 struct RecordedRequest {
   std::string method;
@@ -23,7 +31,10 @@ struct RecordedRequest {
   std::string version;
   // Header lines in the order the server keeps them (by name, without regard to case; same names in arrival order).
   std::vector<std::pair<std::string, std::string>> headers;
+  // The body as it came, except for multipart/form-data bodies, which cpp-httplib splits into parts (a malformed
+  // one is answered with 400 and reaches no route).
   std::string body;
+  std::vector<RecordedPart> parts;
   // The client's port: requests with the same port came over the same connection.
   int remotePort = 0;
 
@@ -66,7 +77,7 @@ class HttpTestServer {
   void Delete(const std::string& pattern, Handler handler);
   void Patch(const std::string& pattern, Handler handler);
 
-  // Every request answered so far, in the order the server finished them.
+  // Every request received so far, in the order the server began to answer them.
   std::vector<RecordedRequest> Requests() const;
   RecordedRequest LastRequest() const;
   size_t RequestCount() const;
