@@ -2,7 +2,8 @@
 // offline state, the attempt to go online, the warning and its three answers; and the offline switch.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
+#include <unistd.h>
+
 #include <string>
 #include <vector>
 
@@ -176,7 +177,8 @@ TEST_F(OnlineStateTest, WithoutAProbeWinInetStateDecides) {
   EXPECT_TRUE(CheckOnlineState(kUrl, false, false, nullptr));
 }
 
-// The answers ignore and abort change the process for good, so they run in a child process of their own.
+// The answers ignore and abort change the process for good, so they run in a child process of their own, which
+// leaves with _exit so that it does not tear down what the test program's statics hold.
 class OnlineStateAnswerTest : public OnlineStateTest {
  protected:
   bool IgnoreTurnsLaterChecksOff() {
@@ -198,11 +200,11 @@ class OnlineStateAnswerTest : public OnlineStateTest {
 };
 
 TEST_F(OnlineStateAnswerTest, IgnoreTurnsEveryLaterCheckOff) {
-  EXPECT_EXIT(std::exit(IgnoreTurnsLaterChecksOff() ? 0 : 1), ::testing::ExitedWithCode(0), "");
+  EXPECT_EXIT(_exit(IgnoreTurnsLaterChecksOff() ? 0 : 1), ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(OnlineStateAnswerTest, AbortSilencesTheMessageForGood) {
-  EXPECT_EXIT(std::exit(AbortSilencesTheMessage() ? 0 : 1), ::testing::ExitedWithCode(0), "");
+  EXPECT_EXIT(_exit(AbortSilencesTheMessage() ? 0 : 1), ::testing::ExitedWithCode(0), "");
 }
 
 TEST(InternetOfflineMode, SwitchAnswersByTheCurrentState) {
