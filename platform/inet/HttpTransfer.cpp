@@ -65,6 +65,7 @@ DWORD HttpTransfer::Start(const TransferSpec& spec) {
   memoryBody_ = spec.memoryBody;
   bodyLength_ = spec.bodyLength;
   host_ = spec.host;
+  url_ = spec.url;
   SetOptions(spec);
   cache_->Adopt(easy_.get());
   cache_->SetObserver(this);
@@ -166,8 +167,20 @@ void HttpTransfer::Finish(CURLcode result) {
 }
 
 std::string HttpTransfer::RedirectUrl() const {
-  char* target = nullptr;
-  if (curl_easy_getinfo(easy_.get(), CURLINFO_REDIRECT_URL, &target) != CURLE_OK || target == nullptr) return {};
+  const HttpHeader* location = head_.headers.Find("Location");
+  if (location == nullptr || location->value.empty()) return {};
+  // libcurl works the target out only once the whole answer is in; the header is here as soon as the head is.
+  CURLU* url = curl_url();
+  std::string target;
+  char* resolved = nullptr;
+  if (url != nullptr && curl_url_set(url, CURLUPART_URL, url_.c_str(), 0) == CURLUE_OK &&
+      curl_url_set(url, CURLUPART_URL, location->value.c_str(), CURLU_NON_SUPPORT_SCHEME | CURLU_URLENCODE) ==
+          CURLUE_OK &&
+      curl_url_get(url, CURLUPART_URL, &resolved, 0) == CURLUE_OK) {
+    target = resolved;
+  }
+  curl_free(resolved);
+  curl_url_cleanup(url);
   return target;
 }
 

@@ -133,6 +133,7 @@ class HttpTransfer : private SocketObserver {
   std::shared_ptr<const std::string> memoryBody_;
   uint64_t bodyLength_ = 0;
   std::string host_;
+  std::string url_;
   char errorBuffer_[CURL_ERROR_SIZE] = {};
 
   bool finished_ = false;

@@ -133,6 +133,9 @@ HttpTestServer::HttpTestServer(Transport transport) : transport_(transport) {
     if (!server_->is_valid()) throw std::runtime_error("HttpTestServer: the TLS server did not start");
   }
   server_->set_keep_alive_max_count(1000);
+  server_->set_keep_alive_timeout(1);
+  // Without it, a head and a body written apart wait for the client's delayed acknowledgement.
+  server_->set_tcp_nodelay(true);
   // One route per method that looks the test's routes up under the lock, so tests may add routes while the server
   // runs.
   server_->Get(".*", [this](const httplib::Request& q, httplib::Response& r) { Dispatch("GET", q, r); });
@@ -183,18 +186,20 @@ void HttpTestServer::Dispatch(const std::string& method, const httplib::Request&
                               httplib::Response& response) {
   // Recorded before the answer goes out, so a client that has its answer finds its request here.
   Record(request);
+  // The handler sees the matches of its own route's pattern.
+  httplib::Request routed = request;
   Handler handler;
   {
     std::lock_guard<std::mutex> guard(lock_);
     for (auto route = routes_.rbegin(); route != routes_.rend(); ++route) {
-      if (route->method == method && std::regex_match(request.path, route->pattern)) {
+      if (route->method == method && std::regex_match(routed.path, routed.matches, route->pattern)) {
         handler = route->handler;
         break;
       }
     }
   }
   if (handler) {
-    handler(request, response);
+    handler(routed, response);
   } else {
     response.status = 404;
   }

@@ -56,6 +56,8 @@ class HttpTestServer {
   using Handler = httplib::Server::Handler;
 
   explicit HttpTestServer(Transport transport = Transport::kPlain);
+  // Waits for the connections clients keep open to this server, which it closes after a second without a
+  // request: close the client's handles first.
   ~HttpTestServer();
   HttpTestServer(const HttpTestServer&) = delete;
   HttpTestServer& operator=(const HttpTestServer&) = delete;
