@@ -121,12 +121,15 @@ TEST_F(ProfileWrite, ReplacesTheFileAtomicallyAndLeavesNoTemporaryFile) {
   ASSERT_EQ(chmod(LinuxPath("atomic.ini").c_str(), 0640), 0);
   struct stat before {};
   ASSERT_EQ(stat(LinuxPath("atomic.ini").c_str(), &before), 0);
-  for (int i = 0; i < 5; ++i) {
-    ASSERT_TRUE(Write("atomic.ini", u"s", u"k", std::u16string(1, static_cast<char16_t>(u'2' + i)).c_str()));
-  }
+  ASSERT_TRUE(Write("atomic.ini", u"s", u"k", u"2"));
   struct stat after {};
   ASSERT_EQ(stat(LinuxPath("atomic.ini").c_str(), &after), 0);
+  // Only the first replacement is compared: a freed inode number may be handed out again to a later temporary file.
   EXPECT_NE(after.st_ino, before.st_ino) << "the file was replaced by a rename, not rewritten in place";
+  for (int i = 1; i < 5; ++i) {
+    ASSERT_TRUE(Write("atomic.ini", u"s", u"k", std::u16string(1, static_cast<char16_t>(u'2' + i)).c_str()));
+  }
+  ASSERT_EQ(stat(LinuxPath("atomic.ini").c_str(), &after), 0);
   EXPECT_EQ(after.st_mode & 07777, 0640u) << "the replacement keeps the permissions";
   EXPECT_EQ(ReadBytes("atomic.ini"), "[s]\r\nk=6\r\n");
   EXPECT_EQ(FolderEntries(root_), std::vector<std::string>{"atomic.ini"});
