@@ -13,24 +13,25 @@ namespace {
 struct ShownBox {
   std::u16string text;
   UINT type;
-  UINT helpId;
+  std::u16string caption;
 };
 
 // Records the boxes shown while it lives and answers each with a fixed button.
 class RecordingResponder {
  public:
   explicit RecordingResponder(int answer) {
-    m_previous = AfxSetMessageBoxResponder([this, answer](LPCWSTR text, UINT type, UINT helpId) {
-      boxes.push_back({text ? text : u"", type, helpId});
+    m_previous = platform::SetMessageBoxResponder([this, answer](HWND, std::u16string text, std::u16string caption,
+                                                                 UINT type) {
+      boxes.push_back({std::move(text), type, std::move(caption)});
       return answer;
     });
   }
-  ~RecordingResponder() { AfxSetMessageBoxResponder(m_previous); }
+  ~RecordingResponder() { platform::SetMessageBoxResponder(m_previous); }
 
   std::vector<ShownBox> boxes;
 
  private:
-  AfxMessageBoxResponder m_previous;
+  platform::MessageBoxResponder m_previous;
 };
 
 // An exception of the component's shape: a message of its own, reported through the base's ReportError.
@@ -123,7 +124,7 @@ TEST(CException, ReportErrorShowsTheMessageAndReturnsTheAnswer) {
   EXPECT_EQ(responder.boxes[0].type, MB_OKCANCEL | MB_ICONERROR);
 
   CException plain(FALSE);
-  EXPECT_EQ(plain.ReportError(), IDCANCEL);
+  EXPECT_EQ(plain.ReportError(MB_OKCANCEL), IDCANCEL);
   ASSERT_EQ(responder.boxes.size(), 2u);
   EXPECT_EQ(responder.boxes[1].text, u"No error message is available.");
 }
@@ -144,7 +145,7 @@ struct DefaultButtonCase {
 class DefaultButton : public testing::TestWithParam<DefaultButtonCase> {};
 
 TEST_P(DefaultButton, FollowsTypeAndDefButton) {
-  EXPECT_EQ(AfxDefaultMessageBoxButton(GetParam().type), GetParam().button);
+  EXPECT_EQ(platform::DefaultMessageBoxButton(GetParam().type), GetParam().button);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, DefaultButton,
@@ -173,7 +174,7 @@ TEST(AfxMessageBox, ResponderIsReplacedAndRestored) {
       RecordingResponder inner(IDNO);
       EXPECT_EQ(AfxMessageBox(u"inner", MB_YESNO, 5), IDNO);
       ASSERT_EQ(inner.boxes.size(), 1u);
-      EXPECT_EQ(inner.boxes[0].helpId, 5u);
+      EXPECT_EQ(inner.boxes[0].caption, u"Error") << "without an application the box has the system's caption";
     }
     EXPECT_EQ(AfxMessageBox(u"outer", MB_YESNO), IDYES);
     EXPECT_EQ(outer.boxes.size(), 1u);

@@ -472,16 +472,14 @@ TEST_F(StringResources, ResourceIdsInPlaceOfText) {
 
 TEST_F(StringResources, MessageBoxOfAStringId) {
   std::u16string shown;
-  UINT help = 0;
-  AfxMessageBoxResponder previous = AfxSetMessageBoxResponder([&](LPCWSTR text, UINT, UINT helpId) {
-    shown = text;
-    help = helpId;
-    return IDOK;
-  });
+  platform::MessageBoxResponder previous =
+      platform::SetMessageBoxResponder([&](HWND, std::u16string text, std::u16string, UINT) {
+        shown = std::move(text);
+        return IDOK;
+      });
   EXPECT_EQ(AfxMessageBox(kGreeting), IDOK);
-  AfxSetMessageBoxResponder(previous);
+  platform::SetMessageBoxResponder(previous);
   EXPECT_EQ(shown, u"Gr\u00fc\u00df Gott");
-  EXPECT_EQ(help, kGreeting);
 }
 
 TEST(CString, MissingStringResourceLeavesTextAndFormatsEmpty) {

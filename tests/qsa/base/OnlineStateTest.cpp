@@ -39,7 +39,7 @@ bool WinInetOffline() {
 struct Box {
   std::u16string text;
   UINT type;
-  UINT helpId;
+  std::u16string caption;
 };
 
 class OnlineStateTest : public ::testing::Test {
@@ -47,15 +47,15 @@ class OnlineStateTest : public ::testing::Test {
   OnlineStateTest() {
     g_probeState = {};
     m_previousProbe = SetServerReachableProbe(TestProbe);
-    m_previousResponder = AfxSetMessageBoxResponder([this](LPCWSTR text, UINT type, UINT helpId) {
-      m_boxes.push_back({text, type, helpId});
+    m_previousResponder = platform::SetMessageBoxResponder([this](HWND, std::u16string text, std::u16string caption, UINT type) {
+      m_boxes.push_back({std::move(text), type, std::move(caption)});
       const size_t index = m_boxes.size() - 1;
       return index < m_answers.size() ? m_answers[index] : IDCANCEL;
     });
   }
   ~OnlineStateTest() override {
     SetInternetOfflineMode(false, false);
-    AfxSetMessageBoxResponder(m_previousResponder);
+    platform::SetMessageBoxResponder(m_previousResponder);
     SetServerReachableProbe(m_previousProbe);
   }
   void UseSettings(const std::string& overrides) {
@@ -69,7 +69,7 @@ class OnlineStateTest : public ::testing::Test {
 
  private:
   ServerReachableProbe m_previousProbe = nullptr;
-  AfxMessageBoxResponder m_previousResponder;
+  platform::MessageBoxResponder m_previousResponder;
 };
 
 const CString kUrl(u"http://127.0.0.1:9/service");
@@ -158,7 +158,6 @@ TEST_F(OnlineStateTest, RetryChecksAgainWithTheSameUrl) {
   ASSERT_EQ(m_boxes.size(), 1u);
   EXPECT_EQ(m_boxes[0].type, MB_ABORTRETRYIGNORE | MB_ICONEXCLAMATION);
   EXPECT_EQ(m_boxes[0].type, 0x32u);
-  EXPECT_EQ(m_boxes[0].helpId, 125u);
   EXPECT_TRUE(m_boxes[0].text.starts_with(u"Bei der Kommunikation ist ein Fehler aufgetreten."));
   ASSERT_EQ(g_probeState.urls.size(), 2u);
   EXPECT_EQ(g_probeState.urls[1], g_probeState.urls[0]);

@@ -33,7 +33,7 @@ std::u16string ComponentVersion() {
 struct BoxCall {
   std::u16string text;
   UINT type;
-  UINT helpId;
+  std::u16string caption;
 };
 
 // Runs each test with a ring buffer as the log and a message-box responder that records the boxes.
@@ -42,13 +42,13 @@ class RkQsaExceptionTest : public ::testing::Test {
   void SetUp() override {
     m_savedLog = g_pBasicLog;
     g_pBasicLog = &m_log;
-    m_savedResponder = AfxSetMessageBoxResponder([this](LPCWSTR text, UINT type, UINT helpId) {
-      m_boxes.push_back({text, type, helpId});
+    m_savedResponder = platform::SetMessageBoxResponder([this](HWND, std::u16string text, std::u16string caption, UINT type) {
+      m_boxes.push_back({std::move(text), type, std::move(caption)});
       return IDOK;
     });
   }
   void TearDown() override {
-    AfxSetMessageBoxResponder(m_savedResponder);
+    platform::SetMessageBoxResponder(m_savedResponder);
     g_pBasicLog = m_savedLog;
   }
 
@@ -79,7 +79,7 @@ class RkQsaExceptionTest : public ::testing::Test {
   C_BasicLog_LogOut_RingBuffer m_ring{0x10000};
   C_BasicLog_Log m_log{&m_ring};
   C_BasicLog_Log* m_savedLog = nullptr;
-  AfxMessageBoxResponder m_savedResponder;
+  platform::MessageBoxResponder m_savedResponder;
 };
 
 TEST_F(RkQsaExceptionTest, RaisedAsPointerCaughtAsClassLibraryExceptionAndLogged) {
@@ -216,7 +216,6 @@ TEST_F(RkQsaExceptionTest, ShowQsaErrorShowsTheMessageWithAnOkButton) {
   ShowQsaError(u"qsa\\transport\\httpfile.cpp", 300, E_FAIL, 79, u"http://127.0.0.1/upload");
   ASSERT_EQ(m_boxes.size(), 1u);
   EXPECT_EQ(m_boxes[0].type, static_cast<UINT>(MB_OK));
-  EXPECT_EQ(m_boxes[0].helpId, 0u);
   EXPECT_TRUE(m_boxes[0].text.starts_with(u"Beim Absenden einer Serveranforderung"));
   EXPECT_TRUE(m_boxes[0].text.ends_with(u"0x80004005, httpfile.cpp, 300")) << Utf16ToUtf8(m_boxes[0].text);
   // The log breaks the message at its line feeds: the raise, an empty line and the URL line.

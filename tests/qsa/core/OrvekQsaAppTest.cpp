@@ -11,6 +11,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/mfc/AfxMessageBox.h"
+#include "platform/mfc/CException.h"
 #include "platform/registry/Registry.h"
 #include "platform/system/Module.h"
 #include "qsa/base/FileHelpers.h"
@@ -138,6 +140,19 @@ TEST_F(OrvekQsaAppTest, CaptionOverrideAppliesToEveryBox) {
   EXPECT_EQ(m_boxes.boxes[0].text, u"Hello");
   EXPECT_EQ(m_boxes.boxes[0].type, MB_OKCANCEL);
   EXPECT_EQ(m_boxes.boxes[0].caption, u"Custom Caption");
+}
+
+TEST_F(OrvekQsaAppTest, ClassLibraryBoxesGoThroughTheApplicationAndTakeTheOverride) {
+  WriteIniFileAt(ProductSettingsFile(), "[orvekqsa-overrides]\nmain*applname_override=Custom Caption\n");
+  COrvekQsaApp app;
+  ASSERT_TRUE(app.InitInstance());
+  CMemoryException memory;
+  memory.ReportError();
+  EXPECT_EQ(AfxMessageBox(u"Direct", MB_YESNO), IDYES);
+  ASSERT_EQ(m_boxes.boxes.size(), 2u);
+  EXPECT_EQ(m_boxes.boxes[0].caption, u"Custom Caption");
+  EXPECT_EQ(m_boxes.boxes[1].text, u"Direct");
+  EXPECT_EQ(m_boxes.boxes[1].caption, u"Custom Caption");
 }
 
 TEST_F(OrvekQsaAppTest, WithoutOverrideTheCaptionStaysTheApplicationName) {
