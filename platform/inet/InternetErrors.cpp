@@ -53,8 +53,6 @@ DWORD InternetErrorFromCurl(int curlCode, long verifyResult) {
   switch (static_cast<CURLcode>(curlCode)) {
     case CURLE_OK:
       return ERROR_SUCCESS;
-    case CURLE_UNSUPPORTED_PROTOCOL:
-      return ERROR_INTERNET_UNRECOGNIZED_SCHEME;
     case CURLE_URL_MALFORMAT:
       return ERROR_INTERNET_INVALID_URL;
     case CURLE_COULDNT_RESOLVE_PROXY:
@@ -64,6 +62,9 @@ DWORD InternetErrorFromCurl(int curlCode, long verifyResult) {
       return ERROR_INTERNET_CANNOT_CONNECT;
     case CURLE_OPERATION_TIMEDOUT:
       return ERROR_INTERNET_TIMEOUT;
+    // The schemes are checked before libcurl sees a URL, so libcurl reports an unknown protocol only for an answer
+    // that is not HTTP at all.
+    case CURLE_UNSUPPORTED_PROTOCOL:
     case CURLE_WEIRD_SERVER_REPLY:
     case CURLE_GOT_NOTHING:
     case CURLE_HTTP2:

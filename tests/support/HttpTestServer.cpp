@@ -235,7 +235,8 @@ void HttpTestServer::Record(const httplib::Request& request) {
   requests_.push_back(std::move(recorded));
 }
 
-SilentServer::SilentServer() : socket_(BoundSocket(&port_)) {
+SilentServer::SilentServer() {
+  socket_ = BoundSocket(&port_);
   if (::listen(socket_, 16) != 0) {
     ::close(socket_);
     throw std::runtime_error("SilentServer: cannot listen");
