@@ -16,7 +16,7 @@
 #include "platform/fs/DriveMap.h"
 #include "platform/mfc/CWinApp.h"
 #include "qsa/base/RkIniParser.h"
-#include "qsa_helper/RkLogger.h"
+#include "qsa/base/RkLogger.h"
 
 namespace {
 

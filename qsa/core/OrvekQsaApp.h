@@ -8,7 +8,7 @@
 #include "platform/types/BaseTypes.h"
 #include "qsa/base/RkIniParser.h"
 #include "qsa_helper/BasicLogLogOut.h"
-#include "qsa_helper/RkLogger.h"
+#include "qsa/base/RkLogger.h"
 
 class COrvekQsaApp : public CWinApp, public RkIniParser, public CRkLogger {
  public:

@@ -16,7 +16,7 @@
 #include "platform/types/WideString.h"
 #include "platform/ui/MessageBox.h"
 #include "qsa/base/RkIniParser.h"
-#include "qsa_helper/RkLogger.h"
+#include "qsa/base/RkLogger.h"
 #include "support/TempRoot.h"
 
 namespace settingstest {

@@ -1,4 +1,4 @@
-#include "qsa_helper/RkLogger.h"
+#include "qsa/base/RkLogger.h"
 
 #include "platform/mfc/CWinApp.h"
 #include "qsa/base/RkIniParser.h"
