@@ -26,8 +26,9 @@ LastResponse& ThreadLastResponse() {
 
 DWORD CertificateError(long verifyResult) {
   switch (verifyResult) {
+    // libcurl checks the name itself once the chain is good, and reports a mismatch with the unspecific result.
     case X509_V_OK:
-      // The chain was good, so what failed was the match of the name.
+    case X509_V_ERR_UNSPECIFIED:
     case X509_V_ERR_HOSTNAME_MISMATCH:
       return ERROR_INTERNET_SEC_CERT_CN_INVALID;
     case X509_V_ERR_CERT_NOT_YET_VALID:
