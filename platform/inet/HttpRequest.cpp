@@ -618,14 +618,14 @@ BOOL HttpAddRequestHeadersW(HINTERNET request, LPCWSTR headers, DWORD headersLen
   if (object == nullptr) return FALSE;
   if (headers == nullptr) return platform::inet::Fail(ERROR_INVALID_PARAMETER);
   return Finish(platform::inet::GuardAllocation(
-      [&] { return object->AddHeaders(platform::inet::WideArgument(headers, headersLength), modifiers); }));
+      [&] { return object->AddHeaders(platform::inet::HeaderArgument(headers, headersLength), modifiers); }));
 }
 
 BOOL HttpSendRequestW(HINTERNET request, LPCWSTR headers, DWORD headersLength, LPVOID optional, DWORD optionalLength) {
   const std::shared_ptr<RequestObject> object = FindRequest(request);
   if (object == nullptr) return FALSE;
   const DWORD error = platform::inet::GuardAllocation([&] {
-    return object->Send(platform::inet::WideArgument(headers, headersLength), optional, optionalLength);
+    return object->Send(platform::inet::HeaderArgument(headers, headersLength), optional, optionalLength);
   });
   return CompleteRequest(*object, error);
 }
@@ -638,7 +638,7 @@ BOOL HttpSendRequestExW(HINTERNET request, LPINTERNET_BUFFERSW buffersIn, LPINTE
   }
   const DWORD error = platform::inet::GuardAllocation([&] {
     if (buffersIn == nullptr) return object->SendStreamed({}, nullptr, 0, 0);
-    return object->SendStreamed(platform::inet::WideArgument(buffersIn->lpcszHeader, buffersIn->dwHeadersLength),
+    return object->SendStreamed(platform::inet::HeaderArgument(buffersIn->lpcszHeader, buffersIn->dwHeadersLength),
                                 buffersIn->lpvBuffer, buffersIn->dwBufferLength, buffersIn->dwBufferTotal);
   });
   return CompleteRequest(*object, error);

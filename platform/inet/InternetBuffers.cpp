@@ -41,6 +41,14 @@ std::u16string_view WideArgument(LPCWSTR text, DWORD length) {
   return view.substr(0, view.find(u'\0'));
 }
 
+std::u16string_view HeaderArgument(LPCWSTR text, DWORD length) {
+  if (text == nullptr) return {};
+  if (length == static_cast<DWORD>(-1)) return std::u16string_view(text);
+  std::u16string_view view(text, length);
+  while (!view.empty() && view.back() == u'\0') view.remove_suffix(1);
+  return view;
+}
+
 std::u16string WideOrEmpty(LPCWSTR text) { return text == nullptr ? std::u16string() : std::u16string(text); }
 
 std::string WireFromWide(std::u16string_view text) {

@@ -21,6 +21,9 @@ BOOL CopyValueOut(const void* value, DWORD size, LPVOID buffer, LPDWORD length);
 
 // An argument of (text, length in characters), where a length of -1 (or a NUL inside) ends the text at its NUL.
 std::u16string_view WideArgument(LPCWSTR text, DWORD length);
+// Header text given with a length: -1 means it ends at its NUL; NULs at the end of a counted text are dropped, and
+// any other NUL stays in, for the header checks to refuse.
+std::u16string_view HeaderArgument(LPCWSTR text, DWORD length);
 // A null pointer as the empty text.
 std::u16string WideOrEmpty(LPCWSTR text);
 

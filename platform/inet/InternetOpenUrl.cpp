@@ -42,7 +42,7 @@ HINTERNET InternetOpenUrlW(HINTERNET session, LPCWSTR url, LPCWSTR headers, DWOR
     request = std::make_shared<RequestObject>(owner, connection, std::move(setup), context);
     handle = RegisterNewHandle(request);
     if (handle == nullptr) return GetLastError();
-    return request->Send(WideArgument(headers, headersLength), nullptr, 0);
+    return request->Send(HeaderArgument(headers, headersLength), nullptr, 0);
   });
   if (handle == nullptr) {
     Fail(error);
