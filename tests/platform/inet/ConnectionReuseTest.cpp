@@ -4,6 +4,8 @@
 
 #include <set>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "InetTestSupport.h"
 
@@ -99,6 +101,29 @@ TEST_F(ConnectionReuseTest, SessionsKeepTheirOwnConnections) {
   EXPECT_EQ(seen[0].remotePort, seen[2].remotePort);
   EXPECT_EQ(seen[1].remotePort, seen[3].remotePort);
   EXPECT_NE(seen[0].remotePort, seen[1].remotePort);
+}
+
+TEST_F(ConnectionReuseTest, ThreadsShareASessionAndItsConnectionHandle) {
+  constexpr int kThreads = 4;
+  constexpr int kRequestsEach = 10;
+  std::vector<std::thread> threads;
+  std::vector<int> good(kThreads, 0);
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([this, t, &good] {
+      for (int i = 0; i < kRequestsEach; ++i) {
+        Handle request = inettest::OpenRequest(connection_.get(), u"POST", u"/r");
+        std::string body = std::to_string(t) + ":" + std::to_string(i);
+        if (HttpSendRequestW(request.get(), nullptr, 0, body.data(), static_cast<DWORD>(body.size())) &&
+            ReadAll(request.get()) == "n=" + body) {
+          ++good[t];
+        }
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(good, std::vector<int>(kThreads, kRequestsEach));
+  EXPECT_EQ(server_.RequestCount(), static_cast<size_t>(kThreads * kRequestsEach));
+  EXPECT_LE(Ports().size(), static_cast<size_t>(kThreads));
 }
 
 }  // namespace

@@ -119,6 +119,10 @@ TEST_F(HttpFailureTest, AClosedPortCannotBeConnected) {
   length = 1;
   EXPECT_FALSE(InternetGetLastResponseInfoW(&error, text, &length));
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER));
+  // There is no user to ask whether to go on.
+  EXPECT_EQ(InternetErrorDlg(nullptr, request.get(), ERROR_INTERNET_CANNOT_CONNECT, FLAGS_ERROR_UI_FILTER_FOR_ERRORS,
+                             nullptr),
+            static_cast<DWORD>(ERROR_CANCELLED));
 }
 
 TEST_F(HttpFailureTest, ABodyCutShortIsAnErrorNotAShortSuccess) {

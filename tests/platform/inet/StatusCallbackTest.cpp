@@ -163,4 +163,23 @@ TEST_F(StatusCallbackTest, CompletionsCarryTheResult) {
   EXPECT_EQ(First(INTERNET_STATUS_REQUEST_COMPLETE)->context, 44u);
 }
 
+TEST_F(StatusCallbackTest, AnAsynchronousSessionCompletesEveryCallAtOnce) {
+  Handle async = inettest::OpenSession(INTERNET_FLAG_ASYNC);
+  ASSERT_NE(async, nullptr);
+  InternetSetStatusCallbackW(async.get(), Record);
+  g_notifications.clear();
+  const std::u16string url = server_.WideUrl("/s");
+  Handle opened(InternetOpenUrlW(async.get(), url.c_str(), nullptr, 0,
+                                 INTERNET_FLAG_RELOAD | INTERNET_FLAG_ASYNC | INTERNET_FLAG_PASSIVE, 9));
+  ASSERT_NE(opened, nullptr) << GetLastError();
+  const Notification* created = First(INTERNET_STATUS_HANDLE_CREATED);
+  ASSERT_NE(created, nullptr);
+  EXPECT_EQ(created->Result().dwResult, reinterpret_cast<DWORD_PTR>(opened.get()));
+  ASSERT_NE(First(INTERNET_STATUS_REQUEST_COMPLETE), nullptr);
+  char buffer[16];
+  DWORD read = 0;
+  ASSERT_TRUE(InternetReadFile(opened.get(), buffer, sizeof buffer, &read)) << GetLastError();
+  EXPECT_EQ(std::string(buffer, read), "s");
+}
+
 }  // namespace
