@@ -21,15 +21,6 @@ std::string_view TrimBlanks(std::string_view text) {
 
 bool FitsLine(const HttpHeader& header) { return header.name.size() + 2 + header.value.size() <= HttpHeaderList::kMaxLineBytes; }
 
-// One line of a caller's text, before it becomes a header: no CR, LF or other control character but a tab.
-DWORD CheckRequestLine(std::u16string_view line) {
-  if (IsBlank(static_cast<char>(line.front()))) return ERROR_INVALID_PARAMETER;
-  for (const char16_t c : line) {
-    if ((c < 0x20 && c != u'\t') || c == 0x7F) return ERROR_INVALID_PARAMETER;
-  }
-  return ERROR_SUCCESS;
-}
-
 }  // namespace
 
 const HttpHeader* HttpHeaderList::Find(std::string_view name, size_t index) const {
@@ -109,6 +100,13 @@ bool IsHeaderName(std::string_view name) {
   return true;
 }
 
+bool IsHeaderValueText(std::u16string_view text) {
+  for (const char16_t c : text) {
+    if ((c < 0x20 && c != u'\t') || c == 0x7F) return false;
+  }
+  return true;
+}
+
 bool SplitHeaderLine(std::string_view line, HttpHeader* header) {
   const size_t colon = line.find(':');
   if (colon == std::string_view::npos || !IsHeaderName(line.substr(0, colon))) return false;
@@ -124,7 +122,8 @@ DWORD ParseRequestHeaderText(std::u16string_view text, std::vector<HttpHeader>* 
     const std::u16string_view line = text.substr(0, end);
     text = end == std::u16string_view::npos ? std::u16string_view() : text.substr(end + 2);
     if (line.empty()) continue;
-    if (const DWORD error = CheckRequestLine(line); error != ERROR_SUCCESS) return error;
+    // A line that begins with a blank would continue the line before it.
+    if (IsBlank(static_cast<char>(line.front())) || !IsHeaderValueText(line)) return ERROR_INVALID_PARAMETER;
     HttpHeader header;
     if (!SplitHeaderLine(WireFromWide(line), &header)) return ERROR_HTTP_INVALID_HEADER;
     if (!FitsLine(header) || parsed.size() >= HttpHeaderList::kMaxHeaders) return ERROR_INVALID_PARAMETER;

@@ -46,6 +46,9 @@ class HttpHeaderList {
 
 // A header name is an HTTP token: letters, digits and !#$%&'*+-.^_`|~, at least one.
 bool IsHeaderName(std::string_view name);
+// Whether a text may stand as a header value (an agent name, a referrer, an accept type): no control character
+// but a tab, so no line of its own can be made of it.
+bool IsHeaderValueText(std::u16string_view text);
 // Splits one line "name: value" (no line end) into its parts, the value trimmed of blanks and tabs; false when the
 // line has no colon or its name is not a token.
 bool SplitHeaderLine(std::string_view line, HttpHeader* header);

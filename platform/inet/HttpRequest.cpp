@@ -33,14 +33,6 @@ std::u16string PathOf(const std::u16string& object) {
   return object.front() == u'/' ? object : u"/" + object;
 }
 
-// The text of a referrer or an accept type, which becomes a header value: no control characters.
-bool IsHeaderValue(std::u16string_view text) {
-  for (const char16_t c : text) {
-    if ((c < 0x20 && c != u'\t') || c == 0x7F) return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 // Holds the request for one call; see the header for who waits and who is refused.
@@ -597,8 +589,8 @@ HINTERNET HttpOpenRequestW(HINTERNET connection, LPCWSTR verb, LPCWSTR objectNam
     if (i == kMaxAcceptTypes) break;
     setup.acceptTypes.emplace_back(acceptTypes[i]);
   }
-  bool valuesOk = IsHeaderValue(setup.referrer);
-  for (const std::u16string& type : setup.acceptTypes) valuesOk = valuesOk && IsHeaderValue(type);
+  bool valuesOk = IsHeaderValueText(setup.referrer);
+  for (const std::u16string& type : setup.acceptTypes) valuesOk = valuesOk && IsHeaderValueText(type);
   if (!valuesOk) {
     Fail(ERROR_INVALID_PARAMETER);
     return nullptr;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/inet/CookieJar.h"
+#include "platform/inet/HttpHeaders.h"
 #include "platform/inet/HttpRequest.h"
 #include "platform/inet/InternetBuffers.h"
 #include "platform/inet/InternetProcess.h"
@@ -251,6 +252,7 @@ BOOL Set(const OptionTarget& target, DWORD option, LPVOID buffer, DWORD length) 
       return TRUE;
     case INTERNET_OPTION_USER_AGENT:
       if (!target.Is(HandleKind::kSession)) return Fail(ERROR_INTERNET_INCORRECT_HANDLE_TYPE);
+      if (!IsHeaderValueText(TextValue(buffer, length))) return Fail(ERROR_INVALID_PARAMETER);
       target.Session()->SetAgent(TextValue(buffer, length));
       return TRUE;
     case INTERNET_OPTION_CONTEXT_VALUE:

@@ -17,6 +17,7 @@ struct InternetOptions {
   DWORD connectRetries = 5;
   DWORD sendTimeout = 30000;
   DWORD receiveTimeout = 30000;
+  // Kept and answered; HTTP requests go by the send and receive time-outs.
   DWORD dataSendTimeout = 30000;
   DWORD dataReceiveTimeout = 30000;
   std::u16string userName;

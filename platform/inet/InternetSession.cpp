@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "platform/inet/HttpHeaders.h"
 #include "platform/inet/InternetBuffers.h"
 #include "platform/inet/InternetProcess.h"
 #include "platform/inet/WinInet.h"
@@ -40,6 +41,11 @@ HINTERNET InternetOpenW(LPCWSTR agent, DWORD accessType, LPCWSTR proxy, LPCWSTR 
   using namespace platform::inet;
   if (!EnsureCurlReady()) {
     Fail(ERROR_INTERNET_INTERNAL_ERROR);
+    return nullptr;
+  }
+  // The agent becomes the User-Agent header of every request.
+  if (!IsHeaderValueText(WideOrEmpty(agent))) {
+    Fail(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
   ProxyConfig proxyConfig;

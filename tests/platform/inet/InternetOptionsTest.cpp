@@ -103,6 +103,12 @@ TEST_F(InternetOptionsTest, TheAgentCanBeChangedOnTheSession) {
   EXPECT_EQ(server_.LastRequest().Header("User-Agent"), "Changed/2.0");
   EXPECT_FALSE(SetText(request.get(), INTERNET_OPTION_USER_AGENT, u"x"));
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INTERNET_INCORRECT_HANDLE_TYPE));
+  // An agent is a header value: it cannot carry lines of its own.
+  EXPECT_FALSE(SetText(session_.get(), INTERNET_OPTION_USER_AGENT, u"Agent\r\nX-Evil: 1"));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+  EXPECT_EQ(InternetOpenW(u"Agent\nX-Evil: 1", INTERNET_OPEN_TYPE_DIRECT, nullptr, nullptr, 0), nullptr);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+  EXPECT_EQ(QueryText(session_.get(), INTERNET_OPTION_USER_AGENT), u"Changed/2.0");
 }
 
 TEST_F(InternetOptionsTest, StringsFollowTheBufferRules) {
