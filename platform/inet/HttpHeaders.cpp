@@ -81,10 +81,6 @@ bool HttpHeaderList::ContinueLast(std::string_view text) {
   return true;
 }
 
-void HttpHeaderList::Remove(std::string_view name) {
-  std::erase_if(headers_, [name](const HttpHeader& header) { return EqualsNoCase(header.name, name); });
-}
-
 std::string HttpHeaderList::ToLines() const {
   std::string lines;
   for (const HttpHeader& header : headers_) lines += header.name + ": " + header.value + "\r\n";

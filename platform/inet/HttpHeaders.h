@@ -23,7 +23,6 @@ class HttpHeaderList {
   static constexpr size_t kMaxLineBytes = 16384;
 
   const std::vector<HttpHeader>& Items() const { return headers_; }
-  bool Empty() const { return headers_.empty(); }
   // The index-th header of that name (names match without regard to case), or null.
   const HttpHeader* Find(std::string_view name, size_t index = 0) const;
   bool Contains(std::string_view name) const { return Find(name) != nullptr; }
@@ -35,7 +34,6 @@ class HttpHeaderList {
   bool Append(HttpHeader header);
   // Appends text to the value of the last header (a folded continuation line); false past the line cap.
   bool ContinueLast(std::string_view text);
-  void Remove(std::string_view name);
   void Clear() { headers_.clear(); }
   // "name: value\r\n" for each header, in order.
   std::string ToLines() const;

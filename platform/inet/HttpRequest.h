@@ -61,7 +61,6 @@ class RequestObject : public InternetObject {
   HttpHeaderList RequestHeaders(std::string* requestLine) const;
   std::u16string Url() const;
   std::u16string Verb() const;
-  DWORD Flags() const { return setup_.flags; }
   bool Secure() const;
 
  private:

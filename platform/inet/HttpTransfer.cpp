@@ -292,7 +292,6 @@ size_t HttpTransfer::OnBody(const char* data, size_t size) {
     return CURL_WRITEFUNC_PAUSE;
   }
   window_.append(data, size);
-  bodyReceived_ += size;
   Touch();
   return size;
 }

@@ -87,7 +87,6 @@ class HttpTransfer : private SocketObserver {
   size_t Buffered() const { return window_.size() - windowStart_; }
   // Moves up to max buffered body bytes to out.
   size_t Take(void* out, size_t max);
-  uint64_t BodyReceived() const { return bodyReceived_; }
 
   // A streamed body: the caller's bytes, valid until Withdraw, handed to libcurl as it asks for them.
   void Offer(const void* data, size_t size);
@@ -96,7 +95,6 @@ class HttpTransfer : private SocketObserver {
   // No more bytes of the streamed body will come.
   void EndUpload() { uploadEnded_ = true; }
   bool UploadWanted() const { return uploadWanted_; }
-  uint64_t BodySent() const { return bodySent_; }
 
   // The platform tick count when a byte last went out or came in.
   ULONGLONG LastActivity() const { return lastActivity_; }
@@ -156,7 +154,6 @@ class HttpTransfer : private SocketObserver {
 
   std::string window_;
   size_t windowStart_ = 0;
-  uint64_t bodyReceived_ = 0;
   bool receivePaused_ = false;
 
   const unsigned char* offered_ = nullptr;

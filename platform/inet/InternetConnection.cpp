@@ -10,14 +10,14 @@
 namespace platform::inet {
 
 ConnectObject::ConnectObject(std::shared_ptr<SessionObject> session, std::u16string server, INTERNET_PORT port,
-                             DWORD flags, DWORD_PTR context)
+                             DWORD_PTR context)
     : InternetObject(HandleKind::kConnect, session, context), session_(std::move(session)),
-      server_(std::move(server)), port_(port), flags_(flags) {}
+      server_(std::move(server)), port_(port) {}
 
 }  // namespace platform::inet
 
 HINTERNET InternetConnectW(HINTERNET session, LPCWSTR serverName, INTERNET_PORT serverPort, LPCWSTR userName,
-                           LPCWSTR password, DWORD service, DWORD flags, DWORD_PTR context) {
+                           LPCWSTR password, DWORD service, DWORD, DWORD_PTR context) {
   using namespace platform::inet;
   const std::shared_ptr<SessionObject> owner = FindHandle<SessionObject>(session, HandleKind::kSession);
   if (owner == nullptr) return nullptr;
@@ -30,7 +30,7 @@ HINTERNET InternetConnectW(HINTERNET session, LPCWSTR serverName, INTERNET_PORT 
     return nullptr;
   }
   try {
-    const auto connection = std::make_shared<ConnectObject>(owner, serverName, serverPort, flags, context);
+    const auto connection = std::make_shared<ConnectObject>(owner, serverName, serverPort, context);
     InternetOptions options = connection->Options();
     if (userName != nullptr && *userName != u'\0') {
       options.userName = userName;

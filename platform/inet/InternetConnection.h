@@ -13,20 +13,16 @@ namespace platform::inet {
 class ConnectObject : public InternetObject {
  public:
   // Port INTERNET_INVALID_PORT_NUMBER (0) stands for the default port of each request's scheme.
-  ConnectObject(std::shared_ptr<SessionObject> session, std::u16string server, INTERNET_PORT port, DWORD flags,
-                DWORD_PTR context);
+  ConnectObject(std::shared_ptr<SessionObject> session, std::u16string server, INTERNET_PORT port, DWORD_PTR context);
 
   SessionObject& Session() const { return *session_; }
-  const std::shared_ptr<SessionObject>& SessionPointer() const { return session_; }
   const std::u16string& Server() const { return server_; }
   INTERNET_PORT Port() const { return port_; }
-  DWORD Flags() const { return flags_; }
 
  private:
   const std::shared_ptr<SessionObject> session_;
   const std::u16string server_;
   const INTERNET_PORT port_;
-  const DWORD flags_;
 };
 
 }  // namespace platform::inet

@@ -29,7 +29,7 @@ HINTERNET InternetOpenUrlW(HINTERNET session, LPCWSTR url, LPCWSTR headers, DWOR
   HINTERNET handle = nullptr;
   error = GuardAllocation([&] {
     const auto connection =
-        std::make_shared<ConnectObject>(owner, std::u16string(parts.host), parts.port, flags, context);
+        std::make_shared<ConnectObject>(owner, std::u16string(parts.host), parts.port, context);
     InternetOptions options = connection->Options();
     if (!parts.userName.empty()) {
       options.userName = std::u16string(parts.userName);

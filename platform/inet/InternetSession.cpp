@@ -11,9 +11,8 @@
 
 namespace platform::inet {
 
-SessionObject::SessionObject(std::u16string agent, ProxyConfig proxy, DWORD flags)
-    : InternetObject(HandleKind::kSession, nullptr, 0), flags_(flags), agent_(std::move(agent)),
-      proxy_(std::move(proxy)) {}
+SessionObject::SessionObject(std::u16string agent, ProxyConfig proxy)
+    : InternetObject(HandleKind::kSession, nullptr, 0), agent_(std::move(agent)), proxy_(std::move(proxy)) {}
 
 std::u16string SessionObject::Agent() const {
   std::lock_guard<std::mutex> guard(lock_);
@@ -37,7 +36,8 @@ void SessionObject::SetProxy(ProxyConfig proxy) {
 
 }  // namespace platform::inet
 
-HINTERNET InternetOpenW(LPCWSTR agent, DWORD accessType, LPCWSTR proxy, LPCWSTR proxyBypass, DWORD flags) {
+// The flags (INTERNET_FLAG_ASYNC, INTERNET_FLAG_OFFLINE) change nothing: every call completes before it returns.
+HINTERNET InternetOpenW(LPCWSTR agent, DWORD accessType, LPCWSTR proxy, LPCWSTR proxyBypass, DWORD) {
   using namespace platform::inet;
   if (!EnsureCurlReady()) {
     Fail(ERROR_INTERNET_INTERNAL_ERROR);
@@ -69,7 +69,7 @@ HINTERNET InternetOpenW(LPCWSTR agent, DWORD accessType, LPCWSTR proxy, LPCWSTR 
       return nullptr;
   }
   try {
-    const auto session = std::make_shared<SessionObject>(WideOrEmpty(agent), std::move(proxyConfig), flags);
+    const auto session = std::make_shared<SessionObject>(WideOrEmpty(agent), std::move(proxyConfig));
     HINTERNET handle = RegisterNewHandle(session);
     if (handle != nullptr) SetLastError(ERROR_SUCCESS);
     return handle;

@@ -1,4 +1,4 @@
-// The object behind a session handle (InternetOpenW): the agent name, the proxy choice and flags, and the
+// The object behind a session handle (InternetOpenW): the agent name and the proxy choice, and the
 // resources its requests share: the DNS and TLS session cache and the pool of kept-alive connections.
 #pragma once
 
@@ -14,18 +14,16 @@ namespace platform::inet {
 
 class SessionObject : public InternetObject {
  public:
-  SessionObject(std::u16string agent, ProxyConfig proxy, DWORD flags);
+  SessionObject(std::u16string agent, ProxyConfig proxy);
 
   std::u16string Agent() const;
   void SetAgent(std::u16string agent);
   ProxyConfig Proxy() const;
   void SetProxy(ProxyConfig proxy);
-  DWORD Flags() const { return flags_; }
   CURLSH* Share() const { return share_.Get(); }
   CurlConnectionPool& Pool() { return pool_; }
 
  private:
-  const DWORD flags_;
   CurlShare share_;
   CurlConnectionPool pool_;
   // Guards agent_ and proxy_.
