@@ -16,6 +16,7 @@
 #include "platform/fs/FileNameMatch.h"
 #include "platform/fs/FullPath.h"
 #include "platform/fs/UniqueFd.h"
+#include "platform/system/BuiltinModules.h"
 #include "platform/types/ErrorCodes.h"
 #include "platform/types/LastError.h"
 #include "platform/types/WideString.h"
@@ -256,6 +257,7 @@ class SymbolScope {
 
 HMODULE LoadLibraryW(LPCWSTR fileName) {
   if (fileName == nullptr || *fileName == u'\0') return FailModule(ERROR_INVALID_PARAMETER);
+  if (const HMODULE builtin = platform::FindBuiltinModule(fileName)) return builtin;
   return Load(fileName);
 }
 
@@ -265,6 +267,7 @@ HMODULE LoadLibraryExW(LPCWSTR fileName, HANDLE file, DWORD flags) {
 }
 
 BOOL FreeLibrary(HMODULE module) {
+  if (platform::IsBuiltinModule(module)) return TRUE;
   void* handle = nullptr;
   {
     std::lock_guard<std::mutex> lock(g_loadedLock);
@@ -283,6 +286,7 @@ BOOL FreeLibrary(HMODULE module) {
 }
 
 FARPROC GetProcAddress(HMODULE module, LPCSTR procName) {
+  if (platform::IsBuiltinModule(module)) return platform::BuiltinProcAddress(module, procName);
   const HMODULE owner = module != nullptr ? module : MainProgram();
   DWORD error = ERROR_SUCCESS;
   void* symbol = nullptr;
