@@ -110,14 +110,28 @@ TEST(IcmpHandles, ClosedAndForeignHandlesAreInvalid) {
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
 }
 
-// In a network namespace of its own, with loopback up and echo answers switched off, so nothing ever answers.
-int TimeOutInSilentNamespace() {
-  if (unshare(CLONE_NEWNET) != 0) return 2;
+// Moves the calling process into a network namespace of its own with loopback up; false when it may not.
+bool EnterPrivateNetwork() {
+  if (unshare(CLONE_NEWNET) != 0) return false;
   const platform::UniqueFd control(socket(AF_INET, SOCK_DGRAM, 0));
   ifreq request{};
   std::strcpy(request.ifr_name, "lo");
   request.ifr_flags = IFF_UP | IFF_LOOPBACK | IFF_RUNNING;
-  if (!control || ioctl(control.get(), SIOCSIFFLAGS, &request) != 0) return 2;
+  return control && ioctl(control.get(), SIOCSIFFLAGS, &request) == 0;
+}
+
+// Runs a check in a child process; 0 passed, 1 failed, 2 could not be set up.
+int RunInChild(int (*check)()) {
+  const pid_t child = fork();
+  if (child == 0) _exit(check());
+  int status = 0;
+  if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status)) return 1;
+  return WEXITSTATUS(status);
+}
+
+// Echo answers switched off, so nothing ever answers.
+int TimeOutInSilentNamespace() {
+  if (!EnterPrivateNetwork()) return 2;
   std::ofstream("/proc/sys/net/ipv4/icmp_echo_ignore_all") << "1\n";
   const HANDLE handle = IcmpCreateFile();
   ICMP_ECHO_REPLY record{};
@@ -129,14 +143,34 @@ int TimeOutInSilentNamespace() {
 
 TEST(IcmpTimeOut, AnAddressThatNeverAnswersTimesOut) {
   if (!EchoSocketsAllowed()) GTEST_SKIP() << "neither ping sockets nor raw sockets are allowed";
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) _exit(TimeOutInSilentNamespace());
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status));
-  if (WEXITSTATUS(status) == 2) GTEST_SKIP() << "no network namespace of our own";
-  EXPECT_EQ(WEXITSTATUS(status), 0);
+  const int result = RunInChild(TimeOutInSilentNamespace);
+  if (result == 2) GTEST_SKIP() << "no network namespace of our own";
+  EXPECT_EQ(result, 0);
+}
+
+// Every group may open ping sockets, so the echo goes through one instead of a raw socket.
+int EchoThroughPingSocket() {
+  if (!EnterPrivateNetwork()) return 2;
+  std::ofstream("/proc/sys/net/ipv4/ping_group_range") << "0 2147483647\n";
+  if (!platform::UniqueFd(socket(AF_INET, SOCK_DGRAM, IPPROTO_ICMP))) return 2;
+  const HANDLE handle = IcmpCreateFile();
+  unsigned char request[kRequestSize];
+  std::memset(request, 0x3c, sizeof request);
+  std::vector<unsigned char> reply(kReplySize, 0);
+  const DWORD replies = IcmpSendEcho(handle, Loopback(), request, kRequestSize, nullptr, reply.data(), kReplySize, kTimeout);
+  ICMP_ECHO_REPLY record{};
+  std::memcpy(&record, reply.data(), sizeof record);
+  IcmpCloseHandle(handle);
+  const bool answered = replies == 1 && record.Status == IP_SUCCESS && record.DataSize == kRequestSize &&
+                        record.Options.Ttl > 0 &&
+                        std::memcmp(reply.data() + sizeof(ICMP_ECHO_REPLY), request, kRequestSize) == 0;
+  return answered ? 0 : 1;
+}
+
+TEST(IcmpPingSocket, LoopbackAnswersThroughAPingSocket) {
+  const int result = RunInChild(EchoThroughPingSocket);
+  if (result == 2) GTEST_SKIP() << "no network namespace of our own with ping sockets allowed";
+  EXPECT_EQ(result, 0);
 }
 
 using SendEcho = DWORD (*)(HANDLE, IPAddr, LPVOID, WORD, PIP_OPTION_INFORMATION, LPVOID, DWORD, DWORD);
