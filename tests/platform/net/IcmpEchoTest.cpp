@@ -173,6 +173,25 @@ TEST(IcmpPingSocket, LoopbackAnswersThroughAPingSocket) {
   EXPECT_EQ(result, 0);
 }
 
+// No ping sockets for any group and no right to raw sockets: the echo fails with a clear error.
+int EchoWithoutSockets() {
+  if (!EnterPrivateNetwork()) return 2;
+  std::ofstream("/proc/sys/net/ipv4/ping_group_range") << "1 0\n";
+  if (setgid(65534) != 0 || setuid(65534) != 0) return 2;
+  const HANDLE handle = IcmpCreateFile();
+  ICMP_ECHO_REPLY record{};
+  const DWORD replies = IcmpSendEcho(handle, Loopback(), nullptr, 0, nullptr, &record, sizeof record, kTimeout);
+  const bool refused = replies == 0 && GetLastError() == ERROR_ACCESS_DENIED;
+  IcmpCloseHandle(handle);
+  return refused ? 0 : 1;
+}
+
+TEST(IcmpPingSocket, WithoutAnyEchoSocketTheEchoIsRefused) {
+  const int result = RunInChild(EchoWithoutSockets);
+  if (result == 2) GTEST_SKIP() << "cannot set up a network without echo sockets";
+  EXPECT_EQ(result, 0);
+}
+
 using SendEcho = DWORD (*)(HANDLE, IPAddr, LPVOID, WORD, PIP_OPTION_INFORMATION, LPVOID, DWORD, DWORD);
 
 TEST(IcmpLibrary, LoadsByNameAndHandsOutItsFunctions) {
