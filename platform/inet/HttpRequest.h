@@ -2,8 +2,8 @@
 // object, version, referrer, accept types, flags, header lines), the sending of the request with its redirects, the
 // streamed request body, and the response with its body as it arrives. One call at a time works on a request: a
 // second thread waits for the first, and a call made from inside a running one (by a window procedure while the
-// thread's messages are dispatched) fails with ERROR_INTERNET_INCORRECT_HANDLE_STATE, except the queries and the
-// closing of the handle.
+// thread's messages are dispatched) fails with ERROR_INTERNET_INCORRECT_HANDLE_STATE, except the queries, adding
+// header lines and the closing of the handle.
 #pragma once
 
 #include <condition_variable>

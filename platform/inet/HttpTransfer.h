@@ -124,15 +124,16 @@ class HttpTransfer : private SocketObserver {
   void Touch();
 
   std::shared_ptr<CurlConnectionCache> cache_;
-  CurlEasy easy_;
+  // What the easy handle points at comes first, so that it outlives the handle.
+  char errorBuffer_[CURL_ERROR_SIZE] = {};
   CurlList headerList_;
+  CurlEasy easy_;
   bool added_ = false;
   TransferSpec::Body body_ = TransferSpec::Body::kNone;
   std::shared_ptr<const std::string> memoryBody_;
   uint64_t bodyLength_ = 0;
   std::string host_;
   std::string url_;
-  char errorBuffer_[CURL_ERROR_SIZE] = {};
 
   bool finished_ = false;
   DWORD error_ = 0;
