@@ -113,6 +113,51 @@ void WriteRecord(LPVOID replyBuffer, DWORD replySize, const ICMP_ECHO_REPLY& rec
   if (data != nullptr && copy.DataSize > 0) std::memcpy(copy.Data, data, copy.DataSize);
 }
 
+// Applies the caller's TTL and type of service; zero leaves the system's value.
+void ApplyOptions(int fd, const IP_OPTION_INFORMATION* options) {
+  if (options == nullptr) return;
+  if (options->Ttl != 0) {
+    const int ttl = options->Ttl;
+    setsockopt(fd, IPPROTO_IP, IP_TTL, &ttl, sizeof ttl);
+  }
+  if (options->Tos != 0) {
+    const int tos = options->Tos;
+    setsockopt(fd, IPPROTO_IP, IP_TOS, &tos, sizeof tos);
+  }
+}
+
+// The echo request: ICMP header, checksum (ping sockets recompute it, raw sockets need it) and data.
+std::vector<uint8_t> EchoRequest(uint16_t id, uint16_t sequence, const void* data, WORD size) {
+  std::vector<uint8_t> request(sizeof(icmphdr) + size);
+  icmphdr header{};
+  header.type = ICMP_ECHO;
+  header.un.echo.id = htons(id);
+  header.un.echo.sequence = htons(sequence);
+  std::memcpy(request.data(), &header, sizeof header);
+  if (size > 0) std::memcpy(request.data() + sizeof header, data, size);
+  const uint16_t sum = Checksum(request.data(), request.size());
+  std::memcpy(request.data() + offsetof(icmphdr, checksum), &sum, sizeof sum);
+  return request;
+}
+
+// Waits until the deadline for the answer from the destination; its bytes are kept in packet.
+Answer AwaitAnswer(const EchoSocket& echo, IPAddr destination, uint16_t id, uint16_t sequence,
+                   std::chrono::steady_clock::time_point deadline, std::vector<uint8_t>& packet) {
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    pollfd wait{echo.fd.get(), POLLIN, 0};
+    if (left.count() <= 0 || poll(&wait, 1, static_cast<int>(left.count())) <= 0) return {nullptr, 0, 0};
+    sockaddr_in from{};
+    iovec part{packet.data(), packet.size()};
+    alignas(cmsghdr) uint8_t control[kControlRoom];
+    msghdr message{&from, sizeof from, &part, 1, control, sizeof control, 0};
+    const ssize_t received = recvmsg(echo.fd.get(), &message, MSG_DONTWAIT);
+    if (received <= 0 || from.sin_addr.s_addr != destination) continue;
+    const Answer answer = AnswerIn(echo, packet.data(), static_cast<size_t>(received), message, id, sequence);
+    if (answer.icmp != nullptr) return answer;
+  }
+}
+
 }  // namespace
 
 HANDLE IcmpCreateFile() { return platform::InsertHandle(std::make_shared<IcmpFile>()); }
@@ -131,26 +176,10 @@ DWORD IcmpSendEcho(HANDLE icmpHandle, IPAddr destinationAddress, LPVOID requestD
   record.Address = destinationAddress;
   const EchoSocket echo = OpenEchoSocket();
   if (!echo.fd) return Fail(errno == EACCES || errno == EPERM ? DWORD{ERROR_ACCESS_DENIED} : DWORD{IP_GENERAL_FAILURE});
-  if (requestOptions != nullptr && requestOptions->Ttl != 0) {
-    const int ttl = requestOptions->Ttl;
-    setsockopt(echo.fd.get(), IPPROTO_IP, IP_TTL, &ttl, sizeof ttl);
-  }
-  if (requestOptions != nullptr && requestOptions->Tos != 0) {
-    const int tos = requestOptions->Tos;
-    setsockopt(echo.fd.get(), IPPROTO_IP, IP_TOS, &tos, sizeof tos);
-  }
+  ApplyOptions(echo.fd.get(), requestOptions);
   const uint16_t id = static_cast<uint16_t>(getpid());
   const uint16_t sequence = ++g_sequence;
-  std::vector<uint8_t> request(sizeof(icmphdr) + requestSize);
-  icmphdr header{};
-  header.type = ICMP_ECHO;
-  header.un.echo.id = htons(id);
-  header.un.echo.sequence = htons(sequence);
-  std::memcpy(request.data(), &header, sizeof header);
-  if (requestSize > 0) std::memcpy(request.data() + sizeof header, requestData, requestSize);
-  const uint16_t sum = Checksum(request.data(), request.size());
-  std::memcpy(request.data() + offsetof(icmphdr, checksum), &sum, sizeof sum);
-
+  const std::vector<uint8_t> request = EchoRequest(id, sequence, requestData, requestSize);
   sockaddr_in target{};
   target.sin_family = AF_INET;
   target.sin_addr.s_addr = destinationAddress;
@@ -161,30 +190,18 @@ DWORD IcmpSendEcho(HANDLE icmpHandle, IPAddr destinationAddress, LPVOID requestD
     WriteRecord(replyBuffer, replySize, record, nullptr);
     return Fail(record.Status);
   }
-  const auto deadline = start + std::chrono::milliseconds(timeout);
   std::vector<uint8_t> packet(kMaxPacket);
-  for (;;) {
-    const auto now = std::chrono::steady_clock::now();
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count();
-    pollfd wait{echo.fd.get(), POLLIN, 0};
-    if (left <= 0 || poll(&wait, 1, static_cast<int>(left)) <= 0) break;
-    sockaddr_in from{};
-    iovec part{packet.data(), packet.size()};
-    alignas(cmsghdr) uint8_t control[kControlRoom];
-    msghdr message{&from, sizeof from, &part, 1, control, sizeof control, 0};
-    const ssize_t received = recvmsg(echo.fd.get(), &message, MSG_DONTWAIT);
-    if (received <= 0 || from.sin_addr.s_addr != destinationAddress) continue;
-    const Answer answer = AnswerIn(echo, packet.data(), static_cast<size_t>(received), message, id, sequence);
-    if (answer.icmp == nullptr) continue;
-    const auto elapsed = std::chrono::steady_clock::now() - start;
-    record.Status = IP_SUCCESS;
-    record.RoundTripTime = static_cast<ULONG>(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count());
-    record.DataSize = static_cast<USHORT>(answer.size - sizeof(icmphdr));
-    record.Options.Ttl = answer.ttl;
-    WriteRecord(replyBuffer, replySize, record, answer.icmp + sizeof(icmphdr));
-    return 1;
+  const Answer answer = AwaitAnswer(echo, destinationAddress, id, sequence, start + std::chrono::milliseconds(timeout), packet);
+  if (answer.icmp == nullptr) {
+    record.Status = IP_REQ_TIMED_OUT;
+    WriteRecord(replyBuffer, replySize, record, nullptr);
+    return Fail(IP_REQ_TIMED_OUT);
   }
-  record.Status = IP_REQ_TIMED_OUT;
-  WriteRecord(replyBuffer, replySize, record, nullptr);
-  return Fail(IP_REQ_TIMED_OUT);
+  const auto elapsed = std::chrono::steady_clock::now() - start;
+  record.Status = IP_SUCCESS;
+  record.RoundTripTime = static_cast<ULONG>(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count());
+  record.DataSize = static_cast<USHORT>(answer.size - sizeof(icmphdr));
+  record.Options.Ttl = answer.ttl;
+  WriteRecord(replyBuffer, replySize, record, answer.icmp + sizeof(icmphdr));
+  return 1;
 }
