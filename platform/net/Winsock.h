@@ -8,8 +8,10 @@
 #define WSASYS_STATUS_LEN 128
 #define SOCKET_ERROR (-1)
 #define INADDR_NONE 0xffffffffu
+// The same value on both systems; the POSIX socket header may have defined it already.
+#ifndef AF_INET
 #define AF_INET 2
-#define AF_INET6 23
+#endif
 
 #define WSAEFAULT 10014
 #define WSAEINVAL 10022
