@@ -42,6 +42,7 @@ HANDLE IcmpCreateFile();
 BOOL IcmpCloseHandle(HANDLE icmpHandle);
 // Sends one echo and waits up to timeout milliseconds. The reply buffer must hold an ICMP_ECHO_REPLY and the
 // request data (ERROR_INSUFFICIENT_BUFFER otherwise); the reply's Data points at the echoed bytes after the record.
+// No room is needed beyond that for the body of an ICMP error: errors are reported by status, never copied.
 // Returns the number of replies (1), or 0 with the last error: IP_REQ_TIMED_OUT, IP_DEST_NET_UNREACHABLE,
 // IP_DEST_HOST_UNREACHABLE, ERROR_ACCESS_DENIED (neither a ping socket nor a raw socket is allowed),
 // ERROR_INVALID_HANDLE, ERROR_INVALID_PARAMETER, IP_GENERAL_FAILURE.

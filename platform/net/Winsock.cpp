@@ -1,9 +1,11 @@
 #include "platform/net/Winsock.h"
 
+#include <array>
 #include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/net/HostResolver.h"
