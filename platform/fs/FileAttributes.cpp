@@ -65,13 +65,7 @@ BOOL GetFileAttributesExW(LPCWSTR fileName, GET_FILEEX_INFO_LEVELS infoLevel, LP
   if (const int err = platform::ReadFileFacts(mapped.path, &facts); err != 0) {
     return FailWith(platform::FileErrorFromErrno(err, mapped.path));
   }
-  auto* data = static_cast<WIN32_FILE_ATTRIBUTE_DATA*>(fileInformation);
-  data->dwFileAttributes = facts.attributes;
-  data->ftCreationTime = facts.creationTime;
-  data->ftLastAccessTime = facts.lastAccessTime;
-  data->ftLastWriteTime = facts.lastWriteTime;
-  data->nFileSizeHigh = static_cast<DWORD>(facts.size >> 32);
-  data->nFileSizeLow = static_cast<DWORD>(facts.size & 0xFFFFFFFFu);
+  platform::CopyFileFacts(facts, static_cast<WIN32_FILE_ATTRIBUTE_DATA*>(fileInformation));
   return TRUE;
 }
 

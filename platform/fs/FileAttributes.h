@@ -46,6 +46,17 @@ struct FileFacts {
   ULONGLONG size;  // 0 for folders and links
 };
 
+// Copies the facts into a Windows record with the attribute, time and split size fields.
+template <class Record>
+void CopyFileFacts(const FileFacts& facts, Record* record) {
+  record->dwFileAttributes = facts.attributes;
+  record->ftCreationTime = facts.creationTime;
+  record->ftLastAccessTime = facts.lastAccessTime;
+  record->ftLastWriteTime = facts.lastWriteTime;
+  record->nFileSizeHigh = static_cast<DWORD>(facts.size >> 32);
+  record->nFileSizeLow = static_cast<DWORD>(facts.size & 0xFFFFFFFFu);
+}
+
 // The facts of a path, not following a final symbolic link; 0 or the errno of the failure.
 int ReadFileFacts(const std::string& linuxPath, FileFacts* facts);
 // The facts of an open file; the name-based HIDDEN attribute is left out.

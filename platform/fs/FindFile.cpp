@@ -41,12 +41,7 @@ class FindSearch : public platform::KernelObject {
 
 void Fill(WIN32_FIND_DATAW* data, const platform::FileFacts& facts, const std::u16string& name) {
   *data = WIN32_FIND_DATAW{};
-  data->dwFileAttributes = facts.attributes;
-  data->ftCreationTime = facts.creationTime;
-  data->ftLastAccessTime = facts.lastAccessTime;
-  data->ftLastWriteTime = facts.lastWriteTime;
-  data->nFileSizeHigh = static_cast<DWORD>(facts.size >> 32);
-  data->nFileSizeLow = static_cast<DWORD>(facts.size & 0xFFFFFFFFu);
+  platform::CopyFileFacts(facts, data);
   data->dwReserved0 = (facts.attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 ? IO_REPARSE_TAG_SYMLINK : 0;
   name.copy(data->cFileName, name.size());
 }
