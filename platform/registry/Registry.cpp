@@ -58,13 +58,18 @@ LONG SplitPath(LPCWSTR subKey, RegistryPath* path) {
   return ERROR_SUCCESS;
 }
 
+// Splits the sub-key path and resolves the handle it is relative to.
+LONG SplitAndResolve(HKEY hKey, LPCWSTR subKey, RegistryPath* path, RegistryKeyRef* key) {
+  const LONG status = SplitPath(subKey, path);
+  if (status != ERROR_SUCCESS) return status;
+  return KeyHandleTable::Instance().Resolve(hKey, key);
+}
+
 // Resolves hKey and the key at lpSubKey below it, without giving out a handle.
 LONG OpenRef(HKEY hKey, LPCWSTR subKey, REGSAM access, RegistryKeyRef* ref) {
   RegistryPath path;
-  LONG status = SplitPath(subKey, &path);
-  if (status != ERROR_SUCCESS) return status;
   RegistryKeyRef parent;
-  status = KeyHandleTable::Instance().Resolve(hKey, &parent);
+  LONG status = SplitAndResolve(hKey, subKey, &path, &parent);
   if (status != ERROR_SUCCESS) return status;
   if (path.empty()) {
     *ref = std::move(parent);
@@ -242,10 +247,8 @@ LSTATUS RegCreateKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD, LPWSTR, DWORD, REGSA
   if (phkResult == nullptr || lpSubKey == nullptr) return ERROR_INVALID_PARAMETER;
   *phkResult = nullptr;
   RegistryPath path;
-  LONG status = SplitPath(lpSubKey, &path);
-  if (status != ERROR_SUCCESS) return status;
   RegistryKeyRef parent;
-  status = KeyHandleTable::Instance().Resolve(hKey, &parent);
+  LONG status = SplitAndResolve(hKey, lpSubKey, &path, &parent);
   if (status != ERROR_SUCCESS) return status;
   int64_t key = 0;
   bool isNew = false;
@@ -342,10 +345,8 @@ LSTATUS RegDeleteKeyValueW(HKEY hKey, LPCWSTR lpSubKey, LPCWSTR lpValueName) {
 LSTATUS RegDeleteKeyW(HKEY hKey, LPCWSTR lpSubKey) {
   if (lpSubKey == nullptr) return ERROR_INVALID_PARAMETER;
   RegistryPath path;
-  LONG status = SplitPath(lpSubKey, &path);
-  if (status != ERROR_SUCCESS) return status;
   RegistryKeyRef ref;
-  status = KeyHandleTable::Instance().Resolve(hKey, &ref);
+  LONG status = SplitAndResolve(hKey, lpSubKey, &path, &ref);
   if (status != ERROR_SUCCESS) return status;
   // An empty sub key deletes the handle's own key, which needs the right to delete it; a root stays.
   if (path.empty() && (ref.predefined || !Allows(ref, kDelete))) return ERROR_ACCESS_DENIED;
@@ -356,10 +357,8 @@ LSTATUS RegDeleteKeyExW(HKEY hKey, LPCWSTR lpSubKey, REGSAM, DWORD) { return Reg
 
 LSTATUS RegDeleteTreeW(HKEY hKey, LPCWSTR lpSubKey) {
   RegistryPath path;
-  LONG status = SplitPath(lpSubKey, &path);
-  if (status != ERROR_SUCCESS) return status;
   RegistryKeyRef ref;
-  status = KeyHandleTable::Instance().Resolve(hKey, &ref);
+  LONG status = SplitAndResolve(hKey, lpSubKey, &path, &ref);
   if (status != ERROR_SUCCESS) return status;
   return ref.hive->DeleteTree(ref.key, path, path.empty());
 }
