@@ -6,6 +6,7 @@
 #include "platform/com/SafeArray.h"
 #include "platform/inet/InternetErrors.h"
 #include "platform/msxml/XmlHttpRequestObject.h"
+#include "platform/types/WideString.h"
 #include "tests/platform/msxml/MsxmlFixture.h"
 #include "tests/support/HttpTestServer.h"
 
@@ -207,6 +208,53 @@ TEST_F(XmlHttpRequestTest, AnswersItsInterfacesOnly) {
   IXMLDOMDocument* document = nullptr;
   EXPECT_EQ(request->QueryInterface(IID_IXMLDOMDocument, reinterpret_cast<void**>(&document)), E_NOINTERFACE);
   EXPECT_EQ(document, nullptr);
+}
+
+// Counts the calls of the state handler and the state each call saw.
+class StateHandler final : public ComObject<StateHandler, Answers<IDispatch>, DispatchWithoutTypeInfo<IDispatch>> {
+ public:
+  explicit StateHandler(IXMLHTTPRequest* request) : m_request(request) {}
+  HRESULT STDMETHODCALLTYPE Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override {
+    LONG state = 0;
+    m_request->get_readyState(&state);
+    states.push_back(state);
+    return S_OK;
+  }
+  std::vector<LONG> states;
+
+ private:
+  IXMLHTTPRequest* m_request;
+};
+
+TEST_F(XmlHttpRequestTest, StateHandlerHearsEveryChange) {
+  CComPtr<IXMLHTTPRequest> request = NewRequest();
+  StateHandler* handler = new StateHandler(request);
+  ASSERT_EQ(request->put_onreadystatechange(handler), S_OK);
+  const CComBSTR url(server_.WideUrl("/answer"));
+  ASSERT_EQ(request->open(CComBSTR(u"GET"), url, CComVariant(false), CComVariant(), CComVariant()), S_OK);
+  ASSERT_EQ(request->send(CComVariant()), S_OK);
+  EXPECT_EQ(handler->states, (std::vector<LONG>{1, 4}));
+  ASSERT_EQ(request->put_onreadystatechange(nullptr), S_OK);
+  handler->Release();
+}
+
+TEST_F(XmlHttpRequestTest, UserAndPasswordReachTheServer) {
+  CComPtr<IXMLHTTPRequest> request = NewRequest();
+  const CComBSTR url(server_.WideUrl("/answer"));
+  ASSERT_EQ(request->open(CComBSTR(u"GET"), url, CComVariant(false), CComVariant(u"user"), CComVariant(u"secret")),
+            S_OK);
+  ASSERT_EQ(request->send(CComVariant()), S_OK);
+  EXPECT_EQ(server_.LastRequest().Header("Authorization"), "Basic dXNlcjpzZWNyZXQ=");
+}
+
+TEST_F(XmlHttpRequestTest, RefusedConnectionFailsTheSendAndKeepsTheRequestOpen) {
+  CComPtr<IXMLHTTPRequest> request = NewRequest();
+  const CComBSTR url(u"http://127.0.0.1:" + Utf8ToUtf16(std::to_string(testsupport::UnusedPort())) + u"/");
+  ASSERT_EQ(request->open(CComBSTR(u"GET"), url, CComVariant(false), CComVariant(), CComVariant()), S_OK);
+  EXPECT_EQ(request->send(CComVariant()), HRESULT_FROM_WIN32(ERROR_INTERNET_CANNOT_CONNECT));
+  LONG state = 0;
+  ASSERT_EQ(request->get_readyState(&state), S_OK);
+  EXPECT_EQ(state, 1);
 }
 
 }  // namespace
