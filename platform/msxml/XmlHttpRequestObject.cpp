@@ -54,10 +54,16 @@ bool OptionalText(const VARIANT& value, std::u16string* text) {
 
 bool HasLineBreak(std::u16string_view text) { return text.find_first_of(u"\r\n") != std::u16string_view::npos; }
 
-// A header of the answer as text; empty when the server sent none.
+// A header of the answer as text, asked for its size first; empty when the server sent none or sent more than
+// kMaxHeaderChars characters of it.
 std::u16string QueryText(HINTERNET request, DWORD level) {
-  std::u16string text(kMaxHeaderChars, u'\0');
-  DWORD bytes = kMaxHeaderChars * sizeof(WCHAR);
+  DWORD bytes = 0;
+  if (HttpQueryInfoW(request, level, nullptr, &bytes, nullptr) || GetLastError() != ERROR_INSUFFICIENT_BUFFER ||
+      bytes > kMaxHeaderChars * sizeof(WCHAR)) {
+    return std::u16string();
+  }
+  std::u16string text(bytes / sizeof(WCHAR) + 1, u'\0');
+  bytes = static_cast<DWORD>(text.size() * sizeof(WCHAR));
   if (!HttpQueryInfoW(request, level, text.data(), &bytes, nullptr)) return std::u16string();
   text.resize(bytes / sizeof(WCHAR));
   return text;

@@ -18,6 +18,7 @@ class XmlHttpRequestObject final : public ComObject<XmlHttpRequestObject, Answer
  public:
   XmlHttpRequestObject() = default;
 
+  // Only synchronous exchanges: async true is refused with E_NOTIMPL, and only http and https URLs are taken.
   HRESULT STDMETHODCALLTYPE open(BSTR method, BSTR url, VARIANT async, VARIANT user, VARIANT password) override;
   HRESULT STDMETHODCALLTYPE setRequestHeader(BSTR header, BSTR value) override;
   HRESULT STDMETHODCALLTYPE getResponseHeader(BSTR header, BSTR* value) override;
