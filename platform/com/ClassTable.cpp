@@ -7,6 +7,7 @@
 
 #include "platform/com/Memory.h"
 #include "platform/msxml/MsxmlClasses.h"
+#include "platform/msxml/XmlHttpRequestObject.h"
 #include "platform/types/WideString.h"
 
 namespace {
@@ -75,7 +76,10 @@ class ClassList {
 
 ClassList& Table() {
   static std::once_flag builtIn;
-  std::call_once(builtIn, [] { RegisterMsxmlClasses(); });
+  std::call_once(builtIn, [] {
+    RegisterMsxmlClasses();
+    RegisterXmlHttpClasses();
+  });
   return ClassList::Instance();
 }
 

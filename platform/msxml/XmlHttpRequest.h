@@ -1,5 +1,5 @@
-// IXMLHTTPRequest with its Windows slot order: the XML HTTP request object. Its class is supplied with the HTTP
-// engine; until then its ProgIDs are not in the class table.
+// IXMLHTTPRequest with its Windows slot order: the XML HTTP request object, implemented over the layer's WinINet
+// engine (XmlHttpRequestObject.h) and registered under its ProgIDs.
 #pragma once
 
 #include "platform/com/Bstr.h"

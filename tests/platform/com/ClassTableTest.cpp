@@ -8,6 +8,7 @@
 #include "platform/com/Memory.h"
 #include "platform/msxml/Msxml.h"
 #include "platform/types/Guid.h"
+#include "platform/types/WideString.h"
 
 namespace {
 
@@ -77,8 +78,30 @@ TEST(ClassTableTest, ProgIdsMatchWithoutRegardToCase) {
   EXPECT_EQ(GuidToString(clsid), GuidToString(CLSID_DOMDocument60));
 }
 
+// A class id that no class of the layer has.
+constexpr CLSID kUnregisteredClass = {0x5B2E9C41, 0x7D13, 0x4F6A, {0x9E, 0x20, 0x41, 0xC7, 0x3A, 0x88, 0x0D, 0x6F}};
+
+TEST(ClassTableTest, XmlHttpRequestsAreCreatedByTheirProgIds) {
+  OnFreshThread([] {
+    ASSERT_EQ(CoInitialize(nullptr), S_OK);
+    for (const char16_t* progId : {u"Msxml2.XMLHTTP.6.0", u"Msxml2.XMLHTTP.4.0", u"Microsoft.XMLHTTP"}) {
+      CLSID clsid{};
+      ASSERT_EQ(CLSIDFromProgID(progId, &clsid), S_OK) << Utf16ToUtf8(progId);
+      IXMLHTTPRequest* request = nullptr;
+      ASSERT_EQ(CoCreateInstance(clsid, nullptr, CLSCTX_ALL, IID_IXMLHTTPRequest, reinterpret_cast<void**>(&request)),
+                S_OK);
+      ASSERT_NE(request, nullptr);
+      EXPECT_EQ(request->Release(), 0u);
+    }
+    CLSID clsid{};
+    EXPECT_EQ(CLSIDFromProgID(u"Msxml2.XMLHTTP.6.0", &clsid), S_OK);
+    EXPECT_EQ(GuidToString(clsid), GuidToString(CLSID_XMLHTTP60));
+    CoUninitialize();
+  });
+}
+
 TEST(ClassTableTest, UnknownProgIdsFailAsOnWindows) {
-  for (const char16_t* progId : {u"Msxml2.DOMDocument.3.0", u" Msxml2.DOMDocument.6.0", u"", u"Msxml2.XMLHTTP.6.0"}) {
+  for (const char16_t* progId : {u"Msxml2.DOMDocument.3.0", u" Msxml2.DOMDocument.6.0", u"", u"Msxml2.XMLHTTP.5.0"}) {
     CLSID clsid = CLSID_DOMDocument60;
     EXPECT_EQ(CLSIDFromProgID(progId, &clsid), CO_E_CLASSSTRING);
     EXPECT_EQ(clsid, GUID{});
@@ -86,7 +109,7 @@ TEST(ClassTableTest, UnknownProgIdsFailAsOnWindows) {
   CLSID clsid{};
   EXPECT_EQ(CLSIDFromProgID(nullptr, &clsid), E_INVALIDARG);
   LPOLESTR progId = nullptr;
-  EXPECT_EQ(ProgIDFromCLSID(CLSID_XMLHTTP60, &progId), REGDB_E_CLASSNOTREG);
+  EXPECT_EQ(ProgIDFromCLSID(kUnregisteredClass, &progId), REGDB_E_CLASSNOTREG);
   EXPECT_EQ(progId, nullptr);
 }
 
@@ -114,7 +137,7 @@ TEST(ClassTableTest, CreatesDocumentsAndRefusesWhatWindowsRefuses) {
     auto* outer = new CountedObject(&gone);
     EXPECT_EQ(CoCreateInstance(CLSID_DOMDocument60, outer, CLSCTX_ALL, IID_IUnknown, &object), CLASS_E_NOAGGREGATION);
     outer->Release();
-    EXPECT_EQ(CoCreateInstance(CLSID_XMLHTTP60, nullptr, CLSCTX_ALL, IID_IUnknown, &object), REGDB_E_CLASSNOTREG);
+    EXPECT_EQ(CoCreateInstance(kUnregisteredClass, nullptr, CLSCTX_ALL, IID_IUnknown, &object), REGDB_E_CLASSNOTREG);
     EXPECT_EQ(CoCreateInstance(CLSID_DOMDocument60, nullptr, CLSCTX_LOCAL_SERVER, IID_IUnknown, &object),
               REGDB_E_CLASSNOTREG);
     EXPECT_EQ(CoCreateInstance(CLSID_DOMDocument60, nullptr, CLSCTX_ALL, IID_IXMLHTTPRequest, &object),
