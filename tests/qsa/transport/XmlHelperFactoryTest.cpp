@@ -67,12 +67,12 @@ TEST_F(XmlFactoryTest, EntryAndExitLinesNameTheInterfaceAndTheResult) {
   EXPECT_EQ(texts.back().rfind(u"HRES=0x00000000 -> Obj=0x", 0), 0u) << Utf16ToUtf8(texts.back());
 }
 
-TEST_F(XmlFactoryTest, AnHttpObjectWithoutItsClassFailsLikeAMissingLibrary) {
+TEST_F(XmlFactoryTest, TheDefaultListCreatesAnHttpRequestObject) {
   CComPtr<IXMLHTTPRequest> request;
-  EXPECT_TRUE(FAILED(CoCreateCOMObject(request, kXmlHttpDefault)));
-  EXPECT_FALSE(request);
-  EXPECT_EQ(m_boxes.boxes.size(), 1u);
-  EXPECT_TRUE(Opened());
+  EXPECT_EQ(CoCreateCOMObject(request, kXmlHttpDefault), S_OK);
+  EXPECT_TRUE(request);
+  EXPECT_TRUE(m_boxes.boxes.empty());
+  EXPECT_FALSE(OpenedNow());
 }
 
 TEST_F(XmlFactoryTest, OldObjectInThePointerIsReleasedFirst) {
