@@ -32,8 +32,8 @@ CString MessageOf(UINT messageId, UINT generalId, winfmt::FormatArgSource& args)
   }
   format.LoadString(messageId);
   std::u16string text = winfmt::FormatW(format.GetString(), args);
-  if (text.size() > static_cast<size_t>(CRkQsaException::kMaxMessageChars)) {
-    text.resize(CRkQsaException::kMaxMessageChars);
+  if (text.size() > static_cast<size_t>(CRkExceptionFields::kMaxMessageChars)) {
+    text.resize(CRkExceptionFields::kMaxMessageChars);
   }
   return RedactSecrets(CString(text));
 }
@@ -86,13 +86,18 @@ CRkQsaException::CRkQsaException(LPCWSTR sourcePath, int line, HRESULT hr, UINT 
 
 CRkQsaException::~CRkQsaException() = default;
 
-void CRkQsaException::Build(LPCWSTR sourcePath, int line, HRESULT hr, UINT messageId, winfmt::FormatArgSource& args) {
+void CRkExceptionFields::Fill(LPCWSTR sourcePath, int line, HRESULT hr, UINT messageId, UINT generalId,
+                              winfmt::FormatArgSource& args) {
   m_bConstructing = 1;
   m_bSupportInfo = 1;
   m_strSourceFile = SourceFileOf(sourcePath);
   m_nLine = line;
   m_hr = hr;
-  m_strMessage = MessageOf(messageId, IDS_QSA_GENERAL_ERROR, args);
+  m_strMessage = MessageOf(messageId, generalId, args);
+}
+
+void CRkQsaException::Build(LPCWSTR sourcePath, int line, HRESULT hr, UINT messageId, winfmt::FormatArgSource& args) {
+  Fill(sourcePath, line, hr, messageId, IDS_QSA_GENERAL_ERROR, args);
   LogPrintf(g_pBasicLog, LOG_ERR, u"THROW EXCEPTION (this=%08lx) %s, %ld, 0x%08lx, %s",
             static_cast<ULONG>(reinterpret_cast<ULONG_PTR>(this)), m_strSourceFile, m_nLine, static_cast<ULONG>(m_hr),
             m_strMessage);
@@ -113,12 +118,7 @@ CRkException::CRkException(LPCWSTR sourcePath, int line, HRESULT hr, UINT messag
 CRkException::~CRkException() = default;
 
 void CRkException::Build(LPCWSTR sourcePath, int line, HRESULT hr, UINT messageId, winfmt::FormatArgSource& args) {
-  m_bConstructing = 1;
-  m_bSupportInfo = 1;
-  m_strSourceFile = SourceFileOf(sourcePath);
-  m_nLine = line;
-  m_hr = hr;
-  m_strMessage = MessageOf(messageId, IDS_RK_GENERAL_ERROR, args);
+  Fill(sourcePath, line, hr, messageId, IDS_RK_GENERAL_ERROR, args);
   m_bConstructing = 0;
 }
 

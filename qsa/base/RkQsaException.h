@@ -35,11 +35,34 @@ constexpr UINT IDS_QSA_SUPPORT_INFO = 85;
 constexpr UINT IDS_RK_GENERAL_ERROR = 99;
 constexpr UINT IDS_RK_SUPPORT_INFO = 100;
 
-class CRkQsaException : public CException {
+// The fields both component exceptions carry after the class library's own, and their filling.
+class CRkExceptionFields : public CException {
  public:
   // A formatted message is cut after this many characters.
   static constexpr int kMaxMessageChars = 4095;
   static constexpr int kPageArgCount = 16;
+
+  // Set while the constructor fills in the message.
+  BYTE m_bConstructing = 0;
+  // While set, GetErrorMessage appends the support-information line.
+  BYTE m_bSupportInfo = 0;
+  // File name and extension of the source path, without its folders.
+  CString m_strSourceFile;
+  LONG m_nLine = 0;
+  HRESULT m_hr = S_OK;
+  // The formatted message, with any secret value it quoted masked.
+  CString m_strMessage;
+  // The error page a dialog shows for the exception, empty unless a catcher sets it, and that page's arguments.
+  CString m_strPageName;
+  CString m_strPageArgs[kPageArgCount];
+
+ protected:
+  // Fills the fields with m_bConstructing set; a messageId of 0 takes the text generalId.
+  void Fill(LPCWSTR sourcePath, int line, HRESULT hr, UINT messageId, UINT generalId, winfmt::FormatArgSource& args);
+};
+
+class CRkQsaException : public CRkExceptionFields {
+ public:
 
   // sourcePath may be null; messageId 0 gives the general error text, another id that string of the current
   // resource module formatted with the arguments (a missing string gives an empty message). Logs the raise.
@@ -56,19 +79,6 @@ class CRkQsaException : public CException {
   // cut to maxError - 1 characters and terminated.
   BOOL GetErrorMessage(LPWSTR error, UINT maxError, PUINT helpContext = nullptr) const override;
 
-  // Set while the constructor fills in the message.
-  BYTE m_bConstructing = 0;
-  // While set, GetErrorMessage appends the support-information line.
-  BYTE m_bSupportInfo = 0;
-  // File name and extension of the source path, without its folders.
-  CString m_strSourceFile;
-  LONG m_nLine = 0;
-  HRESULT m_hr = S_OK;
-  // The formatted message, with any secret value it quoted masked.
-  CString m_strMessage;
-  // The error page a dialog shows for the exception, empty unless a catcher sets it, and that page's arguments.
-  CString m_strPageName;
-  CString m_strPageArgs[kPageArgCount];
 
  private:
   void Build(LPCWSTR sourcePath, int line, HRESULT hr, UINT messageId, winfmt::FormatArgSource& args);
@@ -76,11 +86,8 @@ class CRkQsaException : public CException {
 
 // The exception of the browser dialogs' MIME filter: CRkQsaException's fields and texts, but it logs nothing, its
 // general text is string 99 and its support line (string 100) names the module's file version.
-class CRkException : public CException {
+class CRkException : public CRkExceptionFields {
  public:
-  static constexpr int kMaxMessageChars = CRkQsaException::kMaxMessageChars;
-  static constexpr int kPageArgCount = CRkQsaException::kPageArgCount;
-
   template <class... A>
   CRkException(LPCWSTR sourcePath, int line, HRESULT hr, UINT messageId, const A&... args) {
     rkexception::WithFormatArgs(
@@ -90,15 +97,6 @@ class CRkException : public CException {
   ~CRkException() override;
 
   BOOL GetErrorMessage(LPWSTR error, UINT maxError, PUINT helpContext = nullptr) const override;
-
-  BYTE m_bConstructing = 0;
-  BYTE m_bSupportInfo = 0;
-  CString m_strSourceFile;
-  LONG m_nLine = 0;
-  HRESULT m_hr = S_OK;
-  CString m_strMessage;
-  CString m_strPageName;
-  CString m_strPageArgs[kPageArgCount];
 
  private:
   void Build(LPCWSTR sourcePath, int line, HRESULT hr, UINT messageId, winfmt::FormatArgSource& args);
