@@ -9,6 +9,7 @@
 #include "platform/types/LastError.h"
 #include "qsa/base/TextHelpers.h"
 #include "qsa/base/UserAgent.h"
+#include "qsa/transport/HttpExchange.h"
 #include "qsa/transport/HttpHeaders.h"
 #include "qsa/transport/InternetSession.h"
 #include "qsa/transport/XmlHelperLog.h"
@@ -194,6 +195,8 @@ void CRkHttpFile::LogLastError(LPCWSTR file, int line) {
   }
   SetLastError(error);
 }
+
+BOOL CRkHttpFile::CResendScope::IsWithinLimit() const { return m_file.m_resendDepth <= kMaxResendHops + 1; }
 
 void AddReachedServer(const CString& server) { AddName(&HttpFileLists::reachedServers, server); }
 

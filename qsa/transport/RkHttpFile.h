@@ -5,8 +5,12 @@
 
 #include "platform/com/InterfaceId.h"
 #include "platform/com/Unknown.h"
+#include "platform/com/Stream.h"
+#include "platform/inet/WinInetTypes.h"
+#include "platform/mfc/CArray.h"
 #include "platform/mfc/CString.h"
 #include "platform/mfc/CStringArray.h"
+#include "platform/msxml/Msxml.h"
 #include "platform/types/BaseTypes.h"
 #include "qsa/transport/NetworkStatistics.h"
 #include "qsa/transport/TransferStatus.h"
@@ -103,10 +107,67 @@ class CRkHttpFile : public IRkNotifyStatus {
   // A failure from the slot is returned: the transfer stops with it.
   HRESULT OnChunkTransferred(CRkNetworkStatistics& statistics, DWORD chunkLength, BOOL upload);
 
+  // Text and XML exchange. WriteString posts (or puts or patches) the text as UTF-8 and returns the answer as text,
+  // with the response header lines when an array is given; SendXML posts a document and parses the answer;
+  // LoadString gets an address as text; LoadXML gets it as a document.
+  HRESULT WriteString(const CString& url, const CString& request, CString& response, BOOL showErrors,
+                      CStringArray* headerLines, DWORD mode);
+  HRESULT SendXML(const CString& url, IXMLDOMDocument* request, IXMLDOMDocument** response);
+  HRESULT LoadString(const CString& url, CString& text, BOOL appendNewline, DWORD mode);
+  HRESULT LoadXML(const CString& url, IXMLDOMDocument** document, DWORD mode);
+
+  // Redirects: the target an address redirects to (else the address), the target named by a finished request's
+  // answer (else empty), and the header lookups behind them.
+  CString ResolveRedirect(const CString& url);
+  CString GetRedirectLocation(HINTERNET request);
+  static CString FindLocationHeader(const CStringArray& headerLines);
+  static CString GetHeaderValue(const CStringArray& headerLines, const CString& name);
+
+  // Downloads: the address into a file of a folder, resuming a partial file this object's kind made for the same
+  // address; the remote file's size, times and headers without the body.
+  HRESULT Download(const CString& url, const CString& targetFolder, BOOL deleteFirst, CString* fileName, DWORD mode);
+  HRESULT QueryRemoteFile(const CString& url, TRemoteFileStatus* status, CStringArray* headerLines, DWORD extraFlags);
+  HRESULT GetRemoteFileStatus(const CString& url, TRemoteFileStatus* status, const CArray<DWORD>* queries,
+                              CStringArray* values);
+  // The extension (with its dot) registered for the MIME type, or empty.
+  static CString GetExtensionForContentType(const CString& contentType);
+
+  // Uploads: the multipart builder and the upload of a local file as multipart form data or raw bytes.
+  void ResetUpload();
+  void AddFormPart(const CString& part, BOOL open);
+  void AddTrailingFormPart(const CString& part);
+  const CString& GetLeadingFormParts() const { return m_leadingFormParts; }
+  const CString& GetTrailingFormParts() const { return m_trailingFormParts; }
+  HRESULT UploadFile(const CString& url, const CString& localPath, IStream** answer, BOOL multipart,
+                     const CString& contentType, DWORD mode);
+  HRESULT UploadXML(const CString& url, const CString& localPath, IXMLDOMDocument** document, BOOL multipart,
+                    const CString& contentType, DWORD mode);
+
+  // HTTPS host verification in the hidden web dialog (setting VerifyHTTPS), once per server and process, and the
+  // proxy log-in in the browser: 0 when the browser reached the page without a navigation error.
+  void VerifyHttpsHost(const CString& url);
+  int LoginProxyInBrowser(const CString& url);
+
   // The request operations' long-text log entry at level 7 and their error entry at level 3 with the text of the
   // last error; both pass through the log's redaction and never raise.
   static void LogLongText(LPCWSTR file, int line, const CString& text);
   static void LogLastError(LPCWSTR file, int line);
+
+ protected:
+  // Counts the nested re-sends (redirects, proxy log-ins) of the call in progress on this object, so that a server
+  // that keeps redirecting or a proxy that keeps asking ends the call instead of the stack.
+  class CResendScope {
+   public:
+    explicit CResendScope(CRkHttpFile& file) : m_file(file) { ++m_file.m_resendDepth; }
+    CResendScope(const CResendScope&) = delete;
+    CResendScope& operator=(const CResendScope&) = delete;
+    ~CResendScope() { --m_file.m_resendDepth; }
+    // FALSE once the call has been re-sent more than kMaxResendHops times.
+    BOOL IsWithinLimit() const;
+
+   private:
+    CRkHttpFile& m_file;
+  };
 
  private:
   void Init();
@@ -123,6 +184,7 @@ class CRkHttpFile : public IRkNotifyStatus {
   CString m_mandant;
   CString m_service;
   INT64 m_uploadStartOffset = 0;
+  int m_resendDepth = 0;
 };
 
 // The servers the connectivity probe found reachable, and the HTTPS hosts verified in this process. Names are
