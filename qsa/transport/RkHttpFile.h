@@ -57,6 +57,9 @@ inline constexpr DWORD HTTPFILE_MODE_NO_AUTO_REDIRECT = 0x200000;
 inline constexpr HRESULT QSA_E_NOT_CONNECTED = static_cast<HRESULT>(0x800C04C6u);
 // An upload's Internet-layer failure is this combined with the layer's error code.
 inline constexpr HRESULT QSA_E_INTERNET_BASE = static_cast<HRESULT>(0x800C0000u);
+// An upload's whole body was sent but its answer timed out (customer bit set, Internet facility, the time-out's
+// code), apart from a time-out while sending.
+inline constexpr HRESULT QSA_E_UPLOAD_ANSWER_TIMEOUT = static_cast<HRESULT>(0xA00C2EE2u);
 
 // The multipart boundary when no GUID text can be made.
 inline constexpr WCHAR kFallbackBoundary[] = u"119281817426312";
@@ -132,7 +135,9 @@ class CRkHttpFile : public IRkNotifyStatus {
   // The extension (with its dot) registered for the MIME type, or empty.
   static CString GetExtensionForContentType(const CString& contentType);
 
-  // Uploads: the multipart builder and the upload of a local file as multipart form data or raw bytes.
+  // Uploads: the multipart builder and the upload of a local file as multipart form data or raw bytes. With
+  // HTTPFILE_MODE_SENT_IS_ENOUGH, an answer that times out after the whole body went out gives
+  // QSA_E_UPLOAD_ANSWER_TIMEOUT; any other layer failure is QSA_E_INTERNET_BASE | the layer's error.
   void ResetUpload();
   void AddFormPart(const CString& part, BOOL open);
   void AddTrailingFormPart(const CString& part);
