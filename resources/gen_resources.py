@@ -1,16 +1,40 @@
-#!/usr/bin/env python3
-"""Turns string-table files into the C++ source of a module's resource table.
+"""Turns string-table files and dialog-template files into the C++ source of a module's resource table.
 
 A string-table file holds one string a line, "id<TAB>text", in UTF-8; lines that are empty or begin with "#" are
 skipped, and one line "@language<TAB>0xLLLL" names the language of all its strings. In a text "\\r", "\\n" and
 "\\t" stand for carriage return, line feed and TAB, "\\\\" for a backslash and "\\uXXXX" for one UTF-16 unit.
 
+A dialog-template file (".dlg", UTF-8) describes one dialog, one statement a line; lines that are empty or begin
+with "#" are skipped. A statement is a keyword and its tokens, separated by blanks. A token in double quotes is a
+text, with the escapes above plus "\\"" for a quote; a number is decimal or 0x hexadecimal and may be negative; a
+style is a style name (WS_*, WS_EX_*, DS_*, BS_*, SS_*, ES_*) or a number, several joined with "|".
+
+    dialog ID                  first statement: the dialog's resource id (1..65535)
+    language 0xLLLL            the template's language (default 0, neutral)
+    caption "TEXT"             the title (default empty)
+    style STYLE                the dialog's style; blanks around "|" are allowed here (default WS_POPUP)
+    exstyle STYLE              its extended style (default 0)
+    rect X Y WIDTH HEIGHT      the dialog's place and size (required)
+    units dlu|px               whether places and sizes are dialog units (default) or pixels; px sets
+                               DS_USEPIXELS, which the layer honours as Windows CE does
+    font POINTS "FACE" [WEIGHT [ITALIC [CHARSET]]]
+                               the dialog font; sets DS_SETFONT
+    control CLASS ID "TEXT" X Y WIDTH HEIGHT [STYLE [EXSTYLE]]
+                               one control, in tab order. CLASS is BUTTON, EDIT, STATIC, LISTBOX, SCROLLBAR,
+                               COMBOBOX or the name of any registered window class (bare or quoted); ID -1 is
+                               the usual id of static texts. STYLE is one token here (no blanks around "|");
+                               WS_CHILD is always added, WS_VISIBLE is not.
+
+Each file becomes one RT_DIALOG resource named by its id, laid out as an extended dialog template (DLGTEMPLATEEX
+followed by one DLGITEMTEMPLATEEX a control, each on a 4-byte boundary, with class and text as ordinals or
+terminated UTF-16 strings and no creation data).
+
 A version record file (optional) holds the module's version record text, "key=value" lines in UTF-8; it becomes the
 RT_VERSION resource 1 as it stands.
 
 The source defines the table's RT_STRING blocks (block n holds the strings 16(n-1) to 16n-1, each a length and its
-UTF-16 units), the version record, and a registrar object that registers the table for the component's module when
-the library loads.
+UTF-16 units), the dialog templates, the version record, and a registrar object that registers the table for the
+component's module when the library loads.
 """
 
 import argparse
@@ -18,6 +42,7 @@ import os
 import re
 import sys
 
+RT_DIALOG = 5
 RT_STRING = 6
 RT_VERSION = 16
 VERSION_RESOURCE_NAME = 1
@@ -31,6 +56,45 @@ UNITS_PER_LINE = 12
 ESCAPES = {"r": [0x0D], "n": [0x0A], "t": [0x09], "\\": [0x5C]}
 LANGUAGE_LINE = re.compile(r"@language\t0x([0-9A-Fa-f]{4})$")
 STRING_LINE = re.compile(r"(\d+)\t(.*)$")
+
+LARGEST_CONTROLS = 0xFFFF
+LARGEST_TEMPLATE_BYTES = 65536
+DIALOG_TOKEN = re.compile(r'\s*(?:"((?:[^"\\]|\\.)*)"|([^\s"]+))')
+NUMBER = re.compile(r"-?(?:0[xX][0-9A-Fa-f]+|\d+)$")
+DS_SETFONT = 0x40
+DS_USEPIXELS = 0x8000
+WS_CHILD = 0x40000000
+# The classes a template names by ordinal.
+PREDEFINED_CLASSES = {"BUTTON": 0x80, "EDIT": 0x81, "STATIC": 0x82, "LISTBOX": 0x83, "SCROLLBAR": 0x84,
+                      "COMBOBOX": 0x85}
+STYLE_NAMES = {
+    "WS_OVERLAPPED": 0x00000000, "WS_POPUP": 0x80000000, "WS_CHILD": 0x40000000, "WS_MINIMIZE": 0x20000000,
+    "WS_VISIBLE": 0x10000000, "WS_DISABLED": 0x08000000, "WS_CLIPSIBLINGS": 0x04000000,
+    "WS_CLIPCHILDREN": 0x02000000, "WS_MAXIMIZE": 0x01000000, "WS_CAPTION": 0x00C00000, "WS_BORDER": 0x00800000,
+    "WS_DLGFRAME": 0x00400000, "WS_VSCROLL": 0x00200000, "WS_HSCROLL": 0x00100000, "WS_SYSMENU": 0x00080000,
+    "WS_THICKFRAME": 0x00040000, "WS_GROUP": 0x00020000, "WS_TABSTOP": 0x00010000, "WS_MINIMIZEBOX": 0x00020000,
+    "WS_MAXIMIZEBOX": 0x00010000, "WS_OVERLAPPEDWINDOW": 0x00CF0000, "WS_POPUPWINDOW": 0x80880000,
+    "WS_EX_DLGMODALFRAME": 0x00000001, "WS_EX_NOPARENTNOTIFY": 0x00000004, "WS_EX_TOPMOST": 0x00000008,
+    "WS_EX_ACCEPTFILES": 0x00000010, "WS_EX_TRANSPARENT": 0x00000020, "WS_EX_TOOLWINDOW": 0x00000080,
+    "WS_EX_WINDOWEDGE": 0x00000100, "WS_EX_CLIENTEDGE": 0x00000200, "WS_EX_CONTEXTHELP": 0x00000400,
+    "WS_EX_STATICEDGE": 0x00020000, "WS_EX_CONTROLPARENT": 0x00010000, "WS_EX_APPWINDOW": 0x00040000,
+    "WS_EX_NOACTIVATE": 0x08000000,
+    "DS_ABSALIGN": 0x0001, "DS_SYSMODAL": 0x0002, "DS_3DLOOK": 0x0004, "DS_FIXEDSYS": 0x0008,
+    "DS_NOFAILCREATE": 0x0010, "DS_LOCALEDIT": 0x0020, "DS_SETFONT": DS_SETFONT, "DS_MODALFRAME": 0x0080,
+    "DS_NOIDLEMSG": 0x0100, "DS_SETFOREGROUND": 0x0200, "DS_CONTROL": 0x0400, "DS_CENTER": 0x0800,
+    "DS_CENTERMOUSE": 0x1000, "DS_CONTEXTHELP": 0x2000, "DS_USEPIXELS": DS_USEPIXELS, "DS_SHELLFONT": 0x0048,
+    "BS_PUSHBUTTON": 0x0000, "BS_DEFPUSHBUTTON": 0x0001, "BS_CHECKBOX": 0x0002, "BS_AUTOCHECKBOX": 0x0003,
+    "BS_RADIOBUTTON": 0x0004, "BS_3STATE": 0x0005, "BS_AUTO3STATE": 0x0006, "BS_GROUPBOX": 0x0007,
+    "BS_AUTORADIOBUTTON": 0x0009, "BS_OWNERDRAW": 0x000B, "BS_LEFTTEXT": 0x0020, "BS_ICON": 0x0040,
+    "BS_BITMAP": 0x0080, "BS_MULTILINE": 0x2000, "BS_FLAT": 0x8000,
+    "SS_LEFT": 0x0000, "SS_CENTER": 0x0001, "SS_RIGHT": 0x0002, "SS_ICON": 0x0003, "SS_BLACKRECT": 0x0004,
+    "SS_ETCHEDHORZ": 0x0010, "SS_ETCHEDFRAME": 0x0012, "SS_LEFTNOWORDWRAP": 0x000C, "SS_BITMAP": 0x000E,
+    "SS_NOPREFIX": 0x0080, "SS_NOTIFY": 0x0100, "SS_CENTERIMAGE": 0x0200, "SS_SUNKEN": 0x1000,
+    "SS_PATHELLIPSIS": 0x8000,
+    "ES_LEFT": 0x0000, "ES_CENTER": 0x0001, "ES_RIGHT": 0x0002, "ES_MULTILINE": 0x0004, "ES_UPPERCASE": 0x0008,
+    "ES_LOWERCASE": 0x0010, "ES_PASSWORD": 0x0020, "ES_AUTOVSCROLL": 0x0040, "ES_AUTOHSCROLL": 0x0080,
+    "ES_NOHIDESEL": 0x0100, "ES_READONLY": 0x0800, "ES_WANTRETURN": 0x1000, "ES_NUMBER": 0x2000,
+}
 
 
 class TableError(Exception):
@@ -100,6 +164,150 @@ def read_table(path):
     return language, strings
 
 
+def dialog_tokens(line, where):
+    """The tokens of a statement: (text, quoted) pairs."""
+    tokens = []
+    position = 0
+    while line[position:].strip():
+        match = DIALOG_TOKEN.match(line, position)
+        if not match:
+            raise TableError(f"{where}: a text without its closing quote")
+        quoted = match.group(1) is not None
+        tokens.append((match.group(1) if quoted else match.group(2), quoted))
+        position = match.end()
+    return tokens
+
+
+def dialog_number(token, where, low, high):
+    text, quoted = token
+    if quoted or not NUMBER.match(text):
+        raise TableError(f"{where}: expected a number, not {text!r}")
+    value = int(text, 0) if not text.startswith("-") else -int(text[1:], 0)
+    if not low <= value <= high:
+        raise TableError(f"{where}: {value} is outside {low}..{high}")
+    return value
+
+
+def dialog_style(text, where):
+    value = 0
+    for part in text.split("|"):
+        part = part.strip()
+        if part in STYLE_NAMES:
+            value |= STYLE_NAMES[part]
+        elif NUMBER.match(part) and not part.startswith("-"):
+            value |= int(part, 0)
+        else:
+            raise TableError(f"{where}: unknown style {part!r}")
+    if value > 0xFFFFFFFF:
+        raise TableError(f"{where}: a style has 32 bits")
+    return value
+
+
+def dialog_text(token, where):
+    text, quoted = token
+    if not quoted:
+        raise TableError(f"{where}: expected a quoted text, not {text!r}")
+    return parse_text(text.replace('\\"', "\\u0022"), where)
+
+
+def read_control(tokens, where):
+    if not 8 <= len(tokens) <= 10:
+        raise TableError(f"{where}: expected control CLASS ID \"TEXT\" X Y WIDTH HEIGHT [STYLE [EXSTYLE]]")
+    name, quoted = tokens[0]
+    window_class = PREDEFINED_CLASSES.get(name.upper()) if not quoted else None
+    if window_class is None:
+        window_class = utf16_units(name)
+        if not window_class:
+            raise TableError(f"{where}: a control needs a class")
+    control_id = dialog_number(tokens[1], where, -1, 0xFFFFFFFF) & 0xFFFFFFFF
+    text = dialog_text(tokens[2], where)
+    place = [dialog_number(t, where, -32768, 32767) for t in tokens[3:7]]
+    style = dialog_style(tokens[7][0], where) if len(tokens) > 7 else 0
+    ex_style = dialog_style(tokens[8][0], where) if len(tokens) > 8 else 0
+    return {"class": window_class, "id": control_id, "text": text, "place": place, "style": style | WS_CHILD,
+            "exstyle": ex_style}
+
+
+def read_dialog(path):
+    """(language, id, template bytes) of one dialog-template file."""
+    dialog = {"language": 0, "caption": [], "style": 0x80000000, "exstyle": 0, "rect": None, "pixels": False,
+              "font": None, "controls": []}
+    dialog_id = None
+    with open(path, encoding="utf-8") as f:
+        for number, line in enumerate(f, 1):
+            where = f"{path}:{number}"
+            line = line.rstrip("\n")
+            if not line.strip() or line.lstrip().startswith("#"):
+                continue
+            keyword, _, rest = line.strip().partition(" ")
+            tokens = dialog_tokens(rest, where)
+            if dialog_id is None:
+                if keyword != "dialog" or len(tokens) != 1:
+                    raise TableError(f"{where}: a template begins with dialog ID")
+                dialog_id = dialog_number(tokens[0], where, 1, LARGEST_ID)
+            elif keyword == "language" and len(tokens) == 1:
+                dialog["language"] = dialog_number(tokens[0], where, 0, 0xFFFF)
+            elif keyword == "caption" and len(tokens) == 1:
+                dialog["caption"] = dialog_text(tokens[0], where)
+            elif keyword in ("style", "exstyle") and tokens:
+                dialog[keyword] = dialog_style(rest, where)
+            elif keyword == "rect" and len(tokens) == 4:
+                dialog["rect"] = [dialog_number(t, where, -32768, 32767) for t in tokens]
+            elif keyword == "units" and len(tokens) == 1 and tokens[0][0] in ("dlu", "px"):
+                dialog["pixels"] = tokens[0][0] == "px"
+            elif keyword == "font" and 2 <= len(tokens) <= 5:
+                extra = [dialog_number(t, where, 0, high) for t, high in zip(tokens[2:], (1000, 1, 255))]
+                dialog["font"] = [dialog_number(tokens[0], where, 1, 0xFFFF), dialog_text(tokens[1], where)] + extra
+            elif keyword == "control":
+                dialog["controls"].append(read_control(tokens, where))
+            else:
+                raise TableError(f"{where}: unknown or malformed statement {keyword!r}")
+    if dialog_id is None:
+        raise TableError(f"{path}: no dialog statement")
+    if dialog["rect"] is None:
+        raise TableError(f"{path}: no rect statement")
+    if dialog["style"] & DS_SETFONT and dialog["font"] is None:
+        raise TableError(f"{path}: DS_SETFONT without a font statement")
+    if len(dialog["controls"]) > LARGEST_CONTROLS:
+        raise TableError(f"{path}: more than {LARGEST_CONTROLS} controls")
+    data = dialog_template(dialog)
+    if len(data) > LARGEST_TEMPLATE_BYTES:
+        raise TableError(f"{path}: a template holds at most {LARGEST_TEMPLATE_BYTES} bytes")
+    return dialog["language"], dialog_id, data
+
+
+def sz_or_ord(value):
+    """A class or text: 0xFFFF and an ordinal, or terminated UTF-16 units."""
+    units = [0xFFFF, value] if isinstance(value, int) else value + [0]
+    return b"".join(u.to_bytes(2, "little") for u in units)
+
+
+def align4(data):
+    return data + b"\0" * (-len(data) % 4)
+
+
+def dialog_template(dialog):
+    """The bytes of an extended dialog template."""
+    style = dialog["style"] | (DS_USEPIXELS if dialog["pixels"] else 0) | (DS_SETFONT if dialog["font"] else 0)
+    data = (1).to_bytes(2, "little") + (0xFFFF).to_bytes(2, "little") + bytes(4)
+    data += dialog["exstyle"].to_bytes(4, "little") + style.to_bytes(4, "little")
+    data += len(dialog["controls"]).to_bytes(2, "little")
+    data += b"".join(v.to_bytes(2, "little", signed=True) for v in dialog["rect"])
+    data += sz_or_ord([]) + sz_or_ord([]) + sz_or_ord(dialog["caption"])
+    if dialog["font"]:
+        points, face, *extra = dialog["font"]
+        weight, italic, charset = (extra + [0, 0, 1][len(extra):])[:3]
+        data += points.to_bytes(2, "little") + weight.to_bytes(2, "little") + bytes([italic, charset])
+        data += sz_or_ord(face)
+    for control in dialog["controls"]:
+        data = align4(data) + bytes(4)
+        data += control["exstyle"].to_bytes(4, "little") + control["style"].to_bytes(4, "little")
+        data += b"".join(v.to_bytes(2, "little", signed=True) for v in control["place"])
+        data += control["id"].to_bytes(4, "little") + sz_or_ord(control["class"]) + sz_or_ord(control["text"])
+        data += bytes(2)
+    return data
+
+
 def read_version_record(path):
     """The bytes of a version record file, checked to be "key=value" lines."""
     with open(path, "rb") as f:
@@ -134,7 +342,7 @@ def block_source(name, slots):
 
 
 def bytes_source(name, data):
-    lines = [f"const BYTE {name}[] = {{"]
+    lines = [f"alignas(4) const BYTE {name}[] = {{"]
     for start in range(0, len(data), BYTES_PER_LINE):
         lines.append("    " + ", ".join(f"0x{b:02X}" for b in data[start:start + BYTES_PER_LINE]) + ",")
     lines.append("};")
@@ -145,11 +353,11 @@ def entry_source(resource_type, name, language, data):
     return f"    {{{{nullptr, {resource_type}}}, {{nullptr, {name}}}, 0x{language:04X}, {data}, sizeof {data}}},"
 
 
-def generate(tables, record, sources):
+def generate(tables, dialogs, record, sources):
     out = [
         "// Generated at build time by resources/gen_resources.py from " + ", ".join(sources) + ".",
-        "// The component's resource table: its string-table blocks and version record, registered for the",
-        "// component's module while it is loaded.",
+        "// The component's resource table: its string-table blocks, dialog templates and version record, registered",
+        "// for the component's module while it is loaded.",
         "#include <iterator>",
         "",
         '#include "platform/system/Module.h"',
@@ -164,6 +372,10 @@ def generate(tables, record, sources):
             name = f"kStrings{language:04X}Block{block}"
             out += block_source(name, slots) + [""]
             entries.append(entry_source(RT_STRING, block, language, name))
+    for language, dialog_id, data in dialogs:
+        name = f"kDialog{language:04X}Id{dialog_id}"
+        out += bytes_source(name, data) + [""]
+        entries.append(entry_source(RT_DIALOG, dialog_id, language, name))
     if record:
         out += bytes_source("kVersionRecord", record) + [""]
         entries.append(entry_source(RT_VERSION, VERSION_RESOURCE_NAME, 0, "kVersionRecord"))
@@ -191,10 +403,12 @@ def main(argv):
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--output", required=True, help="the C++ source to write")
     parser.add_argument("--version-record", help="the module's version record text")
+    parser.add_argument("--dialog", action="append", default=[], help="a dialog-template file (repeatable)")
     parser.add_argument("tables", nargs="+", help="string-table files, one per language")
     args = parser.parse_args(argv)
     try:
         tables = [read_table(path) for path in args.tables]
+        dialogs = [read_dialog(path) for path in args.dialog]
         record = read_version_record(args.version_record) if args.version_record else b""
     except (TableError, OSError, UnicodeDecodeError) as error:
         print(f"gen_resources: {error}", file=sys.stderr)
@@ -203,8 +417,12 @@ def main(argv):
     if len(set(languages)) != len(languages):
         print("gen_resources: two string tables have the same language", file=sys.stderr)
         return 1
-    inputs = args.tables + ([args.version_record] if args.version_record else [])
-    source = generate(tables, record, [os.path.basename(path) for path in inputs])
+    names = [(language, dialog_id) for language, dialog_id, _ in dialogs]
+    if len(set(names)) != len(names):
+        print("gen_resources: two dialog templates have the same id and language", file=sys.stderr)
+        return 1
+    inputs = args.tables + args.dialog + ([args.version_record] if args.version_record else [])
+    source = generate(tables, dialogs, record, [os.path.basename(path) for path in inputs])
     os.makedirs(os.path.dirname(os.path.abspath(args.output)), exist_ok=True)
     temporary = args.output + ".tmp"
     with open(temporary, "w", encoding="utf-8") as f:
