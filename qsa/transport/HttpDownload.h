@@ -1,0 +1,78 @@
+// One run of CRkHttpFile::Download: it asks the server about the file, names and opens the local file, continues
+// a partial file of the same address and version with a byte range, copies the answer in chunks with the progress
+// tick and ends by checking that the whole file arrived. It lives on the stack of the Download call.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "platform/mfc/CString.h"
+#include "platform/mfc/CStringArray.h"
+#include "platform/types/BaseTypes.h"
+#include "qsa/transport/DownloadResumeRecord.h"
+#include "qsa/transport/InternetHandle.h"
+#include "qsa/transport/InternetSession.h"
+#include "qsa/transport/LocalFile.h"
+#include "qsa/transport/NetworkStatistics.h"
+
+class CRkHttpFile;
+
+// The read buffer's size when the setting gives none that is usable, and the most it may be.
+inline constexpr DWORD kMaxDownloadBufferBytes = 4u * 1024 * 1024;
+// The resume header with the bytes already in the local file, and the validator's condition on it.
+inline constexpr WCHAR kRangeHeaderFormat[] = u"Range: bytes=%I64d-\r\n";
+inline constexpr WCHAR kIfRangeHeaderFormat[] = u"If-Range: %s\r\n";
+
+class CRkHttpDownload {
+ public:
+  CRkHttpDownload(CRkHttpFile& owner, const CString& url, const CString& targetFolder, BOOL deleteFirst,
+                  CString* fileName, DWORD mode);
+  CRkHttpDownload(const CRkHttpDownload&) = delete;
+  CRkHttpDownload& operator=(const CRkHttpDownload&) = delete;
+
+  HRESULT Execute();
+  // TRUE after a proxy log-in in the browser succeeded: the caller starts the download again from the beginning.
+  BOOL WantsAnotherRun() const { return m_runAgain; }
+
+ private:
+  // How the answer's bytes go into the local file.
+  enum class Placement { kAppend, kFromStart, kRestartWithoutRange, kRefused };
+
+  HRESULT Run();
+  HRESULT PrepareTarget();
+  HRESULT OpenTarget();
+  HRESULT RequestAndCopy();
+  // Opens the address with the headers; FALSE when the answer's status code cannot be read.
+  BOOL SendRequest(const CString& headers, DWORD& code);
+  Placement PlaceAnswer(DWORD code, BOOL codeRead);
+  HRESULT CopyAnswer(Placement placement);
+  HRESULT Finish(HRESULT result);
+  // The result of a download that stops before the transfer: the status query's failure, else E_FAIL.
+  HRESULT StopResult() const;
+  CString BuildRangeHeaders() const;
+
+  CRkHttpFile& m_owner;
+  const CString m_url;
+  const CString m_targetFolder;
+  const BOOL m_deleteFirst;
+  CString* m_pFileName;
+  const DWORD m_mode;
+
+  std::vector<BYTE> m_buffer;
+  std::unique_ptr<CRkInternetSession> m_session;
+  CRkInternetHandle m_request;
+  CRkLocalFile m_file;
+  std::unique_ptr<CDownloadResumeRecord> m_record;
+  CStringArray m_headerLines;
+  CString m_fullPath;
+  CString m_validator;
+  HRESULT m_queryResult = E_FAIL;
+  DWORD m_flags = 0;
+  BOOL m_existed = FALSE;
+  // The file did not exist before this call: it is removed again when the call fails before any byte arrived.
+  BOOL m_createdHere = FALSE;
+  BOOL m_resume = FALSE;
+  // The early failures of opening and emptying the file return at once, without the end step.
+  BOOL m_returnAtOnce = FALSE;
+  BOOL m_runAgain = FALSE;
+};
