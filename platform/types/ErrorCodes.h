@@ -142,3 +142,5 @@ constexpr HRESULT HRESULT_FROM_WIN32(DWORD x) {
 #define ERROR_MESSAGE_SYNC_ONLY 1159L
 // The Internet connection check.
 #define ERROR_NOT_CONNECTED 2250L
+// EndDialog on a window that no dialog template made.
+#define ERROR_WINDOW_NOT_DIALOG 1420L
