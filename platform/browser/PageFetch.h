@@ -1,0 +1,26 @@
+// How the headless browser gets a page: one GET through the Internet functions, with the browser's user agent,
+// the process's cookie jar and extra header lines, following redirects, the body capped at kMaxPageBytes.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/types/BaseTypes.h"
+
+namespace platform::browser {
+
+struct FetchedPage {
+  // 0 when the page came with a status below 400; else that status, or the Internet layer's error when no
+  // answer came, or ERROR_INSUFFICIENT_BUFFER when the body passed the cap.
+  DWORD navigationError = 0;
+  // The address the answer came from, after redirects.
+  std::u16string url;
+  std::u16string contentType;
+  std::string body;
+};
+
+// Only http and https are fetched; another scheme gives ERROR_INTERNET_UNRECOGNIZED_SCHEME. headers are CRLF
+// separated lines (a User-Agent line replaces the agent).
+FetchedPage FetchPage(std::u16string_view url, std::u16string_view headers, std::u16string_view userAgent);
+
+}  // namespace platform::browser

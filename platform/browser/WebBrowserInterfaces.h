@@ -1,0 +1,132 @@
+// The WebBrowser control's automation interface, its navigation events and the HTML document interfaces, as far as
+// the component calls them. The layer calls them early-bound through their vtables: the event interface is a typed
+// interface here (its methods in the order of their dispatch ids), not a late-bound dispatch interface.
+#pragma once
+
+#include "platform/com/Dispatch.h"
+#include "platform/com/InterfaceId.h"
+#include "platform/com/Variant.h"
+#include "platform/types/BaseTypes.h"
+
+enum READYSTATE {
+  READYSTATE_UNINITIALIZED = 0,
+  READYSTATE_LOADING = 1,
+  READYSTATE_LOADED = 2,
+  READYSTATE_INTERACTIVE = 3,
+  READYSTATE_COMPLETE = 4,
+};
+
+// Flags of Navigate and Navigate2 (and of BeforeNavigate2's flags argument).
+#define navOpenInNewWindow 0x1
+#define navNoHistory 0x2
+#define navNoReadFromCache 0x4
+#define navNoWriteToCache 0x8
+
+// Dispatch ids of the navigation events.
+#define DISPID_STATUSTEXTCHANGE 102
+#define DISPID_PROGRESSCHANGE 108
+#define DISPID_TITLECHANGE 113
+#define DISPID_BEFORENAVIGATE2 250
+#define DISPID_NEWWINDOW2 251
+#define DISPID_NAVIGATECOMPLETE2 252
+#define DISPID_DOCUMENTCOMPLETE 259
+#define DISPID_WINDOWCLOSING 263
+#define DISPID_NAVIGATEERROR 271
+
+// {8856F961-340A-11D0-A96B-00C04FD705A2}
+inline constexpr CLSID CLSID_WebBrowser = {
+    0x8856F961, 0x340A, 0x11D0, {0xA9, 0x6B, 0x00, 0xC0, 0x4F, 0xD7, 0x05, 0xA2}};
+
+struct IHTMLElement : public IDispatch {
+  // The attribute's text as VT_BSTR, or VT_NULL when the element has no such attribute; names match without
+  // regard to case unless flags has bit 1.
+  virtual HRESULT STDMETHODCALLTYPE getAttribute(BSTR name, LONG flags, VARIANT* value) = 0;
+  virtual HRESULT STDMETHODCALLTYPE get_id(BSTR* id) = 0;
+  // Upper case, as the document model names elements.
+  virtual HRESULT STDMETHODCALLTYPE get_tagName(BSTR* name) = 0;
+  // The element's text with its white space runs collapsed to one blank and trimmed.
+  virtual HRESULT STDMETHODCALLTYPE get_innerText(BSTR* text) = 0;
+};
+
+struct IHTMLDocument2 : public IDispatch {
+  virtual HRESULT STDMETHODCALLTYPE get_title(BSTR* title) = 0;
+  virtual HRESULT STDMETHODCALLTYPE get_URL(BSTR* url) = 0;
+  // The page's Content-Type without parameters, or "text/html".
+  virtual HRESULT STDMETHODCALLTYPE get_mimeType(BSTR* type) = 0;
+};
+
+struct IHTMLDocument3 : public IDispatch {
+  // The first element in document order whose id is the text (exact case); S_OK with null when there is none.
+  virtual HRESULT STDMETHODCALLTYPE getElementById(BSTR id, IHTMLElement** element) = 0;
+};
+
+struct IWebBrowser2 : public IDispatch {
+  // Queues a navigation; its events come from the thread's message loop, never from inside the call. Headers are
+  // extra request header lines (a User-Agent line replaces the agent); POST data is not sent.
+  virtual HRESULT STDMETHODCALLTYPE Navigate(BSTR url, VARIANT* flags, VARIANT* targetFrameName, VARIANT* postData,
+                                             VARIANT* headers) = 0;
+  // Stops the navigation under way and drops the queued ones; their later events are not raised.
+  virtual HRESULT STDMETHODCALLTYPE Stop() = 0;
+  // Stops and forgets the events sink: the control raises no event any more.
+  virtual HRESULT STDMETHODCALLTYPE Quit() = 0;
+  // The current document (IHTMLDocument2, IHTMLDocument3), or S_OK with null before the first page.
+  virtual HRESULT STDMETHODCALLTYPE get_Document(IDispatch** document) = 0;
+  virtual HRESULT STDMETHODCALLTYPE get_LocationURL(BSTR* url) = 0;
+  virtual HRESULT STDMETHODCALLTYPE get_Busy(VARIANT_BOOL* busy) = 0;
+  // As Navigate, with the address as a VT_BSTR variant.
+  virtual HRESULT STDMETHODCALLTYPE Navigate2(VARIANT* url, VARIANT* flags, VARIANT* targetFrameName,
+                                              VARIANT* postData, VARIANT* headers) = 0;
+  virtual HRESULT STDMETHODCALLTYPE get_ReadyState(READYSTATE* state) = 0;
+};
+
+// The control's events, raised on the thread that created it. pDisp is the control's IWebBrowser2; addresses
+// come as VT_BSTR variants; the status code of NavigateError is a VT_I4: the HTTP status of an answer of 400 or
+// above, else the Internet layer's error (ERROR_INTERNET_*), or ERROR_INSUFFICIENT_BUFFER for a page above the cap.
+struct DWebBrowserEvents2 : public IDispatch {
+  virtual void STDMETHODCALLTYPE TitleChange(BSTR text) = 0;
+  // Setting *cancel to VARIANT_TRUE drops the navigation without further events.
+  virtual void STDMETHODCALLTYPE BeforeNavigate2(IDispatch* pDisp, VARIANT* url, VARIANT* flags,
+                                                 VARIANT* targetFrameName, VARIANT* postData, VARIANT* headers,
+                                                 VARIANT_BOOL* cancel) = 0;
+  virtual void STDMETHODCALLTYPE NavigateComplete2(IDispatch* pDisp, VARIANT* url) = 0;
+  virtual void STDMETHODCALLTYPE DocumentComplete(IDispatch* pDisp, VARIANT* url) = 0;
+  // Setting *cancel to VARIANT_TRUE ends the navigation here; otherwise the control shows an empty error page
+  // for the address and raises NavigateComplete2 and DocumentComplete for it.
+  virtual void STDMETHODCALLTYPE NavigateError(IDispatch* pDisp, VARIANT* url, VARIANT* targetFrameName,
+                                               VARIANT* statusCode, VARIANT_BOOL* cancel) = 0;
+};
+
+// {3050F1FF-98B5-11CF-BB82-00AA00BDCE0B}
+inline constexpr IID IID_IHTMLElement = {0x3050F1FF, 0x98B5, 0x11CF, {0xBB, 0x82, 0x00, 0xAA, 0x00, 0xBD, 0xCE, 0x0B}};
+// {332C4425-26CB-11D0-B483-00C04FD90119}
+inline constexpr IID IID_IHTMLDocument2 = {
+    0x332C4425, 0x26CB, 0x11D0, {0xB4, 0x83, 0x00, 0xC0, 0x4F, 0xD9, 0x01, 0x19}};
+// {3050F485-98B5-11CF-BB82-00AA00BDCE0B}
+inline constexpr IID IID_IHTMLDocument3 = {
+    0x3050F485, 0x98B5, 0x11CF, {0xBB, 0x82, 0x00, 0xAA, 0x00, 0xBD, 0xCE, 0x0B}};
+// {D30C1661-CDAF-11D0-8A3E-00C04FC9E26E}
+inline constexpr IID IID_IWebBrowser2 = {0xD30C1661, 0xCDAF, 0x11D0, {0x8A, 0x3E, 0x00, 0xC0, 0x4F, 0xC9, 0xE2, 0x6E}};
+// {34A715A0-6587-11D0-924A-0020AFC7AC4D}
+inline constexpr IID DIID_DWebBrowserEvents2 = {
+    0x34A715A0, 0x6587, 0x11D0, {0x92, 0x4A, 0x00, 0x20, 0xAF, 0xC7, 0xAC, 0x4D}};
+
+template <>
+struct InterfaceId<IHTMLElement> {
+  static constexpr const IID& value = IID_IHTMLElement;
+};
+template <>
+struct InterfaceId<IHTMLDocument2> {
+  static constexpr const IID& value = IID_IHTMLDocument2;
+};
+template <>
+struct InterfaceId<IHTMLDocument3> {
+  static constexpr const IID& value = IID_IHTMLDocument3;
+};
+template <>
+struct InterfaceId<IWebBrowser2> {
+  static constexpr const IID& value = IID_IWebBrowser2;
+};
+template <>
+struct InterfaceId<DWebBrowserEvents2> {
+  static constexpr const IID& value = DIID_DWebBrowserEvents2;
+};
