@@ -100,8 +100,10 @@ HRESULT CRkUploadExchange::AddRequestHeaders() {
       m_file.AddFormPart(FormatUploadFileDisposition(m_file.GetTransferStatus().m_fileName), TRUE);
       m_file.AddFormPart(kOctetStreamPart, FALSE);
     }
+    // The line end after the close delimiter is optional for the multipart grammar but required by strict
+    // parsers, which refuse a body that ends right after "--".
     CString closing;
-    closing.Format(u"\r\n--%s--", m_file.GetBoundary().GetString());
+    closing.Format(u"\r\n--%s--\r\n", m_file.GetBoundary().GetString());
     m_file.AddTrailingFormPart(closing);
   }
   const CStringArray& lines = m_file.GetHeaderLines();
