@@ -1,0 +1,77 @@
+#include "qsa/transport/ConnectivityProbe.h"
+
+#include "platform/inet/InternetProcess.h"
+#include "platform/mfc/AfxInet.h"
+#include "platform/mfc/CInternetException.h"
+#include "platform/mfc/CWinApp.h"
+#include "platform/types/WideString.h"
+#include "qsa/base/InternetErrorText.h"
+#include "qsa/base/RkIniParser.h"
+#include "qsa/transport/DnsLookup.h"
+#include "qsa/transport/HttpPing.h"
+#include "qsa/transport/IcmpPing.h"
+#include "qsa/transport/RkHttpFile.h"
+
+namespace {
+
+// Probes a server not yet known to be reachable.
+BOOL ProbeServer(const CString& url, DWORD serviceType, const CString& server) {
+  if (IsReachedThroughProxy(serviceType, server)) {
+    CString report;
+    report.Format(u"The host %s is reached through a proxy, which resolves its name \n", server);
+    CRkHttpFile::LogLongText(u"" __FILE__, __LINE__, report);
+  } else {
+    TDnsLookup lookup(url);
+    if (!lookup.Lookup()) return FALSE;
+  }
+  THttpPing ping;
+  ping.m_strAddress = GetPingUrl();
+  ping.m_dwOpenFlags = kPingOpenFlags;
+  ping.m_dwTimeout = kPingTimeout;
+  ping.m_dwStatus = kPingPresetStatus;
+  ping.m_dwElapsed = 0;
+  if (FAILED(HttpPing(ping))) return FALSE;
+  if (serviceType == AFX_INET_SERVICE_HTTPS) {
+    // Its own object, gone before the server is remembered: the last object to go empties the lists.
+    CRkHttpFile verifier;
+    verifier.VerifyHttpsHost(url);
+  }
+  CPing echo;
+  echo.LoadIcmpLibrary(kIcmpLibraryName);
+  echo.IcmpPing(server);
+  AddReachedServer(server);
+  return TRUE;
+}
+
+}  // namespace
+
+BOOL CheckServerReachable(const CString& url) {
+  DWORD serviceType = AFX_INET_SERVICE_UNK;
+  CString server;
+  CString object;
+  INTERNET_PORT port = 0;
+  AfxParseURL(url, serviceType, server, object, port);
+  if (IsReachedServer(server)) return TRUE;
+  try {
+    return ProbeServer(url, serviceType, server);
+  } catch (CInternetException* raised) {
+    CRkHttpFile::LogLongText(u"" __FILE__, __LINE__, GetWinInetErrorText(raised->m_dwError));
+    raised->Delete();
+    return FALSE;
+  }
+}
+
+CString GetPingUrl() {
+  CString url;
+  auto* settings = dynamic_cast<RkIniParser*>(AfxGetApp());
+  if (settings != nullptr) settings->GetString(url, kPingUrlSection, kPingUrlKey, kDefaultPingUrl, FALSE, 0);
+  return url.IsEmpty() ? CString(kDefaultPingUrl) : url;
+}
+
+BOOL IsReachedThroughProxy(DWORD serviceType, const CString& server) {
+  if (server.IsEmpty()) return FALSE;
+  const char* scheme = serviceType == AFX_INET_SERVICE_HTTPS ? "https" : "http";
+  const std::string host = Utf16ToUtf8(std::u16string_view(server.GetString(), server.GetLength()));
+  // The component's sessions are opened with the pre-configured access type, which takes the process's choice.
+  return platform::inet::ProcessProxy().ProxyFor(scheme, host).empty() ? FALSE : TRUE;
+}
