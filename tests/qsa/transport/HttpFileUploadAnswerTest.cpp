@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/inet/WinInet.h"
+#include "qsa/base/OnlineState.h"
 #include "qsa/transport/HttpExchange.h"
 #include "qsa/transport/HttpFileTestSupport.h"
 #include "qsa/transport/HttpFileUploadTestSupport.h"
@@ -144,6 +145,59 @@ TEST_F(HttpFileUploadAnswer, AProxyLogInThatFailsEndsTheUpload) {
   EXPECT_EQ(Upload("/", nullptr), E_FAIL);
   EXPECT_EQ(m_peer.RequestCount(), 1u);
 }
+
+TEST_F(HttpFileUploadAnswer, AnAnswerPastItsCapFailsAndIsNotHandedOut) {
+  m_peer.Add(RawHttpPeer::Answering(200, std::string(kMaxResponseBodyBytes + 1, 'a')));
+  CComPtr<IStream> answer;
+  EXPECT_EQ(Upload("/", &answer.p), HRESULT_FROM_WIN32(ERROR_INSUFFICIENT_BUFFER));
+  EXPECT_FALSE(answer);
+}
+
+// The servers the online check's probe was asked about, and its answer.
+struct ProbeRecord {
+  bool reachable = true;
+  std::vector<std::u16string> urls;
+};
+ProbeRecord g_probe;
+
+bool RecordingProbe(const CString& url) {
+  g_probe.urls.push_back(Text(url));
+  return g_probe.reachable;
+}
+
+struct OnlineRow {
+  const char* name;
+  bool reachable;
+  HRESULT result;
+  size_t requests;
+};
+
+class HttpFileUploadOnline : public HttpFileUploadAnswer, public ::testing::WithParamInterface<OnlineRow> {
+ protected:
+  HttpFileUploadOnline() : m_previous(SetServerReachableProbe(RecordingProbe)) { g_probe = {}; }
+  ~HttpFileUploadOnline() override {
+    SetServerReachableProbe(m_previous);
+    SetInternetOfflineMode(false, false);
+  }
+
+ private:
+  ServerReachableProbe m_previous;
+};
+
+TEST_P(HttpFileUploadOnline, TheCheckAsksAboutTheAddressBeforeAnythingIsSent) {
+  const OnlineRow& row = GetParam();
+  g_probe.reachable = row.reachable;
+  EXPECT_EQ(Upload("/checked", nullptr, HTTPFILE_MODE_CHECK_ONLINE), row.result);
+  ASSERT_FALSE(g_probe.urls.empty());
+  EXPECT_EQ(g_probe.urls[0], m_peer.WideUrl("/checked"));
+  EXPECT_EQ(m_peer.RequestCount(), row.requests);
+  EXPECT_TRUE(m_boxes.boxes.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, HttpFileUploadOnline,
+                         ::testing::Values(OnlineRow{"Reachable", true, S_OK, 1},
+                                           OnlineRow{"Offline", false, QSA_E_NOT_CONNECTED, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 class HttpFileUploadProgress : public uploadtest::UploadTest {
  protected:
