@@ -7,7 +7,9 @@
 #include "platform/system/Module.h"
 #include "platform/system/Resources.h"
 #include "qsa/base/FileHelpers.h"
+#include "qsa/base/OnlineState.h"
 #include "qsa/base/VersionInfo.h"
+#include "qsa/transport/ConnectivityProbe.h"
 #include "qsa_helper/BasicLogScopeLog.h"
 #include "rkosal/RkPath.h"
 
@@ -59,11 +61,17 @@ BOOL COrvekQsaApp::InitInstance() {
   CString appName;
   if (appName.LoadString(kAppNameStringId)) SetAppName(appName);
   Init();
+  // The probe reads this object's settings: once no application object of the component is current, servers count
+  // as reachable again, as before the probe was installed.
+  SetServerReachableProbe([](const CString& url) {
+    return dynamic_cast<COrvekQsaApp*>(AfxGetApp()) == nullptr || CheckServerReachable(url) != FALSE;
+  });
   return TRUE;
 }
 
 int COrvekQsaApp::ExitInstance() {
   Exit();
+  SetServerReachableProbe(nullptr);
   SetExtraLogOutput(nullptr);
   return CWinApp::ExitInstance();
 }

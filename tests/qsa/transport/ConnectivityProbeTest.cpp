@@ -16,6 +16,7 @@
 #include "qsa/base/OnlineState.h"
 #include "qsa/base/SettingsTestSupport.h"
 #include "qsa/base/UserAgent.h"
+#include "qsa/core/OrvekQsaApp.h"
 #include "qsa/transport/HttpFileTestSupport.h"
 #include "qsa/transport/HttpPing.h"
 #include "qsa/transport/RkHttpFile.h"
@@ -277,6 +278,40 @@ TEST_F(ConnectivityProbeTest, OnlineCheckAsksTheProbe) {
   EXPECT_FALSE(CheckOnlineState(CString(u"http://127.0.0.1/"), false, false, nullptr));
   EXPECT_EQ(m_server.RequestCount(), 1u);
   SetServerReachableProbe(previous);
+}
+
+// The component's application object installs the probe for the online check while it is current. Only a name
+// that does not resolve is asked for, so that no ping goes out to the default address.
+class ProbeInstallation : public ::testing::Test {
+ protected:
+  ProbeInstallation() : m_previous(SetServerReachableProbe(nullptr)) {}
+  ~ProbeInstallation() override { SetServerReachableProbe(m_previous); }
+
+  static bool Offline() { return CheckOnlineState(CString(u"http://nosuch.invalid/"), false, false, nullptr); }
+
+  testsupport::TempRoot m_root;
+  settingstest::BoxRecorder m_boxes;
+
+ private:
+  ServerReachableProbe m_previous;
+};
+
+TEST_F(ProbeInstallation, LastsFromStartUpToExit) {
+  COrvekQsaApp app;
+  EXPECT_FALSE(Offline());
+  ASSERT_TRUE(app.InitInstance());
+  EXPECT_TRUE(Offline());
+  app.ExitInstance();
+  EXPECT_FALSE(Offline());
+}
+
+TEST_F(ProbeInstallation, EndsWithTheApplicationObjectThatWasNotExited) {
+  {
+    COrvekQsaApp app;
+    ASSERT_TRUE(app.InitInstance());
+    EXPECT_TRUE(Offline());
+  }
+  EXPECT_FALSE(Offline());
 }
 
 }  // namespace
