@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <charconv>
 #include <stdexcept>
 
@@ -102,8 +103,10 @@ RawHttpPeer::~RawHttpPeer() {
     std::lock_guard<std::mutex> hold(lock_);
     stopping_ = true;
   }
+  // Should the wake-up fail, the serving thread still sees stopping_ within one poll slice.
   const char wake = 1;
-  if (write(wake_[1], &wake, 1) != 1) close(wake_[1]);
+  while (write(wake_[1], &wake, 1) < 0 && errno == EINTR) {
+  }
   thread_.join();
   close(listener_);
   close(wake_[0]);
