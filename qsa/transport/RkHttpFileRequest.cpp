@@ -1,6 +1,7 @@
 // The text and XML exchange of the HTTP client: WriteString posts (puts, patches) a text and takes the answer as
 // text, SendXML and LoadXML put the answer's bytes through the XML parser, LoadString gets an address as text, and
 // the redirect helpers read the target an answer names.
+#include <new>
 #include <string>
 
 #include "platform/com/ComPtr.h"
@@ -41,6 +42,15 @@ void LogFormatted(int line, LPCWSTR format, const A&... args) {
   CString text;
   text.Format(format, args...);
   LogText(line, text);
+}
+
+// An error entry at level 3 with the text; like every log entry of the exchange it never raises.
+void LogErrorText(int line, const CString& text) {
+  try {
+    LogWriteErrorBlock(g_pBasicLog, kSourceFile, line, text);
+  } catch (CException* raised) {
+    raised->Delete();
+  }
 }
 
 // Dispatches the thread's waiting messages once the request's handles are closed, before its session goes.
@@ -96,6 +106,16 @@ void SendBody(HINTERNET request, DWORD_PTR context, const CStringA& body) {
   if (!sent) LogText(__LINE__, GetWinInetErrorText(GetLastError()));
 }
 
+// A target given as a path, as servers may send it, names a place on the current address's server.
+CString AbsoluteRedirectTarget(const CString& current, const CString& target) {
+  if (target.GetLength() < 1 || target[0] != u'/' || (target.GetLength() > 1 && target[1] == u'/')) return target;
+  const int scheme = current.Find(u"://");
+  if (scheme < 0) return target;
+  int end = scheme + 3;
+  while (end < current.GetLength() && current[end] != u'/' && current[end] != u'?' && current[end] != u'#') ++end;
+  return current.Left(end) + target;
+}
+
 WCHAR LowerAscii(WCHAR ch) { return ch >= u'A' && ch <= u'Z' ? static_cast<WCHAR>(ch - u'A' + u'a') : ch; }
 
 // Header names match without regard to the case of ASCII letters; every other character must be the same.
@@ -142,7 +162,7 @@ HRESULT LoadAnswerDocument(const std::string& bytes, IXMLDOMDocument** document)
     raised->Delete();
     const CString parseError = XmlParseErrorText(loaded);
     if (parseError.IsEmpty()) return FAILED(failure) ? failure : E_FAIL;
-    LogWriteErrorBlock(g_pBasicLog, kSourceFile, __LINE__, parseError);
+    LogErrorText(__LINE__, parseError);
     return S_FALSE;
   }
   *document = loaded.Detach();
@@ -208,7 +228,7 @@ class CRkWriteStringExchange {
 
   // The body goes again only to the same server, never from https down to http.
   HRESULT FollowRedirect(HINTERNET request) {
-    const CString target = m_file.GetRedirectLocation(request);
+    const CString target = AbsoluteRedirectTarget(m_url, m_file.GetRedirectLocation(request));
     if (target.IsEmpty()) return E_FAIL;
     if (!IsSafeRedirect(m_url, target)) {
       LogFormatted(__LINE__, u"WriteString: redirect from %s to %s refused: the request goes to its own server only",
@@ -308,6 +328,8 @@ HRESULT CRkHttpFile::WriteString(const CString& url, const CString& request, CSt
   } catch (CException* raised) {
     raised->Delete();
     return E_FAIL;
+  } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;
   }
 }
 
@@ -361,6 +383,9 @@ HRESULT CRkHttpFile::LoadString(const CString& url, CString& text, BOOL appendNe
     raised->Delete();
     LogLastError(kSourceFile, __LINE__);
     return E_FAIL;
+  } catch (const std::bad_alloc&) {
+    LogLastError(kSourceFile, __LINE__);
+    return E_OUTOFMEMORY;
   }
 }
 
@@ -389,9 +414,9 @@ CString CRkHttpFile::FindLocationHeader(const CStringArray& headerLines) {
 CString CRkHttpFile::GetHeaderValue(const CStringArray& headerLines, const CString& name) {
   CString wanted = name;
   wanted.MakeLower();
-  wanted.TrimRight(u':');
-  wanted.Trim();
   for (INT_PTR i = 0; i < headerLines.GetSize(); ++i) {
+    wanted.TrimRight(u':');
+    wanted.Trim();
     const CString& line = headerLines[i];
     const int colon = line.Find(u':');
     if (colon < 0 || !EqualsAsciiNoCase(line.Left(colon), wanted)) continue;
