@@ -88,6 +88,103 @@ BOOL IsExistingFile(const CString& path) {
   return !path.IsEmpty() && PathFileExistsW(path.GetString()) && !PathIsDirectoryW(path.GetString());
 }
 
+// One call of UploadFile: its arguments and the address it sends to.
+struct TUploadCall {
+  const CString& url;
+  CString usedUrl;
+  const CString& localPath;
+  IStream** answer;
+  BOOL multipart;
+  const CString& contentType;
+  DWORD mode;
+};
+
+// What one attempt brought back.
+struct TUploadAttempt {
+  DWORD status = 0;
+  CString target;
+  CComPtr<IStream> answer;
+};
+
+// Sends the file once; the file, session and request are closed before the answer is looked at.
+HRESULT RunAttempt(CRkHttpFile& file, const TUploadCall& call, TUploadAttempt& attempt) {
+  TTransferStatus& status = file.GetTransferStatus();
+  CRkUploadSourceFile source;
+  INT64 length = 0;
+  if (!source.Open(call.localPath) || !source.GetLength(length)) return E_FAIL;
+  const INT64 start = (call.mode & HTTPFILE_MODE_FROM_OFFSET) != 0 ? file.GetUploadStartOffset() : 0;
+  if (start < 0 || length - start <= 0 || !source.SeekTo(start)) return E_FAIL;
+  status.m_bytesTotal = length - start;
+  CRkUploadExchange exchange(file, call.usedUrl, call.multipart, call.contentType, call.mode);
+  const HRESULT hr = RunExchange(exchange, source, call.mode);
+  attempt.status = exchange.GetStatus();
+  attempt.target = AbsoluteTarget(call.usedUrl, exchange.GetRedirectTarget());
+  attempt.answer = exchange.GetAnswer();
+  return hr;
+}
+
+// A 301 to 303 answer: the target handed out instead of a re-send when the caller asks for it, else the file sent
+// again, but only to where it may go.
+HRESULT FollowRedirect(CRkHttpFile& file, const TUploadCall& call, const CString& target) {
+  if (target.IsEmpty()) return E_FAIL;
+  if ((call.mode & HTTPFILE_MODE_NO_AUTO_REDIRECT) != 0) {
+    CComPtr<IStream> targetStream;
+    if (FAILED(TextStream(target, targetStream))) return E_FAIL;
+    CString ignored;
+    file.LoadString(target, ignored, FALSE, kRedirectReadMode);
+    HandOut(targetStream, call.answer);
+    return S_OK;
+  }
+  if (!IsSafeRedirect(call.usedUrl, target)) {
+    CRkHttpFile::LogLongText(u"" __FILE__, __LINE__, u"UploadFile: the file is not sent again to " + target);
+    return E_FAIL;
+  }
+  return file.UploadFile(target, call.localPath, call.answer, call.multipart, call.contentType, call.mode);
+}
+
+HRESULT DecideOnAnswer(CRkHttpFile& file, const TUploadCall& call, const TUploadAttempt& attempt) {
+  switch (attempt.status) {
+    case 200:
+    case 201:
+      HandOut(attempt.answer, call.answer);
+      return S_OK;
+    case 301:
+    case 302:
+    case 303:
+      return FollowRedirect(file, call, attempt.target);
+    case 407:
+      if (file.LoginProxyInBrowser(call.usedUrl) != 0) return E_FAIL;
+      return file.UploadFile(call.url, call.localPath, call.answer, call.multipart, call.contentType, call.mode);
+    default: {
+      CString text;
+      text.Format(u"HTTP_STATUS: %lu\n%s", attempt.status, ReadStreamText(attempt.answer).GetString());
+      CRkHttpFile::LogLongText(u"" __FILE__, __LINE__, text);
+      HandOut(attempt.answer, call.answer);
+      if ((call.mode & HTTPFILE_MODE_INTERACTIVE) != 0) {
+        ShowQsaError(u"" __FILE__, __LINE__, E_FAIL, IDS_SERVER_REQUEST_FAILED, call.usedUrl);
+      }
+      return E_FAIL;
+    }
+  }
+}
+
+// Loads the whole answer into the document: S_OK for a parsed document, S_FALSE for an answer that is not
+// well-formed XML, or the failure of rewinding or loading.
+HRESULT LoadAnswer(IXMLDOMDocument* document, IStream* stream) {
+  document->put_validateOnParse(VARIANT_FALSE);
+  document->put_resolveExternals(VARIANT_FALSE);
+  LARGE_INTEGER none = {};
+  HRESULT hr = stream->Seek(none, STREAM_SEEK_SET, nullptr);
+  if (FAILED(hr)) return hr;
+  VARIANT source;
+  VariantInit(&source);
+  source.vt = VT_UNKNOWN;
+  source.punkVal = stream;
+  VARIANT_BOOL loaded = VARIANT_FALSE;
+  hr = document->load(source, &loaded);
+  return hr == S_OK && loaded != VARIANT_TRUE ? S_FALSE : hr;
+}
+
 }  // namespace
 
 void CRkHttpFile::ResetUpload() {
@@ -123,77 +220,24 @@ HRESULT CRkHttpFile::UploadFile(const CString& url, const CString& localPath, IS
     LogLongText(u"" __FILE__, __LINE__, u"UploadFile: too many redirects and proxy log-ins, given up at " + url);
     return HRESULT_FROM_WIN32(ERROR_HTTP_REDIRECT_FAILED);
   }
-  const CString usedUrl = (mode & HTTPFILE_MODE_RESOLVE_REDIRECT) != 0 ? ResolveRedirect(url) : url;
+  const TUploadCall call{url, (mode & HTTPFILE_MODE_RESOLVE_REDIRECT) != 0 ? ResolveRedirect(url) : url, localPath,
+                         answer, multipart, contentType, mode};
   CString entry;
-  entry.Format(u"UploadFile:\n\tURL: %s\n\tURL used: %s\n\tFile: %s", url.GetString(), usedUrl.GetString(),
+  entry.Format(u"UploadFile:\n\tURL: %s\n\tURL used: %s\n\tFile: %s", url.GetString(), call.usedUrl.GetString(),
                localPath.GetString());
   LogLongText(u"" __FILE__, __LINE__, entry);
   if (!IsExistingFile(localPath)) return E_FAIL;
   if ((mode & HTTPFILE_MODE_CHECK_ONLINE) != 0 &&
-      CheckOnlineState(usedUrl, (mode & HTTPFILE_MODE_INTERACTIVE) != 0, true, nullptr)) {
+      CheckOnlineState(call.usedUrl, (mode & HTTPFILE_MODE_INTERACTIVE) != 0, true, nullptr)) {
     return QSA_E_NOT_CONNECTED;
   }
   m_transferStatus.Reset();
   m_transferStatus.m_fileName = GetFileNameFromPath(localPath.GetString(), TRUE);
   m_transferStatus.m_target = GetDirectoryFromPath(localPath.GetString());
-  m_transferStatus.m_url = usedUrl;
-
-  CComPtr<IStream> stream;
-  DWORD status = 0;
-  CString target;
-  HRESULT hr = S_OK;
-  {
-    CRkUploadSourceFile source;
-    INT64 total = 0;
-    if (!source.Open(localPath) || !source.GetLength(total)) return E_FAIL;
-    const INT64 start = (mode & HTTPFILE_MODE_FROM_OFFSET) != 0 ? m_uploadStartOffset : 0;
-    if (start < 0 || total - start <= 0 || !source.SeekTo(start)) return E_FAIL;
-    m_transferStatus.m_bytesTotal = total - start;
-    CRkUploadExchange exchange(*this, usedUrl, multipart, contentType, mode);
-    hr = RunExchange(exchange, source, mode);
-    stream = exchange.GetAnswer();
-    status = exchange.GetStatus();
-    target = AbsoluteTarget(usedUrl, exchange.GetRedirectTarget());
-  }
-  if (FAILED(hr)) return hr;
-
-  switch (status) {
-    case 200:
-    case 201:
-      HandOut(stream, answer);
-      return S_OK;
-    case 301:
-    case 302:
-    case 303: {
-      if (target.IsEmpty()) return E_FAIL;
-      if ((mode & HTTPFILE_MODE_NO_AUTO_REDIRECT) != 0) {
-        CComPtr<IStream> targetStream;
-        if (FAILED(TextStream(target, targetStream))) return E_FAIL;
-        CString ignored;
-        LoadString(target, ignored, FALSE, kRedirectReadMode);
-        HandOut(targetStream, answer);
-        return S_OK;
-      }
-      if (!IsSafeRedirect(usedUrl, target)) {
-        LogLongText(u"" __FILE__, __LINE__, u"UploadFile: the file is not sent again to " + target);
-        return E_FAIL;
-      }
-      return UploadFile(target, localPath, answer, multipart, contentType, mode);
-    }
-    case 407:
-      if (LoginProxyInBrowser(usedUrl) != 0) return E_FAIL;
-      return UploadFile(url, localPath, answer, multipart, contentType, mode);
-    default: {
-      CString text;
-      text.Format(u"HTTP_STATUS: %lu\n%s", status, ReadStreamText(stream).GetString());
-      LogLongText(u"" __FILE__, __LINE__, text);
-      HandOut(stream, answer);
-      if ((mode & HTTPFILE_MODE_INTERACTIVE) != 0) {
-        ShowQsaError(u"" __FILE__, __LINE__, E_FAIL, IDS_SERVER_REQUEST_FAILED, usedUrl);
-      }
-      return E_FAIL;
-    }
-  }
+  m_transferStatus.m_url = call.usedUrl;
+  TUploadAttempt attempt;
+  const HRESULT hr = RunAttempt(*this, call, attempt);
+  return FAILED(hr) ? hr : DecideOnAnswer(*this, call, attempt);
 }
 
 HRESULT CRkHttpFile::UploadXML(const CString& url, const CString& localPath, IXMLDOMDocument** document,
@@ -202,29 +246,16 @@ HRESULT CRkHttpFile::UploadXML(const CString& url, const CString& localPath, IXM
   *document = nullptr;
   CComPtr<IStream> stream;
   HRESULT hr = UploadFile(url, localPath, &stream.p, multipart, contentType, mode);
-  CComPtr<IXMLDOMDocument> parsed;
+  if (!stream) return hr;
   if (SUCCEEDED(hr)) {
-    if (!stream || FAILED(CreateXmlDomDocument(parsed))) return hr;
-    parsed->put_validateOnParse(VARIANT_FALSE);
-    parsed->put_resolveExternals(VARIANT_FALSE);
-    LARGE_INTEGER none = {};
-    hr = stream->Seek(none, STREAM_SEEK_SET, nullptr);
-    if (SUCCEEDED(hr)) {
-      VARIANT source;
-      VariantInit(&source);
-      source.vt = VT_UNKNOWN;
-      source.punkVal = stream;
-      VARIANT_BOOL loaded = VARIANT_FALSE;
-      hr = parsed->load(source, &loaded);
-      if (hr == S_OK && loaded == VARIANT_TRUE) {
-        LogXmlDocument(g_pBasicLog, LOG_DEBUG, u"CRkHttpFile::UploadXML", parsed, u"\t");
-        *document = parsed.Detach();
-        return S_OK;
-      }
-      if (SUCCEEDED(hr)) hr = S_FALSE;
+    CComPtr<IXMLDOMDocument> parsed;
+    if (FAILED(CreateXmlDomDocument(parsed))) return hr;
+    hr = LoadAnswer(parsed, stream);
+    if (hr == S_OK) {
+      LogXmlDocument(g_pBasicLog, LOG_DEBUG, u"CRkHttpFile::UploadXML", parsed, u"\t");
+      *document = parsed.Detach();
+      return S_OK;
     }
-  } else if (!stream) {
-    return hr;
   }
   LogPrintf(g_pBasicLog, LOG_DEBUG, u"CRkHttpFile::Upload: \n\t%s", RedactSecrets(ReadStreamText(stream)));
   return hr == S_OK ? E_FAIL : hr;
