@@ -53,6 +53,7 @@ CWinApp::CWinApp(LPCWSTR appName) : m_exeName(ModuleBaseName()) {
   SetAppNameText(appName != nullptr && *appName != 0 ? appName : m_exeName.GetString());
   CWinApp* none = nullptr;
   g_currentApp.compare_exchange_strong(none, this);
+  AttachToCurrentThread();
 }
 
 CWinApp::~CWinApp() {

@@ -1,18 +1,20 @@
 // The class library's application object as the component uses it: its names, its registry profile below
 // HKEY_CURRENT_USER\Software\<company>\<profile name>, the start and exit hooks, and the message box that every box
-// of the component passes through. One application object is current at a time; AfxGetApp answers it.
+// of the component passes through. One application object is current at a time; AfxGetApp answers it. It is also
+// the thread object (AfxGetThread) of the thread that made it.
 #pragma once
 
 #include "platform/mfc/CString.h"
+#include "platform/mfc/CWinThread.h"
 #include "platform/types/BaseTypes.h"
 
-class CWinApp {
+class CWinApp : public CWinThread {
  public:
   // Without a name the application is named after the component's module file, without its extension.
   explicit CWinApp(LPCWSTR appName = nullptr);
   CWinApp(const CWinApp&) = delete;
   CWinApp& operator=(const CWinApp&) = delete;
-  virtual ~CWinApp();
+  ~CWinApp() override;
 
   virtual BOOL InitInstance();
   virtual int ExitInstance();

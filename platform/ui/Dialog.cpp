@@ -70,8 +70,8 @@ bool CreateControls(HWND dialog, HINSTANCE instance, const DialogTemplate& t, WO
     LPVOID creationData = item.creationData.empty() ? nullptr : const_cast<BYTE*>(item.creationData.data());
     HWND control = CreateWindowExW(item.exStyle | WS_EX_NOPARENTNOTIFY, ClassOf(item.windowClass, nullptr),
                                    item.title.isOrdinal ? u"" : item.title.text.c_str(), item.style | WS_CHILD,
-                                   place.left, place.top, place.right - place.left, place.bottom - place.top,
-                                   dialog, reinterpret_cast<HMENU>(id), instance, creationData);
+                                   place.left, place.top, place.right - place.left, place.bottom - place.top, dialog,
+                                   reinterpret_cast<HMENU>(id), instance, creationData);
     if (control == nullptr) {
       if (t.style & DS_NOFAILCREATE) continue;
       return false;
@@ -94,13 +94,12 @@ RECT DialogPlace(const DialogTemplate& t, HWND parent) {
   return place;
 }
 
-HWND CreateFromTemplate(HINSTANCE instance, const DialogTemplate& t, HWND parent, DLGPROC procedure,
-                        LPARAM initParam) {
+HWND CreateFromTemplate(HINSTANCE instance, const DialogTemplate& t, HWND parent, DLGPROC procedure, LPARAM initParam) {
   platform::RegisterDialogClasses();
   const RECT place = DialogPlace(t, parent);
-  HWND dialog = CreateWindowExW(t.exStyle, ClassOf(t.windowClass, kDialogClass), t.title.c_str(),
-                                t.style & ~WS_VISIBLE, place.left, place.top, place.right - place.left,
-                                place.bottom - place.top, parent, nullptr, instance, nullptr);
+  HWND dialog = CreateWindowExW(t.exStyle, ClassOf(t.windowClass, kDialogClass), t.title.c_str(), t.style & ~WS_VISIBLE,
+                                place.left, place.top, place.right - place.left, place.bottom - place.top, parent,
+                                nullptr, instance, nullptr);
   if (dialog == nullptr) return nullptr;
   DialogState state;
   state.pixels = (t.style & DS_USEPIXELS) != 0;
@@ -197,8 +196,8 @@ INT_PTR DialogBoxParamW(HINSTANCE instance, LPCWSTR templateName, HWND owner, DL
 INT_PTR DialogBoxIndirectParamW(HINSTANCE instance, LPCDLGTEMPLATEW dialogTemplate, HWND owner, DLGPROC procedure,
                                 LPARAM initParam) {
   owner = OwnerOf(owner);
-  HWND dialog = CreateIndirect(instance, dialogTemplate, platform::kMaxDialogTemplateBytes, owner, procedure,
-                               initParam);
+  HWND dialog =
+      CreateIndirect(instance, dialogTemplate, platform::kMaxDialogTemplateBytes, owner, procedure, initParam);
   return dialog ? RunModal(dialog, owner) : -1;
 }
 

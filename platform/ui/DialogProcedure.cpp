@@ -3,6 +3,7 @@
 #include "platform/ui/Controls.h"
 #include "platform/ui/DialogState.h"
 #include "platform/ui/KeyState.h"
+#include "platform/ui/MessageBox.h"
 #include "platform/ui/MessageLoop.h"
 #include "platform/ui/MessagePost.h"
 #include "platform/ui/MessageSend.h"
@@ -13,7 +14,6 @@
 #include "platform/ui/WindowState.h"
 #include "platform/ui/WindowTable.h"
 #include "platform/ui/WindowTree.h"
-#include "platform/ui/MessageBox.h"
 
 namespace {
 

@@ -6,6 +6,7 @@
 #include "platform/system/Process.h"
 #include "platform/types/ErrorCodes.h"
 #include "platform/types/LastError.h"
+#include "platform/ui/Hooks.h"
 #include "platform/ui/MessageQueue.h"
 #include "platform/ui/MessageSend.h"
 #include "platform/ui/WindowMessages.h"
@@ -120,6 +121,10 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
                        windowName,
                        className,
                        exStyle};
+  if (platform::CallCreationHooks(window, &create)) {
+    table.Remove(window);
+    return nullptr;
+  }
   if (!SendMessageW(window, WM_NCCREATE, 0, reinterpret_cast<LPARAM>(&create))) {
     SendMessageW(window, WM_NCDESTROY, 0, 0);
     table.Remove(window);

@@ -4,9 +4,10 @@
 
 #include "platform/ui/WindowTypes.h"
 
-// Sends WM_NCCREATE (FALSE ends the creation), WM_CREATE (-1 ends it), WM_SIZE and WM_MOVE, tells a child's parent
-// with WM_PARENTNOTIFY, and shows a WS_VISIBLE window. The parent HWND_MESSAGE makes a message-only window; a
-// parent without WS_CHILD becomes the owner of the new top-level window. CW_USEDEFAULT gives a top-level
+// Calls the thread's WH_CBT hooks (Hooks.h; a nonzero answer ends the creation), sends WM_NCCREATE (FALSE ends
+// it), WM_CREATE (-1 ends it), WM_SIZE and WM_MOVE, tells a child's parent with WM_PARENTNOTIFY, and shows a
+// WS_VISIBLE window. The parent HWND_MESSAGE makes a message-only window; a parent without WS_CHILD becomes the
+// owner of the new top-level window. CW_USEDEFAULT gives a top-level
 // overlapped window a default place and size, other windows 0. Null with ERROR_CANNOT_FIND_WND_CLASS,
 // ERROR_INVALID_WINDOW_HANDLE (parent), ERROR_TLW_WITH_WSCHILD (WS_CHILD without a parent) or
 // ERROR_INVALID_THREAD_ID (called while the thread ends, after its queue went).
