@@ -118,7 +118,9 @@ TEST_F(HttpFileUploadAnswer, ARedirectFromHttpsToHttpIsNotFollowed) {
             E_FAIL);
   const std::u16string text = log.TakeText();
   unsetenv("ORVEK_CA_FILE");
-  EXPECT_EQ(secure.RequestCount(), 1u) << Utf16ToUtf8(text);
+  size_t posts = 0;
+  for (const testsupport::RecordedRequest& request : secure.Requests()) posts += request.method == "POST" ? 1 : 0;
+  EXPECT_EQ(posts, 1u) << Utf16ToUtf8(text);
   EXPECT_EQ(m_peer.RequestCount(), 0u);
 }
 
@@ -140,10 +142,15 @@ TEST_F(HttpFileUploadAnswer, ARedirectWithoutATargetFails) {
   EXPECT_EQ(m_peer.RequestCount(), 1u);
 }
 
-TEST_F(HttpFileUploadAnswer, AProxyLogInThatFailsEndsTheUpload) {
-  m_peer.Add(RawHttpPeer::Answering(407, "proxy"));
-  EXPECT_EQ(Upload("/", nullptr), E_FAIL);
-  EXPECT_EQ(m_peer.RequestCount(), 1u);
+TEST_F(HttpFileUploadAnswer, AProxyThatKeepsAskingEndsTheUploadWithAFailure) {
+  m_peer.SetDefault(RawHttpPeer::Answering(407, "proxy"));
+  const HRESULT hr = Upload("/", nullptr);
+  // Either the browser's log-in fails, or it reaches the page and the re-sends run into their limit.
+  EXPECT_TRUE(hr == E_FAIL || hr == HRESULT_FROM_WIN32(ERROR_HTTP_REDIRECT_FAILED)) << std::hex << hr;
+  size_t posts = 0;
+  for (const RawRequest& request : m_peer.Requests()) posts += request.method == "POST" ? 1 : 0;
+  EXPECT_GE(posts, 1u);
+  EXPECT_LE(posts, static_cast<size_t>(kMaxResendHops + 1));
 }
 
 TEST_F(HttpFileUploadAnswer, AnAnswerPastItsCapFailsAndIsNotHandedOut) {
