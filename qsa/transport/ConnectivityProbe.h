@@ -3,6 +3,7 @@
 // timed HTTP ping. Servers found reachable are remembered while HTTP client objects live.
 #pragma once
 
+#include "platform/inet/WinInetTypes.h"
 #include "platform/mfc/CString.h"
 #include "platform/types/BaseTypes.h"
 
@@ -13,7 +14,7 @@ inline constexpr WCHAR kDefaultPingUrl[] = u"http://www.orvek.com/";
 // The ping's connect time-out in milliseconds.
 inline constexpr DWORD kPingTimeout = 15000;
 // The ping is opened without the cache and as binary data.
-inline constexpr DWORD kPingOpenFlags = 0x80000002u;
+inline constexpr DWORD kPingOpenFlags = INTERNET_FLAG_RELOAD | INTERNET_FLAG_TRANSFER_BINARY;
 // The status preset before the ping, kept when no status is read.
 inline constexpr DWORD kPingPresetStatus = 505;
 

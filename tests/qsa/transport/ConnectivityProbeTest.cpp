@@ -268,6 +268,9 @@ TEST_F(ConnectivityProbeTest, HeaderLinesGoOutWithThePingRequest) {
   EXPECT_EQ(request.HeaderCount("X-ORV-Mandant"), 1u);
   EXPECT_EQ(request.Header("X-ORV-Mandant"), "ORVEK");
   EXPECT_EQ(request.Header("X-ORV-Service"), "ping-orvek-retail-software");
+  // The session already names the same agent: the line is not added twice.
+  EXPECT_EQ(request.HeaderCount("User-Agent"), 1u);
+  EXPECT_EQ(request.Header("User-Agent"), Utf16ToUtf8(Text(GetUserAgent())));
 }
 
 TEST_F(ConnectivityProbeTest, OnlineCheckAsksTheProbe) {
