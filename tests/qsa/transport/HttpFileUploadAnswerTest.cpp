@@ -263,7 +263,7 @@ struct TimeoutRow {
 
 class HttpFileUploadAnswerTimeout : public uploadtest::UploadTest, public ::testing::WithParamInterface<TimeoutRow> {};
 
-TEST_P(HttpFileUploadAnswerTimeout, AfterTheWholeBodyIsToldApartOnlyWhenSentIsEnough) {
+TEST_P(HttpFileUploadAnswerTimeout, AfterTheWholeBodyIsAFailureOfItsOwn) {
   const TimeoutRow& row = GetParam();
   SetInternetSetting(u"TimeoutReceive", 300);
   RawHttpPeer peer;
@@ -283,7 +283,7 @@ TEST_P(HttpFileUploadAnswerTimeout, AfterTheWholeBodyIsToldApartOnlyWhenSentIsEn
 INSTANTIATE_TEST_SUITE_P(
     Rows, HttpFileUploadAnswerTimeout,
     ::testing::Values(TimeoutRow{"SentIsEnough", HTTPFILE_MODE_SENT_IS_ENOUGH, QSA_E_UPLOAD_ANSWER_TIMEOUT},
-                      TimeoutRow{"Plain", 0, QSA_E_INTERNET_BASE | ERROR_INTERNET_TIMEOUT}),
+                      TimeoutRow{"Plain", 0, QSA_E_UPLOAD_ANSWER_TIMEOUT}),
     [](const auto& info) { return std::string(info.param.name); });
 
 class HttpFileUploadSendTimeout : public uploadtest::UploadTest {};
