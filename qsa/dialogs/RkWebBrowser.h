@@ -1,0 +1,120 @@
+// The IE host window: a child window holding the WebBrowser control, which navigates with the window's user agent
+// and hands the control's navigation events to its owner's IRkNotifyEvents sink. It keeps the status of the last
+// navigation error, which tells its owner whether a page was reached.
+#pragma once
+
+#include "platform/browser/WebBrowserControl.h"
+#include "platform/com/ComPtr.h"
+#include "platform/mfc/CString.h"
+#include "platform/mfc/CWnd.h"
+#include "qsa/transport/RkHttpFile.h"
+
+// The owner's event interface of a browser window; every operation returns an HRESULT.
+struct IRkNotifyEvents : public IUnknown {
+  virtual HRESULT STDMETHODCALLTYPE NotifyCreate(HWND browserWindow, IWebBrowser2* browser) = 0;
+  virtual HRESULT STDMETHODCALLTYPE NotifyDestroy(HWND browserWindow) = 0;
+  virtual HRESULT STDMETHODCALLTYPE NotifySecure(BOOL https) = 0;
+  // S_OK: the window stays; S_FALSE: it may close.
+  virtual HRESULT STDMETHODCALLTYPE NotifyWindowClosing() = 0;
+  virtual HRESULT STDMETHODCALLTYPE NotifyBeforeNavigate(VARIANT* url, VARIANT* flags, VARIANT* targetFrameName,
+                                                         VARIANT* postData, VARIANT* headers,
+                                                         VARIANT_BOOL* cancel) = 0;
+  virtual HRESULT STDMETHODCALLTYPE NotifyNavigateComplete(VARIANT* url) = 0;
+  virtual HRESULT STDMETHODCALLTYPE NotifyStatusText(BSTR text) = 0;
+  virtual HRESULT STDMETHODCALLTYPE NotifyProgress(long progress, long maximum) = 0;
+  // S_FALSE with *cancel set lets the window take the new page over.
+  virtual HRESULT STDMETHODCALLTYPE NotifyNewWindow(BSTR openerUrl, BSTR url, VARIANT_BOOL* cancel) = 0;
+  virtual HRESULT STDMETHODCALLTYPE NotifyTitle(BSTR title) = 0;
+  // S_FALSE asks for NotifyNavigateComplete with the same address.
+  virtual HRESULT STDMETHODCALLTYPE NotifyDocumentComplete(VARIANT* url) = 0;
+};
+
+// {29141852-0E5F-4016-B480-CAB2FA516D11}
+inline constexpr IID IID_IRkNotifyEvents = {
+    0x29141852, 0x0E5F, 0x4016, {0xB4, 0x80, 0xCA, 0xB2, 0xFA, 0x51, 0x6D, 0x11}};
+
+template <>
+struct InterfaceId<IRkNotifyEvents> {
+  static constexpr const IID& value = IID_IRkNotifyEvents;
+};
+
+// Creation flags of CRkWebBrowser::Create.
+inline constexpr DWORD RKWB_NO_BLANK_FIRST_MESSAGES = 0x2;
+inline constexpr DWORD RKWB_NO_BLANK_FIRST = 0x4;
+inline constexpr DWORD RKWB_HOST_MENU_ONLY = 0x10;
+inline constexpr DWORD RKWB_HSCROLL = 0x100000;
+inline constexpr DWORD RKWB_VSCROLL = 0x200000;
+inline constexpr DWORD RKWB_STYLE_GROUP = 0x400000;
+inline constexpr DWORD RKWB_STYLE_TABSTOP = 0x800000;
+
+// Writes a long text at level 7 in pieces of kLogPieceChars, each as its own "%s" line.
+void LogTextInPieces(const CString& text);
+inline constexpr int kLogPieceChars = 5120;
+
+class CRkWebBrowser : public CWnd, public CRkHttpFile {
+ public:
+  CRkWebBrowser();
+  CRkWebBrowser(const CRkWebBrowser&) = delete;
+  CRkWebBrowser& operator=(const CRkWebBrowser&) = delete;
+  ~CRkWebBrowser() override;
+
+  // E_INVALIDARG without sink, parent, rect or name; E_HANDLE when the parent has no class-library window; E_FAIL
+  // when the window (or, on WM_CREATE, the control) cannot be made.
+  HRESULT Create(IRkNotifyEvents* sink, HWND parent, const RECT* rect, LPCWSTR name, DWORD flags);
+  // E_FAIL for an empty address; else S_OK whatever the control does.
+  HRESULT Navigate(LPCWSTR address);
+  HRESULT NavigateBlank();
+  // The status code of the last NavigateError event; 0 again when a page navigation starts.
+  DWORD GetLastNavigateError() const { return m_LastNavigateError; }
+
+  // One count shared by the window's interfaces; the window answers none of its page-host interfaces yet.
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override;
+  ULONG STDMETHODCALLTYPE AddRef() override;
+  ULONG STDMETHODCALLTYPE Release() override;
+  // The window starts no transfers of its own: both progress hooks answer E_FAIL.
+  HRESULT STDMETHODCALLTYPE OnDownloadProgress(CRkHttpFile* source, BYTE percent, BYTE max) override;
+  HRESULT STDMETHODCALLTYPE OnUploadProgress(CRkHttpFile* source, BYTE percent, BYTE max) override;
+
+ protected:
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+ private:
+  // Receives the control's events for the window; it lives as long as the window, and the control lets it go
+  // when the window quits it.
+  class CEventSink final : public DispatchWithoutTypeInfo<DWebBrowserEvents2> {
+   public:
+    explicit CEventSink(CRkWebBrowser& owner) : m_owner(owner) {}
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override;
+    ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
+    ULONG STDMETHODCALLTYPE Release() override { return 1; }
+    void STDMETHODCALLTYPE TitleChange(BSTR) override {}
+    void STDMETHODCALLTYPE BeforeNavigate2(IDispatch* pDisp, VARIANT* url, VARIANT* flags, VARIANT* targetFrameName,
+                                           VARIANT* postData, VARIANT* headers, VARIANT_BOOL* cancel) override;
+    void STDMETHODCALLTYPE NavigateComplete2(IDispatch* pDisp, VARIANT* url) override;
+    void STDMETHODCALLTYPE DocumentComplete(IDispatch* pDisp, VARIANT* url) override;
+    void STDMETHODCALLTYPE NavigateError(IDispatch* pDisp, VARIANT* url, VARIANT* targetFrameName,
+                                         VARIANT* statusCode, VARIANT_BOOL* cancel) override;
+
+   private:
+    CRkWebBrowser& m_owner;
+  };
+
+  int OnCreate();
+  void OnSize();
+  void OnDestroy();
+  void OnDocumentComplete(VARIANT* url);
+  void OnNavigateError(VARIANT* url, VARIANT* targetFrameName, VARIANT* statusCode, VARIANT_BOOL* cancel);
+  // The owner's IRkNotifyEvents asked anew, or null when the sink answers none.
+  CComPtr<IRkNotifyEvents> Sink() const;
+  void DestroyControl();
+
+  LONG m_references = 1;
+  DWORD m_LastNavigateError = 0;
+  CComPtr<platform::browser::WebBrowserControl> m_control;
+  DWORD m_CreateFlags = 0;
+  CComPtr<IRkNotifyEvents> m_pNotify;
+  CString m_windowName;
+  HWND m_hParent = nullptr;
+  CWnd* m_pParent = nullptr;
+  CEventSink m_events{*this};
+};

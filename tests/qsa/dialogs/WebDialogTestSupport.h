@@ -1,0 +1,68 @@
+// Support of the web dialog tests: a test clock that runs fast on a thread of its own, so the dialog's four-second
+// close timer fires in a few milliseconds, and an application with the settings store whose profile lives below a
+// temporary ORVEK_ROOT.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "platform/system/Clock.h"
+
+namespace webdialogtest {
+
+// Moves the platform clock on by kStepMs every real millisecond while it lives.
+class FastClock {
+ public:
+  static constexpr ULONGLONG kStepMs = 40;
+
+  FastClock() : m_clock(SYSTEMTIME{2026, 12, 6, 26, 8, 0, 0, 0}, 1000) {
+    m_thread = std::thread([this] {
+      while (!m_stop.load()) {
+        m_clock.Advance(kStepMs);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+    });
+  }
+  ~FastClock() {
+    m_stop.store(true);
+    m_thread.join();
+  }
+  FastClock(const FastClock&) = delete;
+  FastClock& operator=(const FastClock&) = delete;
+
+ private:
+  platform::TestClock m_clock;
+  std::atomic<bool> m_stop{false};
+  std::thread m_thread;
+};
+
+class ScopedEnvironment {
+ public:
+  ScopedEnvironment(const char* name, const char* value) : m_name(name) {
+    if (const char* previous = std::getenv(name)) m_previous = previous;
+    if (value != nullptr) {
+      setenv(name, value, 1);
+    } else {
+      unsetenv(name);
+    }
+  }
+  ~ScopedEnvironment() {
+    if (m_previous) {
+      setenv(m_name.c_str(), m_previous->c_str(), 1);
+    } else {
+      unsetenv(m_name.c_str());
+    }
+  }
+  ScopedEnvironment(const ScopedEnvironment&) = delete;
+  ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+
+ private:
+  std::string m_name;
+  std::optional<std::string> m_previous;
+};
+
+}  // namespace webdialogtest
