@@ -90,6 +90,21 @@ TEST_F(HttpFileUploadAnswer, ARedirectOnTheSameServerSendsTheFileAgainWithThePar
   }
 }
 
+TEST_F(HttpFileUploadAnswer, AReSendKeepsTheCallersModeBits) {
+  m_peer.Add(RawHttpPeer::Answering(301, "", "Location: /moved\r\n"));
+  m_file.SetUploadStartOffset(3);
+  ASSERT_EQ(m_file.UploadFile(m_peer.WideUrl("/put").c_str(), m_path, nullptr, FALSE, u"",
+                              HTTPFILE_MODE_PUT | HTTPFILE_MODE_FROM_OFFSET),
+            S_OK);
+  const std::vector<RawRequest> requests = m_peer.Requests();
+  ASSERT_EQ(requests.size(), 2u);
+  for (const RawRequest& request : requests) {
+    EXPECT_EQ(request.method, "PUT");
+    EXPECT_EQ(request.body, "load");
+  }
+  EXPECT_EQ(requests[1].target, "/moved");
+}
+
 TEST_F(HttpFileUploadAnswer, ARedirectLoopEndsWithAFailureInsteadOfTheStack) {
   m_peer.SetDefault(RawHttpPeer::Answering(301, "", "Location: " + m_peer.Url("/again") + "\r\n"));
   const HRESULT hr = m_file.UploadFile(m_peer.WideUrl("/again").c_str(), m_path, nullptr, FALSE, u"", 0);
