@@ -142,6 +142,13 @@ TEST_P(ReachableServer, IsPingedOnceAndRemembered) {
 INSTANTIATE_TEST_SUITE_P(Rows, ReachableServer,
                          ::testing::Values(u"http://127.0.0.1:9/service", u"https://127.0.0.1/secure?x=1"));
 
+TEST_F(ConnectivityProbeTest, ServerWithOnlyAnIp6AddressIsReachable) {
+  ASSERT_TRUE(CheckServerReachable(CString(u"http://[::1]:8080/service")));
+  EXPECT_EQ(m_server.RequestCount(), 1u);
+  EXPECT_TRUE(IsReachedServer(CString(u"[::1]")));
+  EXPECT_TRUE(Contains(LoggedText(m_log), u"The IP address of the host ::1 is ::1 \n"));
+}
+
 struct PingRow {
   const char* name;
   int status;
