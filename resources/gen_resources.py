@@ -211,7 +211,7 @@ def dialog_text(token, where):
 
 
 def read_control(tokens, where):
-    if not 8 <= len(tokens) <= 10:
+    if not 7 <= len(tokens) <= 9:
         raise TableError(f"{where}: expected control CLASS ID \"TEXT\" X Y WIDTH HEIGHT [STYLE [EXSTYLE]]")
     name, quoted = tokens[0]
     window_class = PREDEFINED_CLASSES.get(name.upper()) if not quoted else None

@@ -25,6 +25,7 @@ struct Control {
   short x = 0, y = 0, cx = 0, cy = 0;
   DWORD style = WS_CHILD | WS_VISIBLE;
   DWORD exStyle = 0;
+  std::vector<BYTE> creationData;
 };
 
 struct Dialog {
@@ -57,6 +58,7 @@ class Bytes {
       PutString(c.className);
     }
   }
+  void PutBytes(const std::vector<BYTE>& bytes) { data_.insert(data_.end(), bytes.begin(), bytes.end()); }
   void Align4() {
     while (data_.size() % 4 != 0) data_.push_back(0);
   }
@@ -94,7 +96,8 @@ inline std::vector<BYTE> BuildExtended(const Dialog& d) {
     b.Put<DWORD>(c.id);
     b.PutClass(c);
     b.PutString(c.text);
-    b.Put<WORD>(0);
+    b.Put<WORD>(static_cast<WORD>(c.creationData.size()));
+    b.PutBytes(c.creationData);
   }
   return b.Take();
 }
@@ -120,7 +123,9 @@ inline std::vector<BYTE> BuildClassic(const Dialog& d) {
     b.Put<WORD>(static_cast<WORD>(c.id));
     b.PutClass(c);
     b.PutString(c.text);
-    b.Put<WORD>(0);
+    // The classic layout counts the size word in.
+    b.Put<WORD>(c.creationData.empty() ? 0 : static_cast<WORD>(c.creationData.size() + sizeof(WORD)));
+    b.PutBytes(c.creationData);
   }
   return b.Take();
 }
@@ -138,11 +143,20 @@ inline Dialog NameDialog() {
   d.cy = 100;
   d.caption = u"Ihr Name";
   d.controls = {
-      {0x82, u"", static_cast<DWORD>(kLabelId), u"Name:", 10, 10, 40, 8, WS_CHILD | WS_VISIBLE | SS_LEFT, 0},
-      {0x81, u"", kNameEditId, u"Anna", 50, 10, 100, 12, WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_BORDER,
-       WS_EX_CLIENTEDGE},
-      {0x80, u"", IDOK, u"OK", 10, 70, 50, 14, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 0},
-      {0x80, u"", IDCANCEL, u"Abbrechen", 70, 70, 50, 14, WS_CHILD | WS_VISIBLE | WS_TABSTOP, 0},
+      {0x82, u"", static_cast<DWORD>(kLabelId), u"Name:", 10, 10, 40, 8, WS_CHILD | WS_VISIBLE | SS_LEFT, 0, {}},
+      {0x81,
+       u"",
+       kNameEditId,
+       u"Anna",
+       50,
+       10,
+       100,
+       12,
+       WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_BORDER,
+       WS_EX_CLIENTEDGE,
+       {}},
+      {0x80, u"", IDOK, u"OK", 10, 70, 50, 14, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, {}},
+      {0x80, u"", IDCANCEL, u"Abbrechen", 70, 70, 50, 14, WS_CHILD | WS_VISIBLE | WS_TABSTOP, 0, {}},
   };
   return d;
 }
