@@ -176,6 +176,7 @@ TEST_F(HttpFileRedirectTest, ARedirectWithoutTargetFails) {
   EXPECT_EQ(m_server.RequestCount(), 1u);
 }
 
+// The browser log-in visits the server's start page, which this server does not have: the log-in fails.
 TEST_F(HttpFileRedirectTest, AProxyLoginThatDoesNotHelpEndsTheCall) {
   m_server.Post("/proxy", [](const httplib::Request&, httplib::Response& response) {
     response.status = 407;

@@ -101,6 +101,26 @@ TEST_F(HttpFileRequestTest, AnAddressThatIsNotHttpIsRefused) {
   EXPECT_TRUE(response.IsEmpty());
 }
 
+TEST_F(HttpFileRequestTest, SecretsNeverReachTheLog) {
+  m_server.Post("/login;S3SS10N", [](const httplib::Request&, httplib::Response& response) {
+    response.set_header("Set-Cookie", "sid=C00K1E; Path=/");
+    response.set_content("<zem><password>ANTW0RT</password></zem>", "text/xml");
+  });
+  CString response;
+  CStringArray headerLines;
+  TakeLog();
+  ASSERT_EQ(m_file.WriteString(Url("/login;S3SS10N"), u"<zem><password>GEH31M</password></zem>", response, FALSE,
+                               &headerLines, 0),
+            S_OK);
+  EXPECT_NE(Text(response).find(u"ANTW0RT"), std::u16string::npos);
+  TakeLog();
+  EXPECT_TRUE(LogHas(u"WriteString:")) << Utf16ToUtf8(m_logText);
+  EXPECT_TRUE(LogHas(u"Set-Cookie")) << Utf16ToUtf8(m_logText);
+  for (const char16_t* secret : {u"GEH31M", u"ANTW0RT", u"C00K1E", u"S3SS10N"}) {
+    EXPECT_FALSE(LogHas(secret)) << Utf16ToUtf8(secret) << " in\n" << Utf16ToUtf8(m_logText);
+  }
+}
+
 TEST_F(HttpFileRequestTest, NoContentIsSuccessWithAnEmptyText) {
   m_server.Post("/empty", [](const httplib::Request&, httplib::Response& response) { response.status = 204; });
   CString response = u"old";
