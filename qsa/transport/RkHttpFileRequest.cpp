@@ -138,11 +138,14 @@ CString JoinHeaderLines(const CStringArray& lines) {
   return joined;
 }
 
-// The raw response headers as trimmed lines into the caller's array (when given), logged.
+// The raw response headers as trimmed lines in place of what the caller's array (when given) held, logged.
 void TakeResponseHeaders(HINTERNET request, CStringArray* headerLines) {
   CString raw;
   if (!QueryRawHeaders(request, raw)) return;
-  if (headerLines != nullptr) SplitHeaderLines(raw, *headerLines);
+  if (headerLines != nullptr) {
+    headerLines->RemoveAll();
+    SplitHeaderLines(raw, *headerLines);
+  }
   LogText(__LINE__, raw);
 }
 

@@ -53,6 +53,7 @@ TEST_P(HttpFileRequestVerb, SendsTheTextAsUtf8WithTheObjectsHeaders) {
   m_server.Patch("/text", answer);
   CString response;
   CStringArray headerLines;
+  headerLines.Add(u"X-Stale: from before");
   ASSERT_EQ(m_file.WriteString(Url("/text"), Wide(kUtf8Text), response, FALSE, &headerLines, GetParam().mode), S_OK);
 
   ASSERT_EQ(m_server.RequestCount(), 1u);
@@ -67,6 +68,9 @@ TEST_P(HttpFileRequestVerb, SendsTheTextAsUtf8WithTheObjectsHeaders) {
   // The answer's bytes, one character each.
   EXPECT_EQ(Text(response), u"Antwort: \u00c3\u00a4");
   EXPECT_EQ(Text(CRkHttpFile::GetHeaderValue(headerLines, u"x-answer")), u"yes");
+  EXPECT_TRUE(CRkHttpFile::GetHeaderValue(headerLines, u"x-stale").IsEmpty());
+  ASSERT_GT(headerLines.GetSize(), 0);
+  EXPECT_EQ(Text(headerLines[0]).rfind(u"HTTP/1.", 0), 0u) << Utf8(headerLines[0]);
   EXPECT_EQ(Text(m_file.GetTransferStatus().m_url), Text(Url("/text")));
   EXPECT_EQ(Text(m_file.GetTransferStatus().m_fileName), u"text");
 }
