@@ -242,8 +242,9 @@ class CRkWriteStringExchange {
   }
 
   CRkHttpFile& m_file;
-  const CString& m_url;
-  const CString& m_request;
+  // Copies: the caller may pass one text for several arguments, or a text the exchange itself changes.
+  const CString m_url;
+  const CString m_request;
   CString& m_response;
   const BOOL m_showErrors;
   CStringArray* const m_headerLines;
@@ -301,7 +302,8 @@ class CRkLoadStringExchange {
 
  private:
   CRkHttpFile& m_file;
-  const CString& m_url;
+  // A copy: the caller may pass a text the exchange itself changes.
+  const CString m_url;
   CString& m_text;
   const BOOL m_appendNewline;
 };

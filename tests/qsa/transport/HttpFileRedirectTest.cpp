@@ -119,6 +119,19 @@ TEST_F(HttpFileRedirectTest, TheRepeatedCallKeepsTheCallersModeAndShowErrors) {
   EXPECT_EQ(requesttest::OfflineNetwork::Probes(), 0);
 }
 
+TEST_F(HttpFileRedirectTest, OneTextAsRequestAndResponseIsSentAgainUnchanged) {
+  m_server.Post("/old", [](const httplib::Request&, httplib::Response& response) {
+    response.status = 307;
+    response.set_header("Location", "/new");
+    response.set_content("moved", "text/plain");
+  });
+  m_server.Post("/new", Arrived("neu"));
+  CString text = Wide(kBody);
+  ASSERT_EQ(m_file.WriteString(Url("/old"), text, text, FALSE, nullptr, 0), S_OK);
+  EXPECT_EQ(m_server.LastRequest().body, kBody);
+  EXPECT_EQ(ResponseTextToBytes(text), "neu:" + kBody);
+}
+
 TEST_F(HttpFileRedirectTest, ARelativeTargetStaysOnTheServer) {
   m_server.Post("/old", RedirectTo(302, "/new?x=1"));
   m_server.Post("/new", Arrived("neu"));
