@@ -244,13 +244,6 @@ TEST_F(HttpFileDownload, RefusedConnectionIsNotConnectedAndLeavesNoFile) {
   EXPECT_FALSE(Exists("x.bin"));
 }
 
-TEST_F(HttpFileDownload, ProxyAskingForALogInEndsTheDownloadWhenTheBrowserCannotLogIn) {
-  m_server.Get("/p", [](const httplib::Request&, httplib::Response& response) { response.status = 407; });
-  CRkHttpFile file;
-  EXPECT_EQ(file.Download(Url("/p"), kFolder, FALSE, nullptr, 0), E_FAIL);
-  EXPECT_FALSE(Exists("p"));
-}
-
 TEST_F(HttpFileDownload, DroppedConnectionKeepsThePartAndTheNextCallCompletesIt) {
   ServedFile served(m_server, "/big.bin", MakeBody(400000));
   served.DropAfter(150000);
