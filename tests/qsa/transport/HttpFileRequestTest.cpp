@@ -5,6 +5,13 @@
 #include <string>
 
 #include "platform/com/ComPtr.h"
+#include "platform/ui/MessageLoop.h"
+#include "platform/ui/MessagePost.h"
+#include "platform/ui/Window.h"
+#include "platform/ui/WindowClass.h"
+#include "platform/ui/WindowMessages.h"
+#include "platform/ui/WindowProcedure.h"
+#include "platform/ui/WindowStyles.h"
 #include "qsa/base/InternetErrorText.h"
 #include "qsa/transport/HttpExchange.h"
 #include "qsa/transport/HttpFileRequestTestSupport.h"
@@ -207,6 +214,81 @@ TEST_F(HttpFileRequestTest, LoadStringGetsTheBodyWithTheHeadersAndTheNewline) {
   EXPECT_EQ(Text(m_file.GetTransferStatus().m_url), Text(Url("/page")));
   EXPECT_EQ(m_file.GetTransferStatus().m_bytesDone, 5);
   EXPECT_EQ(m_file.GetTransferStatus().m_percent, 0u);
+}
+
+// An owner that counts the progress calls it gets.
+class CountingOwner : public IRkNotifyStatus {
+ public:
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
+    *object = nullptr;
+    if (!IsEqualIID(iid, IID_IUnknown) && !IsEqualIID(iid, IID_IRkNotifyStatus)) return E_NOINTERFACE;
+    *object = static_cast<IRkNotifyStatus*>(this);
+    AddRef();
+    return S_OK;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return static_cast<ULONG>(++m_refs); }
+  ULONG STDMETHODCALLTYPE Release() override { return static_cast<ULONG>(--m_refs); }
+  HRESULT STDMETHODCALLTYPE OnDownloadProgress(CRkHttpFile*, BYTE, BYTE) override {
+    ++m_calls;
+    return E_ABORT;
+  }
+  HRESULT STDMETHODCALLTYPE OnUploadProgress(CRkHttpFile*, BYTE, BYTE) override {
+    ++m_calls;
+    return E_ABORT;
+  }
+
+  int m_refs = 1;
+  int m_calls = 0;
+};
+
+TEST_F(HttpFileRequestTest, LoadStringCountsItsBytesButReportsNoProgressOfAnUnknownTotal) {
+  const std::string body(200000, 'b');
+  m_server.Get("/big", [&](const httplib::Request&, httplib::Response& response) {
+    response.set_content(body, "application/octet-stream");
+  });
+  CountingOwner owner;
+  {
+    CRkHttpFile file(&owner, u"", u"");
+    CString text;
+    ASSERT_EQ(file.LoadString(Url("/big"), text, FALSE, 0), S_OK);
+    EXPECT_EQ(text.GetLength(), static_cast<int>(body.size()));
+    EXPECT_EQ(file.GetTransferStatus().m_bytesDone, static_cast<INT64>(body.size()));
+    EXPECT_EQ(file.GetTransferStatus().m_bytesTotal, 0);
+  }
+  EXPECT_EQ(owner.m_calls, 0);
+  EXPECT_EQ(owner.m_refs, 1);
+}
+
+LRESULT CALLBACK PlainProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  return DefWindowProcW(window, message, wParam, lParam);
+}
+
+bool MessageWaits() {
+  MSG message{};
+  return PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE) != FALSE;
+}
+
+TEST_F(HttpFileRequestTest, NoMessageIsLeftWaitingWhenTheExchangeReturns) {
+  WNDCLASSW windowClass{};
+  windowClass.lpfnWndProc = PlainProcedure;
+  windowClass.lpszClassName = u"OrvekRequestPumpTest";
+  RegisterClassW(&windowClass);
+  const HWND window = CreateWindowExW(0, u"OrvekRequestPumpTest", u"", WS_OVERLAPPEDWINDOW, 0, 0, 10, 10, nullptr,
+                                      nullptr, nullptr, nullptr);
+  ASSERT_NE(window, nullptr);
+  // The server posts to the test thread's window just before it answers.
+  const auto answer = [window](const httplib::Request&, httplib::Response& response) {
+    PostMessageW(window, WM_APP + 7, 0, 0);
+    response.set_content("ok", "text/plain");
+  };
+  m_server.Post("/page", answer);
+  m_server.Get("/page", answer);
+  CString text;
+  ASSERT_EQ(m_file.WriteString(Url("/page"), u"x", text, FALSE, nullptr, 0), S_OK);
+  EXPECT_FALSE(MessageWaits());
+  ASSERT_EQ(m_file.LoadString(Url("/page"), text, FALSE, 0), S_OK);
+  EXPECT_FALSE(MessageWaits());
+  DestroyWindow(window);
 }
 
 TEST_F(HttpFileRequestTest, LoadStringFailsOnAnErrorStatus) {
