@@ -62,7 +62,10 @@ HRESULT CRkHttpDownload::Execute() {
     LogLastErrorText(__LINE__);
     result = E_FAIL;
   }
-  return m_returnAtOnce || m_runAgain ? result : Finish(result);
+  if (m_runAgain) return result;
+  if (!m_returnAtOnce) return Finish(result);
+  if (FAILED(result)) RemoveEmptyCreatedFile();
+  return result;
 }
 
 HRESULT CRkHttpDownload::Run() {
@@ -223,6 +226,10 @@ HRESULT CRkHttpDownload::CopyAnswer(Placement placement) {
       LogLastErrorText(__LINE__);
       return E_FAIL;
     }
+    // The file is complete only when the answer ends here too: no progress of 100 percent before that is known.
+    if (status.m_bytesTotal != 0 && status.m_bytesDone + read == status.m_bytesTotal && !AnswerHasEnded()) {
+      return HRESULT_FROM_WIN32(ERROR_INVALID_DATA);
+    }
     const HRESULT progress = m_owner.OnChunkTransferred(statistics, read, FALSE);
     if (FAILED(progress)) return progress;
   }
@@ -238,13 +245,31 @@ HRESULT CRkHttpDownload::Finish(HRESULT result) {
   if (SUCCEEDED(result)) {
     status.m_percent = 100;
     if (m_record) m_record->Remove();
-  } else if (m_createdHere && status.m_bytesDone == 0) {
-    DeleteFileW(m_fullPath.GetString());
-    m_record->Remove();
+  } else {
+    RemoveEmptyCreatedFile();
   }
   m_session.reset();
   m_buffer.clear();
   return result;
+}
+
+BOOL CRkHttpDownload::AnswerHasEnded() {
+  BYTE extra = 0;
+  DWORD read = 0;
+  if (!InternetReadFile(m_request, &extra, 1, &read)) AfxThrowInternetException(m_session->GetContext());
+  return read == 0;
+}
+
+void CRkHttpDownload::RemoveEmptyCreatedFile() {
+  if (!m_createdHere) return;
+  m_file.Close();
+  WIN32_FILE_ATTRIBUTE_DATA facts = {};
+  if (!GetFileAttributesExW(m_fullPath.GetString(), GetFileExInfoStandard, &facts) || facts.nFileSizeHigh != 0 ||
+      facts.nFileSizeLow != 0) {
+    return;
+  }
+  DeleteFileW(m_fullPath.GetString());
+  m_record->Remove();
 }
 
 HRESULT CRkHttpDownload::StopResult() const { return FAILED(m_queryResult) ? m_queryResult : E_FAIL; }

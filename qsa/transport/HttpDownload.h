@@ -46,7 +46,11 @@ class CRkHttpDownload {
   BOOL SendRequest(const CString& headers, DWORD& code);
   Placement PlaceAnswer(DWORD code, BOOL codeRead);
   HRESULT CopyAnswer(Placement placement);
+  // Whether the answer has no byte beyond those read.
+  BOOL AnswerHasEnded();
   HRESULT Finish(HRESULT result);
+  // A failed call takes away the file it created when no byte went into it.
+  void RemoveEmptyCreatedFile();
   // The result of a download that stops before the transfer: the status query's failure, else E_FAIL.
   HRESULT StopResult() const;
   CString BuildRangeHeaders() const;

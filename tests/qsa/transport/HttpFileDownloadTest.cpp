@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -267,6 +268,21 @@ TEST_F(HttpFileDownload, DroppedConnectionKeepsThePartAndTheNextCallCompletesIt)
   const testsupport::RecordedRequest last = m_server.LastRequest();
   EXPECT_EQ(last.Header("Range"), "bytes=" + std::to_string(partial.size()) + "-");
   EXPECT_EQ(last.Header("If-Range"), ServedFile::kETag);
+}
+
+TEST_F(HttpFileDownload, AnswerLongerThanTheAnnouncedSizeIsNotTakenForTheFile) {
+  SetInternetSetting(u"BufferSize", 1000);
+  std::atomic<int> answers{0};
+  m_server.Get("/grown.bin", [&answers](const httplib::Request&, httplib::Response& response) {
+    response.set_content(std::string(answers++ == 0 ? 5000 : 9000, 'g'), "application/octet-stream");
+  });
+  ProgressOwner owner;
+  CRkHttpFile file(owner.Unknown(), CString(), CString());
+  EXPECT_EQ(file.Download(Url("/grown.bin"), kFolder, FALSE, nullptr, 0), HRESULT_FROM_WIN32(ERROR_INVALID_DATA));
+  EXPECT_LE(ReadLocal("grown.bin").size(), 5000u);
+  EXPECT_LE(file.GetTransferStatus().m_bytesDone, 5000);
+  EXPECT_NE(file.GetTransferStatus().m_percent, 100u);
+  for (int percent : owner.percents) EXPECT_LT(percent, 100);
 }
 
 TEST_F(HttpFileDownload, OfflineCheckStopsBeforeAnythingIsSent) {
