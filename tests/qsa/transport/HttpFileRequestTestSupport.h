@@ -1,4 +1,4 @@
-// Shared pieces of the text and XML exchange tests: an application with the settings store below a temporary
+// Shared fixtures of the text and XML exchange tests: an application with the settings store below a temporary
 // ORVEK_ROOT, a message-box recorder, COM on the test thread, the captured log, the test CA for TLS servers, short
 // process-wide time-outs, and an offline network.
 #pragma once
