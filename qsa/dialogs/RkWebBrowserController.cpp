@@ -73,7 +73,9 @@ CString GetUrlPath(const CString& url) {
 }
 
 BOOL IsUrlInList(const CString& url, const CString& list) {
-  if (list.IsEmpty()) return FALSE;
+  // No address yet (the blank page before the first one) is no close address, even for entries whose host the
+  // URL parser cannot name.
+  if (list.IsEmpty() || url.IsEmpty()) return FALSE;
   CString address = url;
   address.MakeLower();
   CStringArray entries;

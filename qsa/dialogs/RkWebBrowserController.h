@@ -13,7 +13,7 @@ CString GetUrlHost(const CString& url);
 // The object part (path and query) of an address as that parser gives it.
 CString GetUrlPath(const CString& url);
 // Whether an address matches an entry of a newline-separated list: the same host (without regard to case) and
-// the entry's path anywhere in the lower-cased address.
+// the entry's path anywhere in the lower-cased address. An empty address or list never matches.
 BOOL IsUrlInList(const CString& url, const CString& list);
 
 // The address a page goes to when it is done.

@@ -11,6 +11,7 @@
 #include "platform/ui/WindowStyles.h"
 #include "qsa/base/FileHelpers.h"
 #include "qsa/base/SettingsTestSupport.h"
+#include "qsa/base/UserAgent.h"
 #include "qsa/base/VersionInfo.h"
 #include "qsa/dialogs/RkLoginDlg.h"
 #include "qsa/dialogs/WebDialogTestSupport.h"
@@ -40,7 +41,9 @@ class WebDialogTest : public testing::Test {
       response.status = 500;
       response.set_content("broken", "text/plain");
     });
+    m_savedAgent = ::GetUserAgent();
   }
+  void TearDown() override { SetUrlMonUserAgent(m_savedAgent); }
 
   // Runs the hidden dialog on the address as the HTTP client does.
   RunResult RunHidden(const CString& url, const CString& userAgent = CString()) {
@@ -62,6 +65,7 @@ class WebDialogTest : public testing::Test {
   webdialogtest::FastClock m_clock;
   httpfiletest::CapturedLog m_log;
   HttpTestServer m_server;
+  CString m_savedAgent;
 };
 
 TEST_F(WebDialogTest, AReachedPageEndsTheLoopByItselfWithStatusZero) {
@@ -153,6 +157,54 @@ TEST_F(WebDialogTest, DestroyingTheDialogBeforeItsLoopRanLeavesNothingBehind) {
   EXPECT_EQ(m_server.RequestCount(), 0u);
 }
 
+// A visible dialog in the standard mode, created modeless; the test posts it messages before its loop runs.
+class StandardWebDialogTest : public WebDialogTest {
+ protected:
+  int RunStandard(const CString& url, const std::vector<MSG>& messages, const CString& closeUrl = CString()) {
+    CRkLoginDlg dialog(nullptr, url, kSize, u"Standard", FALSE, FALSE, FALSE);
+    dialog.SetUserAgent(u"Caller Agent");
+    if (!closeUrl.IsEmpty()) dialog.GetIeController().AddCloseUrl(closeUrl);
+    EXPECT_TRUE(dialog.Create(IDD_WEBDLG, nullptr));
+    for (const MSG& message : messages) dialog.PostMessage(message.message, message.wParam, message.lParam);
+    const int result = dialog.RunModalLoop(0);
+    dialog.DestroyWindow();
+    return result;
+  }
+  static MSG Message(UINT message, WPARAM wParam = 0) { return MSG{nullptr, message, wParam, 0, 0, {}}; }
+};
+
+TEST_F(StandardWebDialogTest, TheUserEndsTheDialogWithCloseOrEscapeButNeverWithEnter) {
+  EXPECT_EQ(RunStandard(u"about:blank", {Message(WM_CLOSE)}), IDCLOSE);
+  EXPECT_EQ(RunStandard(u"about:blank", {Message(WM_COMMAND, IDCLOSE)}), IDCLOSE);
+  EXPECT_EQ(RunStandard(u"about:blank", {Message(WM_COMMAND, IDCANCEL)}), IDCANCEL);
+  EXPECT_EQ(RunStandard(u"about:blank", {Message(WM_COMMAND, IDOK), Message(WM_WEBDLG_END, 77)}), 77);
+}
+
+TEST_F(StandardWebDialogTest, AClosePageEndsTheDialogAndTheStandardAgentReplacesTheCallers) {
+  EXPECT_EQ(RunStandard(m_server.WideUrl("/page").c_str(), {}, m_server.WideUrl("/page").c_str()),
+            static_cast<int>(WEBDLG_CLOSE_ID));
+  ASSERT_EQ(m_server.RequestCount(), 1u);
+  EXPECT_EQ(m_server.LastRequest().Header("User-Agent"), "ORVEK BROWSER");
+  // The close address itself is no page: it ends the dialog as well.
+  EXPECT_EQ(RunStandard(kCloseUrl, {}), static_cast<int>(WEBDLG_CLOSE_ID));
+}
+
+TEST_F(StandardWebDialogTest, TheSecureIndicatorFollowsThePage) {
+  CRkLoginDlg dialog(nullptr, u"about:blank", kSize, u"Standard", FALSE, FALSE, FALSE);
+  ASSERT_TRUE(dialog.Create(IDD_WEBDLG, nullptr));
+  CWnd* indicator = dialog.GetDlgItem(IDC_WEBDLG_SECURE);
+  ASSERT_NE(indicator, nullptr);
+  EXPECT_TRUE(indicator->IsWindowVisible() || !dialog.IsWindowVisible());
+  EXPECT_NE(indicator->GetStyle() & WS_VISIBLE, 0u);
+  dialog.PostMessage(WM_WEBDLG_SHOW_SECURE, 0);
+  dialog.PostMessage(WM_WEBDLG_END, 5);
+  EXPECT_EQ(dialog.RunModalLoop(0), 5);
+  EXPECT_EQ(indicator->GetStyle() & WS_VISIBLE, 0u);
+  EXPECT_EQ(dialog.GetDlgItem(IDCLOSE)->GetStyle() & WS_VISIBLE, 0u);
+  EXPECT_NE(dialog.GetDlgItem(IDC_WEBDLG_STATUS)->GetStyle() & WS_VISIBLE, 0u);
+  dialog.DestroyWindow();
+}
+
 struct CloseUrlRow {
   const char16_t* url;
   const char16_t* list;
@@ -167,6 +219,7 @@ const CloseUrlRow kCloseUrls[] = {
     {u"http://shop.example.com/elsewhere", u"http://shop.example.com/done", FALSE},
     {u"http://shop.example.com/anything", u"http://shop.example.com", TRUE},
     {u"orvek://close", u"", FALSE},
+    {u"", u"orvek://close", FALSE},
 };
 
 class CloseUrlTest : public testing::TestWithParam<CloseUrlRow> {};

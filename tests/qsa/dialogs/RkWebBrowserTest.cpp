@@ -1,0 +1,241 @@
+// The IE host window against local servers: what its owner's sink is told and when, the blank page before a page,
+// the agent of its requests and the navigation error status that tells its owner whether a page was reached.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "platform/com/ComObject.h"
+#include "platform/inet/InternetErrors.h"
+#include "platform/inet/UrlMon.h"
+#include "platform/types/WideString.h"
+#include "platform/ui/MessageLoop.h"
+#include "platform/ui/Window.h"
+#include "platform/ui/WindowClass.h"
+#include "platform/ui/WindowPlacement.h"
+#include "platform/ui/WindowProcedure.h"
+#include "platform/ui/WindowStyles.h"
+#include "platform/ui/WindowTree.h"
+#include "qsa/base/UserAgent.h"
+#include "qsa/dialogs/RkWebBrowser.h"
+#include "qsa/dialogs/WebDialogTestSupport.h"
+#include "support/HttpTestServer.h"
+#include "support/TempRoot.h"
+
+namespace {
+
+using testsupport::HttpTestServer;
+
+std::u16string Text(const VARIANT* value) {
+  return value != nullptr && value->vt == VT_BSTR ? std::u16string(BstrView(value->bstrVal)) : std::u16string();
+}
+
+class RecordingSink final : public ComObject<RecordingSink, Answers<IRkNotifyEvents>, IRkNotifyEvents> {
+ public:
+  HRESULT STDMETHODCALLTYPE NotifyCreate(HWND window, IWebBrowser2* browser) override {
+    created = window;
+    hadBrowser = browser != nullptr;
+    return Record("Create", u"");
+  }
+  HRESULT STDMETHODCALLTYPE NotifyDestroy(HWND) override { return Record("Destroy", u""); }
+  HRESULT STDMETHODCALLTYPE NotifySecure(BOOL https) override { return Record("Secure", https ? u"1" : u"0"); }
+  HRESULT STDMETHODCALLTYPE NotifyWindowClosing() override { return Record("WindowClosing", u""); }
+  HRESULT STDMETHODCALLTYPE NotifyBeforeNavigate(VARIANT* url, VARIANT*, VARIANT*, VARIANT*, VARIANT*,
+                                                 VARIANT_BOOL*) override {
+    return Record("BeforeNavigate", Text(url));
+  }
+  HRESULT STDMETHODCALLTYPE NotifyNavigateComplete(VARIANT* url) override { return Record("NavigateComplete", Text(url)); }
+  HRESULT STDMETHODCALLTYPE NotifyStatusText(BSTR) override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE NotifyProgress(long, long) override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE NotifyNewWindow(BSTR, BSTR, VARIANT_BOOL*) override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE NotifyTitle(BSTR title) override { return Record("Title", std::u16string(BstrView(title))); }
+  HRESULT STDMETHODCALLTYPE NotifyDocumentComplete(VARIANT* url) override {
+    Record("DocumentComplete", Text(url));
+    ++documentsCompleted;
+    return documentCompleteAnswer;
+  }
+
+  // "name url" per event.
+  std::vector<std::string> events;
+  int documentsCompleted = 0;
+  HRESULT documentCompleteAnswer = S_OK;
+  HWND created = nullptr;
+  bool hadBrowser = false;
+
+ private:
+  HRESULT Record(const char* name, const std::u16string& detail) {
+    events.push_back(std::string(name) + (detail.empty() ? "" : " " + Utf16ToUtf8(detail)));
+    return S_OK;
+  }
+};
+
+class RkWebBrowserTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    static const bool registered = [] {
+      WNDCLASSW windowClass{};
+      windowClass.lpfnWndProc = DefWindowProcW;
+      windowClass.lpszClassName = u"RkWebBrowserTestParent";
+      return RegisterClassW(&windowClass) != 0;
+    }();
+    ASSERT_TRUE(registered);
+    m_parent = CreateWindowExW(0, u"RkWebBrowserTestParent", u"parent", WS_OVERLAPPEDWINDOW, 0, 0, 400, 300, nullptr,
+                               nullptr, nullptr, nullptr);
+    ASSERT_NE(m_parent, nullptr);
+    m_sink.Attach(new RecordingSink);
+    m_server.Get("/page", [](const httplib::Request&, httplib::Response& response) {
+      response.set_content("<html><head><title>Page</title></head></html>", "text/html");
+    });
+    m_savedAgent = ::GetUserAgent();
+  }
+  void TearDown() override {
+    if (IsWindow(m_parent)) DestroyWindow(m_parent);
+    SetUrlMonUserAgent(m_savedAgent);
+  }
+
+  void Create(CRkWebBrowser& browser, DWORD flags = 0) {
+    const RECT rect{10, 10, 210, 110};
+    ASSERT_EQ(browser.Create(m_sink, m_parent, &rect, u"browser", flags), S_OK);
+  }
+  bool PumpUntilDocuments(int count) {
+    return platform::PumpMessagesWhile([&] { return m_sink->documentsCompleted < count; }, 20000) ==
+           platform::PumpResult::kConditionMet;
+  }
+  std::vector<std::string> Navigations() const {
+    std::vector<std::string> urls;
+    for (const std::string& event : m_sink->events) {
+      if (event.rfind("BeforeNavigate ", 0) == 0) urls.push_back(event.substr(15));
+    }
+    return urls;
+  }
+
+  testsupport::TempRoot m_root;
+  HttpTestServer m_server;
+  HWND m_parent = nullptr;
+  CComPtr<RecordingSink> m_sink;
+  CString m_savedAgent;
+};
+
+TEST_F(RkWebBrowserTest, CreateChecksItsArgumentsAndHandsTheControlToTheSink) {
+  CRkWebBrowser browser;
+  const RECT rect{0, 0, 100, 100};
+  EXPECT_EQ(browser.Create(nullptr, m_parent, &rect, u"b", 0), E_INVALIDARG);
+  EXPECT_EQ(browser.Create(m_sink, nullptr, &rect, u"b", 0), E_INVALIDARG);
+  EXPECT_EQ(browser.Create(m_sink, m_parent, nullptr, u"b", 0), E_INVALIDARG);
+  EXPECT_EQ(browser.Create(m_sink, m_parent, &rect, nullptr, 0), E_INVALIDARG);
+  EXPECT_TRUE(m_sink->events.empty());
+  EXPECT_EQ(browser.Navigate(u""), E_FAIL);
+
+  Create(browser);
+  EXPECT_EQ(m_sink->events, std::vector<std::string>{"Create"});
+  EXPECT_EQ(m_sink->created, browser.GetSafeHwnd());
+  EXPECT_TRUE(m_sink->hadBrowser);
+  EXPECT_EQ(GetParent(browser.GetSafeHwnd()), m_parent);
+  // The control fills the browser window.
+  const HWND control = GetWindow(browser.GetSafeHwnd(), GW_CHILD);
+  ASSERT_NE(control, nullptr);
+  RECT client{};
+  GetClientRect(control, &client);
+  EXPECT_EQ(client.right - client.left, 200);
+  EXPECT_EQ(client.bottom - client.top, 100);
+}
+
+struct BlankRow {
+  const char* name;
+  DWORD flags;
+  bool blankAddress;
+  std::vector<std::string> navigations;
+};
+
+class RkWebBrowserBlankTest : public RkWebBrowserTest, public testing::WithParamInterface<BlankRow> {};
+
+TEST_P(RkWebBrowserBlankTest, APageComesAfterABlankPageUnlessTheFlagsSayOtherwise) {
+  CRkWebBrowser browser;
+  Create(browser, GetParam().flags);
+  const std::u16string page = m_server.WideUrl("/page");
+  ASSERT_EQ(browser.Navigate(GetParam().blankAddress ? u"About:BLANK" : page.c_str()), S_OK);
+  ASSERT_TRUE(PumpUntilDocuments(static_cast<int>(GetParam().navigations.size())));
+  std::vector<std::string> expected;
+  for (const std::string& url : GetParam().navigations) expected.push_back(url == "page" ? Utf16ToUtf8(page) : url);
+  EXPECT_EQ(Navigations(), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Flags, RkWebBrowserBlankTest,
+    testing::Values(BlankRow{"Plain", 0, false, {"about:blank", "page"}},
+                    BlankRow{"NoBlankMessages", RKWB_NO_BLANK_FIRST_MESSAGES, false, {"page"}},
+                    BlankRow{"NoBlank", RKWB_NO_BLANK_FIRST, false, {"page"}},
+                    BlankRow{"BlankItself", 0, true, {"About:BLANK"}}),
+    [](const testing::TestParamInfo<BlankRow>& info) { return std::string(info.param.name); });
+
+TEST_F(RkWebBrowserTest, ACompletedPageTellsSecurityTitleAndCompletion) {
+  CRkWebBrowser browser;
+  Create(browser, RKWB_NO_BLANK_FIRST);
+  m_sink->events.clear();
+  m_sink->documentCompleteAnswer = S_FALSE;
+  const std::string page = m_server.Url("/page");
+  ASSERT_EQ(browser.Navigate(Utf8ToUtf16(page).c_str()), S_OK);
+  EXPECT_TRUE(m_sink->events.empty());
+  ASSERT_TRUE(PumpUntilDocuments(1));
+  EXPECT_EQ(m_sink->events,
+            (std::vector<std::string>{"BeforeNavigate " + page, "NavigateComplete " + page, "Secure 0", "Title Page",
+                                      "DocumentComplete " + page, "NavigateComplete " + page}));
+}
+
+TEST_F(RkWebBrowserTest, AnHttpsPageIsSecure) {
+  HttpTestServer tls(HttpTestServer::Transport::kTls);
+  tls.Get("/", [](const httplib::Request&, httplib::Response& response) {
+    response.set_content("<html></html>", "text/html");
+  });
+  webdialogtest::ScopedEnvironment ca("ORVEK_CA_FILE", HttpTestServer::CaFile().c_str());
+  CRkWebBrowser browser;
+  Create(browser, RKWB_NO_BLANK_FIRST);
+  ASSERT_EQ(browser.Navigate(tls.WideUrl("/").c_str()), S_OK);
+  ASSERT_TRUE(PumpUntilDocuments(1));
+  EXPECT_NE(std::find(m_sink->events.begin(), m_sink->events.end(), "Secure 1"), m_sink->events.end());
+  EXPECT_EQ(browser.GetLastNavigateError(), 0u);
+}
+
+TEST_F(RkWebBrowserTest, TheErrorStatusLastsUntilTheNextPageNavigation) {
+  CRkWebBrowser browser;
+  Create(browser);
+  ASSERT_EQ(browser.Navigate(m_server.WideUrl("/missing").c_str()), S_OK);
+  ASSERT_TRUE(PumpUntilDocuments(2));
+  EXPECT_EQ(browser.GetLastNavigateError(), 404u);
+  // The blank page a closing owner shows leaves the status of the page.
+  ASSERT_EQ(browser.NavigateBlank(), S_OK);
+  ASSERT_TRUE(PumpUntilDocuments(3));
+  EXPECT_EQ(browser.GetLastNavigateError(), 404u);
+  ASSERT_EQ(browser.Navigate(m_server.WideUrl("/page").c_str()), S_OK);
+  EXPECT_EQ(browser.GetLastNavigateError(), 0u);
+  const std::u16string refused = u"http://127.0.0.1:" + Utf8ToUtf16(std::to_string(testsupport::UnusedPort())) + u"/";
+  ASSERT_EQ(browser.Navigate(refused.c_str()), S_OK);
+  ASSERT_TRUE(PumpUntilDocuments(7));
+  EXPECT_EQ(browser.GetLastNavigateError(), static_cast<DWORD>(ERROR_INTERNET_CANNOT_CONNECT));
+}
+
+TEST_F(RkWebBrowserTest, RequestsCarryTheWindowsAgentWhichBecomesTheProcesssAgent) {
+  CRkWebBrowser browser;
+  browser.SetUserAgent(u"Host Window Agent/2.0");
+  Create(browser, RKWB_NO_BLANK_FIRST);
+  ASSERT_EQ(browser.Navigate(m_server.WideUrl("/page").c_str()), S_OK);
+  ASSERT_TRUE(PumpUntilDocuments(1));
+  ASSERT_EQ(m_server.RequestCount(), 1u);
+  EXPECT_EQ(m_server.LastRequest().Header("User-Agent"), "Host Window Agent/2.0");
+  EXPECT_EQ(m_server.LastRequest().HeaderCount("User-Agent"), 1u);
+  EXPECT_EQ(platform::inet::ProcessUserAgent(), "Host Window Agent/2.0");
+}
+
+TEST_F(RkWebBrowserTest, DestroyingTheWindowTellsTheSinkOnceAndEndsTheEvents) {
+  CRkWebBrowser browser;
+  Create(browser);
+  ASSERT_EQ(browser.Navigate(m_server.WideUrl("/page").c_str()), S_OK);
+  DestroyWindow(m_parent);
+  platform::PumpMessagesWhile([] { return false; }, 0);
+  EXPECT_EQ(m_sink->events, (std::vector<std::string>{"Create", "Destroy"}));
+  EXPECT_EQ(browser.GetSafeHwnd(), nullptr);
+  EXPECT_EQ(m_server.RequestCount(), 0u);
+}
+
+}  // namespace
