@@ -16,6 +16,7 @@
 #include "platform/ui/WindowStyles.h"
 #include "qsa/base/UrlHelpers.h"
 #include "qsa_helper/BasicLogLog.h"
+#include "qsa_helper/LogRedaction.h"
 
 namespace {
 
@@ -70,8 +71,10 @@ std::string AnsiText(const CString& text) {
 }  // namespace
 
 void LogTextInPieces(const CString& text) {
-  for (int start = 0; start < text.GetLength(); start += kLogPieceChars) {
-    LogPrintf(g_pBasicLog, 7, u"%s", text.Mid(start, kLogPieceChars));
+  if (g_pBasicLog == nullptr || !g_pBasicLog->IsLevelEnabled(7)) return;
+  const CString shown = RedactSecrets(text);
+  for (int start = 0; start < shown.GetLength(); start += kLogPieceChars) {
+    LogPrintf(g_pBasicLog, 7, u"%s", shown.Mid(start, kLogPieceChars));
   }
 }
 

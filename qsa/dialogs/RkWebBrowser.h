@@ -47,7 +47,7 @@ inline constexpr DWORD RKWB_VSCROLL = 0x200000;
 inline constexpr DWORD RKWB_STYLE_GROUP = 0x400000;
 inline constexpr DWORD RKWB_STYLE_TABSTOP = 0x800000;
 
-// Writes a long text at level 7 in pieces of kLogPieceChars, each as its own "%s" line.
+// Writes a long text at level 7, its secrets redacted, in pieces of kLogPieceChars, each as its own "%s" line.
 void LogTextInPieces(const CString& text);
 inline constexpr int kLogPieceChars = 5120;
 

@@ -136,6 +136,15 @@ TEST_F(WebDialogTest, TheHiddenDialogAsksWithTheAgentItWasGiven) {
   EXPECT_EQ(m_server.LastRequest().HeaderCount("User-Agent"), 1u);
 }
 
+TEST_F(WebDialogTest, TheLogShowsTheAddressesWithoutTheirSecrets) {
+  const RunResult result = RunHidden(m_server.WideUrl("/page?user=anna&password=hunter2").c_str());
+  EXPECT_EQ(result.status, 0u);
+  const std::u16string log = m_log.TakeText();
+  EXPECT_NE(log.find(u"NotifyBeforeNavigate"), std::u16string::npos);
+  EXPECT_NE(log.find(u"user=anna"), std::u16string::npos);
+  EXPECT_EQ(log.find(u"hunter2"), std::u16string::npos) << Utf16ToUtf8(log);
+}
+
 TEST_F(WebDialogTest, TheArgumentConstructorSetsModeAndTitle) {
   CRkLoginDlg hidden(nullptr, u"http://127.0.0.1/", kSize, nullptr, TRUE, FALSE, TRUE);
   EXPECT_EQ(hidden.GetMode(), WEBDLG_MODE_HIDDEN);
