@@ -17,7 +17,7 @@
 
 class CRkHttpFile;
 
-// The read buffer's size when the setting gives none that is usable, and the most it may be.
+// The most bytes the read buffer may have, whatever the setting BufferSize asks for.
 inline constexpr DWORD kMaxDownloadBufferBytes = 4u * 1024 * 1024;
 // The resume header with the bytes already in the local file, and the validator's condition on it.
 inline constexpr WCHAR kRangeHeaderFormat[] = u"Range: bytes=%I64d-\r\n";
