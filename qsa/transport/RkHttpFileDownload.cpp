@@ -83,7 +83,10 @@ HRESULT CRkHttpFile::QueryRemoteFile(const CString& url, TRemoteFileStatus* stat
     } else {
       FillRemoteFileStatus(request, target.object, *status, m_transferStatus);
       CString rawHeaders;
-      if (headerLines != nullptr && QueryRawHeaders(request, rawHeaders)) SplitHeaderLines(rawHeaders, *headerLines);
+      if (headerLines != nullptr && QueryRawHeaders(request, rawHeaders)) {
+        headerLines->RemoveAll();
+        SplitHeaderLines(rawHeaders, *headerLines);
+      }
     }
   } catch (HRESULT raised) {
     return raised;

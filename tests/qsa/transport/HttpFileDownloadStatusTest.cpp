@@ -60,12 +60,14 @@ TEST_F(HttpFileDownloadStatus, RemoteStatusFailsForMissingArgumentsAndAnswersFro
 
 TEST_F(HttpFileDownloadStatus, QueryGivesTheHeaderLinesWithoutReadingTheBody) {
   CStringArray lines;
+  lines.Add(u"X-Left-Over: 1");
   ASSERT_EQ(m_file.QueryRemoteFile(Url("/media/clip.mp4?id=3"), &m_status, &lines, 0), S_OK);
   EXPECT_EQ(m_status.m_size, 4321u);
   EXPECT_EQ(m_status.m_mtime, kServedModified);
   EXPECT_EQ(Text(CRkHttpFile::GetHeaderValue(lines, u"Content-Type")), u"video/mp4");
   ASSERT_GT(lines.GetSize(), 0);
   EXPECT_EQ(Text(lines[0]).rfind(u"HTTP/1.", 0), 0u);
+  EXPECT_TRUE(CRkHttpFile::GetHeaderValue(lines, u"X-Left-Over").IsEmpty());
   for (INT_PTR i = 0; i < lines.GetSize(); ++i) {
     EXPECT_FALSE(lines[i].IsEmpty());
     EXPECT_EQ(lines[i].FindOneOf(u"\r\n"), -1);
