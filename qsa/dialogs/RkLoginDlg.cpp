@@ -39,7 +39,6 @@ CRkLoginDlg::CRkLoginDlg(CWnd* parent, const CString& url, SIZE clientSize, LPCW
                          BOOL hidden)
     : CDialog(IDD_WEBDLG, parent), m_clientSize(clientSize), m_title(title == nullptr ? u"" : title), m_hidden(hidden) {
   Init();
-  m_rect = RECT{};
   if (m_title.IsEmpty()) m_title = GetProductName(GetHostExecutablePath());
   m_style = resizable ? kResizableStyle : kFixedStyle;
   if (hidden) m_mode = WEBDLG_MODE_HIDDEN;
@@ -51,7 +50,6 @@ void CRkLoginDlg::Init() {
   m_mode = WEBDLG_MODE_STANDARD;
   m_style = 0;
   m_flags = 0;
-  m_webView2Switch = ReadIeSetting(u"enable_webview2", 1);
   m_ieController = std::shared_ptr<RkWebBrowserController>(new RkWebBrowserController,
                                                            [](RkWebBrowserController* controller) {
                                                              controller->Release();

@@ -77,11 +77,9 @@ class CRkLoginDlg : public CDialog {
   SIZE m_clientSize{};
   CString m_title;
   BOOL m_hidden = FALSE;
-  RECT m_rect{};
   DWORD m_style = 0;
   DWORD m_flags = 0;
   DWORD m_mode = WEBDLG_MODE_STANDARD;
-  int m_webView2Switch = 1;
   std::shared_ptr<RkWebBrowserController> m_ieController;
   BOOL m_webView2Active = FALSE;
 };

@@ -41,7 +41,6 @@ struct InterfaceId<IRkNotifyEvents> {
 // Creation flags of CRkWebBrowser::Create.
 inline constexpr DWORD RKWB_NO_BLANK_FIRST_MESSAGES = 0x2;
 inline constexpr DWORD RKWB_NO_BLANK_FIRST = 0x4;
-inline constexpr DWORD RKWB_HOST_MENU_ONLY = 0x10;
 inline constexpr DWORD RKWB_HSCROLL = 0x100000;
 inline constexpr DWORD RKWB_VSCROLL = 0x200000;
 inline constexpr DWORD RKWB_STYLE_GROUP = 0x400000;

@@ -9,7 +9,6 @@
 #include "platform/ui/WindowPlacement.h"
 #include "platform/ui/WindowState.h"
 #include "platform/ui/WindowTree.h"
-#include "qsa/base/BrowserLaunch.h"
 #include "qsa/base/StringSplit.h"
 #include "qsa/base/UrlHelpers.h"
 #include "qsa/dialogs/RkLoginDlg.h"
@@ -228,17 +227,9 @@ HRESULT STDMETHODCALLTYPE RkWebBrowserController::NotifyNewWindow(BSTR openerUrl
   text.Format(u"NotifyNewWindow(UrlContext: %s Url: %s)\n", openerUrl == nullptr ? u"" : openerUrl, address);
   LogTextInPieces(text);
   if (cancel == nullptr) return S_OK;
-  if (!m_popupSwitch) {
-    PostToDialog(WM_WEBDLG_NAVIGATE, reinterpret_cast<WPARAM>(SysAllocString(address.GetString())), 0);
-    *cancel = VARIANT_TRUE;
-    return S_OK;
-  }
-  *cancel = VARIANT_FALSE;
-  if (m_mode == WEBDLG_MODE_POPUP) {
-    *cancel = VARIANT_TRUE;
-    OpenUrlInDefaultBrowser(address.GetString());
-    Close();
-  }
+  // The page opens in place of the current one.
+  PostToDialog(WM_WEBDLG_NAVIGATE, reinterpret_cast<WPARAM>(SysAllocString(address.GetString())), 0);
+  *cancel = VARIANT_TRUE;
   return S_OK;
 }
 

@@ -58,9 +58,6 @@ class RkWebBrowserController : public IRkNotifyEvents {
   const CString& GetCurrentUrl() const { return m_currentUrl; }
   DWORD GetMode() const { return m_mode; }
   void SetMode(DWORD mode) { m_mode = mode; }
-  void SetPopupSwitch(BOOL on) { m_popupSwitch = on; }
-  BOOL IsClosing() const { return m_closing; }
-  void ClearClosing() { m_closing = FALSE; }
   CRkWebBrowser& GetBrowserWindow() { return m_browserWindow; }
   HWND GetBrowserHwnd() const { return m_hBrowserWindow; }
   // The browser window's navigation error status: 0 when the page was reached.
@@ -85,7 +82,6 @@ class RkWebBrowserController : public IRkNotifyEvents {
   BOOL m_closeReached = FALSE;
   CString m_closeUrls;
   BOOL m_closing = FALSE;
-  BOOL m_popupSwitch = FALSE;
   DWORD m_mode = 0;
   LONG m_references = 1;
 };

@@ -219,6 +219,17 @@ TEST_F(WebBrowserControlTest, QueuedNavigationsRunOneAfterTheOtherAndStopDropsTh
   EXPECT_EQ(server_.RequestCount(), 1u);
 }
 
+TEST_F(WebBrowserControlTest, Navigate2TakesTheAddressAsAVariant) {
+  CComVariant url(server_.WideUrl("/page").c_str());
+  CComVariant headers(u"X-Extra: 2\r\n");
+  ASSERT_EQ(control_->Navigate2(&url, nullptr, nullptr, nullptr, &headers), S_OK);
+  ASSERT_TRUE(browsertest::PumpUntil(*sink_, "DocumentComplete"));
+  EXPECT_EQ(Location(), server_.WideUrl("/page"));
+  EXPECT_EQ(server_.LastRequest().Header("X-Extra"), "2");
+  CComVariant number(5);
+  EXPECT_EQ(control_->Navigate2(&number, nullptr, nullptr, nullptr, nullptr), E_INVALIDARG);
+}
+
 TEST_F(WebBrowserControlTest, ARedirectEndsAtItsTargetAddress) {
   server_.Get("/moved", [](const httplib::Request&, httplib::Response& response) {
     response.set_redirect("/page");
