@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -46,6 +48,32 @@ class ProgressOwner : public IRkNotifyStatus, public IRkNotifyStatusEx {
 };
 
 class HttpFileDownload : public DownloadTest {};
+
+// An environment variable set (or removed, for null) while the scope lives.
+class ScopedEnvironment {
+ public:
+  ScopedEnvironment(const char* name, const char* value) : m_name(name) {
+    if (const char* previous = std::getenv(name)) m_previous = previous;
+    if (value != nullptr) {
+      setenv(name, value, 1);
+    } else {
+      unsetenv(name);
+    }
+  }
+  ~ScopedEnvironment() {
+    if (m_previous) {
+      setenv(m_name.c_str(), m_previous->c_str(), 1);
+    } else {
+      unsetenv(m_name.c_str());
+    }
+  }
+  ScopedEnvironment(const ScopedEnvironment&) = delete;
+  ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+
+ private:
+  std::string m_name;
+  std::optional<std::string> m_previous;
+};
 
 TEST_F(HttpFileDownload, FreshFileArrivesByteForByteInAFolderThatIsCreated) {
   ServedFile served(m_server, "/media/photo.jpg", MakeBody(300000));
@@ -283,6 +311,29 @@ TEST_F(HttpFileDownload, AnswerLongerThanTheAnnouncedSizeIsNotTakenForTheFile) {
   EXPECT_LE(file.GetTransferStatus().m_bytesDone, 5000);
   EXPECT_NE(file.GetTransferStatus().m_percent, 100u);
   for (int percent : owner.percents) EXPECT_LT(percent, 100);
+}
+
+TEST_F(HttpFileDownload, SecureAddressIsDownloadedAndResumedOverTls) {
+  testsupport::HttpTestServer tls(testsupport::HttpTestServer::Transport::kTls);
+  ServedFile served(tls, "/s.bin", MakeBody(60000));
+  ScopedEnvironment ca("ORVEK_CA_FILE", testsupport::HttpTestServer::CaFile().c_str());
+  const CString url(tls.WideUrl("/s.bin"));
+  WriteLocal("s.bin", served.Body().substr(0, 20000));
+  WriteRecord("s.bin", tls.WideUrl("/s.bin"), ServedFile::kETag);
+  CRkHttpFile file;
+  ASSERT_EQ(file.Download(url, kFolder, FALSE, nullptr, 0), S_OK);
+  EXPECT_EQ(ReadLocal("s.bin"), served.Body());
+  EXPECT_EQ(tls.LastRequest().Header("Range"), "bytes=20000-");
+}
+
+TEST_F(HttpFileDownload, SecureAddressWithAnUnknownAuthorityIsNotConnectedAndLeavesNoFile) {
+  testsupport::HttpTestServer tls(testsupport::HttpTestServer::Transport::kTls);
+  ServedFile served(tls, "/s.bin", "secret");
+  ScopedEnvironment ca("ORVEK_CA_FILE", nullptr);
+  CRkHttpFile file;
+  EXPECT_EQ(file.Download(CString(tls.WideUrl("/s.bin")), kFolder, FALSE, nullptr, 0), QSA_E_NOT_CONNECTED);
+  EXPECT_FALSE(Exists("s.bin"));
+  EXPECT_EQ(tls.RequestCount(), 0u);
 }
 
 TEST_F(HttpFileDownload, OfflineCheckStopsBeforeAnythingIsSent) {
