@@ -1,4 +1,4 @@
-// Shared pieces of the download tests: a served file with its version validator whose answers to byte ranges a
+// Shared fixtures of the download tests: a served file with its version validator whose answers to byte ranges a
 // test chooses, an application with the settings store below a temporary ORVEK_ROOT, and the local files of drive
 // C: read back as bytes.
 #pragma once
@@ -21,7 +21,7 @@ namespace downloadtest {
 
 inline std::u16string Text(const CString& text) { return std::u16string(text.GetString(), text.GetLength()); }
 
-// Bytes of every value, in an order that shows a shifted or repeated piece.
+// Bytes of every value, in an order that shows a shifted or repeated run.
 inline std::string MakeBody(size_t size) {
   std::string body(size, '\0');
   for (size_t i = 0; i < size; ++i) body[i] = static_cast<char>((i * 7 + i / 251) & 0xFF);
