@@ -211,6 +211,13 @@ TEST_F(StandardWebDialogTest, TheSecureIndicatorFollowsThePage) {
   EXPECT_EQ(indicator->GetStyle() & WS_VISIBLE, 0u);
   EXPECT_EQ(dialog.GetDlgItem(IDCLOSE)->GetStyle() & WS_VISIBLE, 0u);
   EXPECT_NE(dialog.GetDlgItem(IDC_WEBDLG_STATUS)->GetStyle() & WS_VISIBLE, 0u);
+  ASSERT_NE(dialog.GetDlgItem(IDC_WEBDLG_FRAME), nullptr);
+  CString closeText;
+  dialog.GetDlgItem(IDCLOSE)->GetWindowText(closeText);
+  EXPECT_EQ(std::u16string(closeText.GetString()), u"Schließen");
+  CString caption;
+  dialog.GetWindowText(caption);
+  EXPECT_EQ(std::u16string(caption.GetString()), u"Standard");
   dialog.DestroyWindow();
 }
 
