@@ -24,7 +24,7 @@ constexpr WCHAR kAboutBlank[] = u"about:blank";
 constexpr WCHAR kHttpsPrefix[] = u"https://";
 // The control's id below the browser window.
 constexpr UINT kControlId = static_cast<UINT>(-1);
-// The two extra window styles of the creation flags.
+// The scroll-bar flags, which only the control takes.
 constexpr DWORD kScrollFlags = RKWB_HSCROLL | RKWB_VSCROLL;
 
 // The plain window class of the browser window; the control fills it.
@@ -49,15 +49,6 @@ DWORD ExtraStyle(DWORD flags) {
   return style;
 }
 
-CString VariantText(const VARIANT* value) {
-  if (value == nullptr) return CString();
-  if (value->vt == VT_BSTR) return CString(value->bstrVal == nullptr ? u"" : value->bstrVal);
-  if (value->vt == (VT_BYREF | VT_VARIANT)) return VariantText(value->pvarVal);
-  CComVariant text;
-  if (FAILED(VariantChangeType(&text, value, 0, VT_BSTR))) return CString();
-  return CString(text.bstrVal == nullptr ? u"" : text.bstrVal);
-}
-
 // The agent as 8-bit text in the thread's code page.
 std::string AnsiText(const CString& text) {
   const int bytes = WideCharToMultiByte(CP_ACP, 0, text.GetString(), text.GetLength(), nullptr, 0, nullptr, nullptr);
@@ -69,6 +60,15 @@ std::string AnsiText(const CString& text) {
 }
 
 }  // namespace
+
+CString VariantText(const VARIANT* value) {
+  if (value == nullptr) return CString();
+  if (value->vt == VT_BSTR) return CString(value->bstrVal == nullptr ? u"" : value->bstrVal);
+  if (value->vt == (VT_BYREF | VT_VARIANT)) return VariantText(value->pvarVal);
+  CComVariant text;
+  if (FAILED(VariantChangeType(&text, value, 0, VT_BSTR))) return CString();
+  return CString(text.bstrVal == nullptr ? u"" : text.bstrVal);
+}
 
 void LogTextInPieces(const CString& text) {
   if (g_pBasicLog == nullptr || !g_pBasicLog->IsLevelEnabled(7)) return;
@@ -110,8 +110,6 @@ HRESULT CRkWebBrowser::Create(IRkNotifyEvents* sink, HWND parent, const RECT* re
   m_CreateFlags = flags;
   m_pNotify = sink;
   m_windowName = name;
-  m_hParent = parent;
-  m_pParent = parentWindow;
   const DWORD style = WS_CHILD | WS_VISIBLE | ExtraStyle(flags);
   if (!RegisterBrowserWindowClass() || !CWnd::Create(kBrowserWindowClass, name, style, *rect, parentWindow, kControlId)) {
     return E_FAIL;

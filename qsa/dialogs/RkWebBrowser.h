@@ -46,6 +46,9 @@ inline constexpr DWORD RKWB_VSCROLL = 0x200000;
 inline constexpr DWORD RKWB_STYLE_GROUP = 0x400000;
 inline constexpr DWORD RKWB_STYLE_TABSTOP = 0x800000;
 
+// The text of an event's argument: a VT_BSTR, one it refers to, or another kind converted; empty when none.
+CString VariantText(const VARIANT* value);
+
 // Writes a long text at level 7, its secrets redacted, in pieces of kLogPieceChars, each as its own "%s" line.
 void LogTextInPieces(const CString& text);
 inline constexpr int kLogPieceChars = 5120;
@@ -113,7 +116,5 @@ class CRkWebBrowser : public CWnd, public CRkHttpFile {
   DWORD m_CreateFlags = 0;
   CComPtr<IRkNotifyEvents> m_pNotify;
   CString m_windowName;
-  HWND m_hParent = nullptr;
-  CWnd* m_pParent = nullptr;
   CEventSink m_events{*this};
 };

@@ -4,10 +4,8 @@
 #include "platform/com/SafeArray.h"
 #include "platform/mfc/AfxInet.h"
 #include "platform/types/Interlocked.h"
-#include "platform/types/WideCrt.h"
 #include "platform/ui/MessagePost.h"
 #include "platform/ui/WindowPlacement.h"
-#include "platform/ui/WindowState.h"
 #include "platform/ui/WindowTree.h"
 #include "qsa/base/StringSplit.h"
 #include "qsa/base/UrlHelpers.h"
@@ -23,13 +21,6 @@ constexpr LPARAM kCloseDelayMs = 4000;
 constexpr DWORD kBrowserStyleFlags = 0x00F00000;
 // The longest POST data shown in the log.
 constexpr ULONG kMaxLoggedPostBytes = 64 * 1024;
-
-CString VariantText(const VARIANT* value) {
-  if (value == nullptr) return CString();
-  if (value->vt == VT_BSTR) return CString(value->bstrVal == nullptr ? u"" : value->bstrVal);
-  if (value->vt == (VT_BYREF | VT_VARIANT)) return VariantText(value->pvarVal);
-  return CString();
-}
 
 // POST data of a navigation: the bytes of a byte array read as 8-bit text, unescaped; else empty.
 CString PostDataText(const VARIANT* value) {
