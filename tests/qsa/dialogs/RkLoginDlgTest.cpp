@@ -198,6 +198,12 @@ TEST_F(StandardWebDialogTest, AClosePageEndsTheDialogAndTheStandardAgentReplaces
   EXPECT_EQ(RunStandard(kCloseUrl, {}), static_cast<int>(WEBDLG_CLOSE_ID));
 }
 
+TEST_F(StandardWebDialogTest, AModalRunEndsByItselfAtTheCloseAddress) {
+  CRkLoginDlg dialog(nullptr, kCloseUrl, kSize, u"Modal", TRUE, FALSE, FALSE);
+  EXPECT_EQ(dialog.DoModal(), static_cast<INT_PTR>(WEBDLG_CLOSE_ID));
+  EXPECT_EQ(dialog.GetSafeHwnd(), nullptr);
+}
+
 TEST_F(StandardWebDialogTest, TheSecureIndicatorFollowsThePage) {
   CRkLoginDlg dialog(nullptr, u"about:blank", kSize, u"Standard", FALSE, FALSE, FALSE);
   ASSERT_TRUE(dialog.Create(IDD_WEBDLG, nullptr));
