@@ -14,10 +14,11 @@
 
 namespace webdialogtest {
 
-// Moves the platform clock on by kStepMs every real millisecond while it lives.
+// Moves the platform clock on by kStepMs every real millisecond while it lives: the four seconds pass in about a
+// fifth of a second, while the Internet layer's 30-second waits still last more than a real second.
 class FastClock {
  public:
-  static constexpr ULONGLONG kStepMs = 40;
+  static constexpr ULONGLONG kStepMs = 20;
 
   FastClock() : m_clock(SYSTEMTIME{2026, 12, 6, 26, 8, 0, 0, 0}, 1000) {
     m_thread = std::thread([this] {
