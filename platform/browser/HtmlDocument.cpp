@@ -97,8 +97,8 @@ std::u16string AttributeText(const xmlNode* element, const xmlAttr* attribute) {
 }
 
 // One element of a page; it keeps the page alive.
-class HtmlElement final : public ComObject<HtmlElement, Answers<IDispatch, IHTMLElement>,
-                                           DispatchWithoutTypeInfo<IHTMLElement>> {
+class HtmlElement final
+    : public ComObject<HtmlElement, Answers<IDispatch, IHTMLElement>, DispatchWithoutTypeInfo<IHTMLElement>> {
  public:
   HtmlElement(std::shared_ptr<ParsedPage> page, const xmlNode* node) : m_page(std::move(page)), m_node(node) {}
 
@@ -154,8 +154,7 @@ HtmlDocument* HtmlDocument::Parse(std::string_view body, std::u16string_view url
     const std::string address = Utf16ToUtf8(url);
     page->tree.reset(htmlReadMemory(body.data(), static_cast<int>(body.size()), address.c_str(),
                                     encoding.empty() ? nullptr : encoding.c_str(),
-                                    HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING |
-                                        HTML_PARSE_NONET));
+                                    HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET));
   }
   return new HtmlDocument(std::move(page));
 }

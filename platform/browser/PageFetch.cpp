@@ -81,10 +81,9 @@ FetchedPage FetchPage(std::u16string_view url, std::u16string_view headers, std:
   }
   const std::u16string address(url);
   const std::u16string lines(headers);
-  InternetHandle request(InternetOpenUrlW(session.get(), address.c_str(), lines.empty() ? nullptr : lines.c_str(),
-                                          static_cast<DWORD>(lines.size()),
-                                          INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE | INTERNET_FLAG_NO_UI,
-                                          0));
+  InternetHandle request(InternetOpenUrlW(
+      session.get(), address.c_str(), lines.empty() ? nullptr : lines.c_str(), static_cast<DWORD>(lines.size()),
+      INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE | INTERNET_FLAG_NO_UI, 0));
   if (!request) {
     page.navigationError = GetLastError();
     return page;

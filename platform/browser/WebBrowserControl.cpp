@@ -82,8 +82,8 @@ HRESULT WebBrowserControl::Create(HWND parent, const RECT* rect, LPCWSTR name, D
   if (!RegisterWindowClass()) return E_FAIL;
   WebBrowserControl* created = new WebBrowserControl(sink);
   const HWND window = CreateWindowExW(0, kWebBrowserWindowClass, name == nullptr ? u"" : name, WS_CHILD | style,
-                                      rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top,
-                                      parent, reinterpret_cast<HMENU>(static_cast<UINT_PTR>(id)), nullptr, nullptr);
+                                      rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top, parent,
+                                      reinterpret_cast<HMENU>(static_cast<UINT_PTR>(id)), nullptr, nullptr);
   if (window == nullptr) {
     created->Release();
     return E_FAIL;
@@ -125,8 +125,7 @@ HRESULT WebBrowserControl::Queue(std::u16string_view url, const VARIANT* flags, 
   return PostMessageW(m_window, kRunNavigationMessage, 0, 0) ? S_OK : E_FAIL;
 }
 
-HRESULT STDMETHODCALLTYPE WebBrowserControl::Navigate(BSTR url, VARIANT* flags, VARIANT*, VARIANT*,
-                                                      VARIANT* headers) {
+HRESULT STDMETHODCALLTYPE WebBrowserControl::Navigate(BSTR url, VARIANT* flags, VARIANT*, VARIANT*, VARIANT* headers) {
   return Queue(BstrView(url), flags, headers);
 }
 

@@ -17,8 +17,8 @@ namespace platform::browser {
 // The class name of the control's window.
 inline constexpr WCHAR kWebBrowserWindowClass[] = u"OrvekWebBrowserControl";
 
-class WebBrowserControl final : public ComObject<WebBrowserControl, Answers<IDispatch, IWebBrowser2>,
-                                                 DispatchWithoutTypeInfo<IWebBrowser2>> {
+class WebBrowserControl final
+    : public ComObject<WebBrowserControl, Answers<IDispatch, IWebBrowser2>, DispatchWithoutTypeInfo<IWebBrowser2>> {
  public:
   // Creates the control's window (WS_CHILD | style) below parent at rect with the name and control id; the sink
   // (may be null) gets a reference. The window holds a reference to the control until it is destroyed.

@@ -74,8 +74,8 @@ struct IWebBrowser2 : public IDispatch {
   virtual HRESULT STDMETHODCALLTYPE get_LocationURL(BSTR* url) = 0;
   virtual HRESULT STDMETHODCALLTYPE get_Busy(VARIANT_BOOL* busy) = 0;
   // As Navigate, with the address as a VT_BSTR variant.
-  virtual HRESULT STDMETHODCALLTYPE Navigate2(VARIANT* url, VARIANT* flags, VARIANT* targetFrameName,
-                                              VARIANT* postData, VARIANT* headers) = 0;
+  virtual HRESULT STDMETHODCALLTYPE Navigate2(VARIANT* url, VARIANT* flags, VARIANT* targetFrameName, VARIANT* postData,
+                                              VARIANT* headers) = 0;
   virtual HRESULT STDMETHODCALLTYPE get_ReadyState(READYSTATE* state) = 0;
 };
 

@@ -4,10 +4,10 @@
 #include "platform/mfc/CException.h"
 #include "platform/mfc/CWinApp.h"
 #include "platform/ui/KeyState.h"
-#include "platform/ui/Window.h"
-#include "platform/ui/WindowPlacement.h"
 #include "platform/ui/MessageBox.h"
+#include "platform/ui/Window.h"
 #include "platform/ui/WindowLong.h"
+#include "platform/ui/WindowPlacement.h"
 #include "platform/ui/WindowStyles.h"
 #include "qsa/base/FileHelpers.h"
 #include "qsa/base/RkIniParser.h"
@@ -50,10 +50,8 @@ void CRkLoginDlg::Init() {
   m_mode = WEBDLG_MODE_STANDARD;
   m_style = 0;
   m_flags = 0;
-  m_ieController = std::shared_ptr<RkWebBrowserController>(new RkWebBrowserController,
-                                                           [](RkWebBrowserController* controller) {
-                                                             controller->Release();
-                                                           });
+  m_ieController = std::shared_ptr<RkWebBrowserController>(
+      new RkWebBrowserController, [](RkWebBrowserController* controller) { controller->Release(); });
 }
 
 CRkLoginDlg::~CRkLoginDlg() {

@@ -41,8 +41,8 @@ class CRkLoginDlg : public CDialog {
  public:
   // Mode 3, or 2 (hidden) when hidden is set. A null or empty title becomes the host program's product name. The
   // XML result filter comes with the MIME filter, which this build does not install yet.
-  CRkLoginDlg(CWnd* parent, const CString& url, SIZE clientSize, LPCWSTR title, BOOL resizable,
-              BOOL xmlResultFilter, BOOL hidden);
+  CRkLoginDlg(CWnd* parent, const CString& url, SIZE clientSize, LPCWSTR title, BOOL resizable, BOOL xmlResultFilter,
+              BOOL hidden);
   ~CRkLoginDlg() override;
 
   // A non-empty agent becomes the IE browser's agent and the process's URL-moniker agent.

@@ -10,9 +10,9 @@
 #include "platform/types/WideCrt.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/WindowClass.h"
-#include "platform/ui/WindowProcedure.h"
 #include "platform/ui/WindowMessages.h"
 #include "platform/ui/WindowPlacement.h"
+#include "platform/ui/WindowProcedure.h"
 #include "platform/ui/WindowStyles.h"
 #include "qsa/base/UrlHelpers.h"
 #include "qsa_helper/BasicLogLog.h"
@@ -111,7 +111,8 @@ HRESULT CRkWebBrowser::Create(IRkNotifyEvents* sink, HWND parent, const RECT* re
   m_pNotify = sink;
   m_windowName = name;
   const DWORD style = WS_CHILD | WS_VISIBLE | ExtraStyle(flags);
-  if (!RegisterBrowserWindowClass() || !CWnd::Create(kBrowserWindowClass, name, style, *rect, parentWindow, kControlId)) {
+  if (!RegisterBrowserWindowClass() ||
+      !CWnd::Create(kBrowserWindowClass, name, style, *rect, parentWindow, kControlId)) {
     return E_FAIL;
   }
   return m_control ? S_OK : E_FAIL;
@@ -140,8 +141,8 @@ int CRkWebBrowser::OnCreate() {
   RECT client{};
   ::GetClientRect(m_hWnd, &client);
   const DWORD style = WS_CHILD | WS_VISIBLE | ExtraStyle(m_CreateFlags) | (m_CreateFlags & kScrollFlags);
-  if (FAILED(platform::browser::WebBrowserControl::Create(m_hWnd, &client, m_windowName.GetString(), style,
-                                                          kControlId, &m_events, &m_control))) {
+  if (FAILED(platform::browser::WebBrowserControl::Create(m_hWnd, &client, m_windowName.GetString(), style, kControlId,
+                                                          &m_events, &m_control))) {
     return -1;
   }
   if (CComPtr<IRkNotifyEvents> sink = Sink()) sink->NotifyCreate(m_hWnd, m_control);
@@ -218,16 +219,16 @@ void CRkWebBrowser::OnDocumentComplete(VARIANT* url) {
   if (sink->NotifyDocumentComplete(url) == S_FALSE) sink->NotifyNavigateComplete(url);
 }
 
-void CRkWebBrowser::OnNavigateError(VARIANT* url, VARIANT* targetFrameName, VARIANT* statusCode,
-                                    VARIANT_BOOL* cancel) {
+void CRkWebBrowser::OnNavigateError(VARIANT* url, VARIANT* targetFrameName, VARIANT* statusCode, VARIANT_BOOL* cancel) {
   const CString address = VariantText(url);
   if (address.IsEmpty()) return;
   const CString status = VariantText(statusCode);
   const DWORD code = static_cast<DWORD>(wcstol(status.GetString(), nullptr, 10));
   CString text;
-  text.Format(u"CRkWebBrowser::OnNavigateError\n\t url: %s\n\t target frame: %s\n\t status: %s(0x%08lx)\n\t cancel: %s\n",
-              UnescapeUrl(address.GetString()), UnescapeUrl(VariantText(targetFrameName).GetString()), status, code,
-              cancel != nullptr && *cancel == VARIANT_TRUE ? u"true" : u"false");
+  text.Format(
+      u"CRkWebBrowser::OnNavigateError\n\t url: %s\n\t target frame: %s\n\t status: %s(0x%08lx)\n\t cancel: %s\n",
+      UnescapeUrl(address.GetString()), UnescapeUrl(VariantText(targetFrameName).GetString()), status, code,
+      cancel != nullptr && *cancel == VARIANT_TRUE ? u"true" : u"false");
   LogTextInPieces(text);
   m_LastNavigateError = code;
 }

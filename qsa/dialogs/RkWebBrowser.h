@@ -17,8 +17,7 @@ struct IRkNotifyEvents : public IUnknown {
   // S_OK: the window stays; S_FALSE: it may close.
   virtual HRESULT STDMETHODCALLTYPE NotifyWindowClosing() = 0;
   virtual HRESULT STDMETHODCALLTYPE NotifyBeforeNavigate(VARIANT* url, VARIANT* flags, VARIANT* targetFrameName,
-                                                         VARIANT* postData, VARIANT* headers,
-                                                         VARIANT_BOOL* cancel) = 0;
+                                                         VARIANT* postData, VARIANT* headers, VARIANT_BOOL* cancel) = 0;
   virtual HRESULT STDMETHODCALLTYPE NotifyNavigateComplete(VARIANT* url) = 0;
   virtual HRESULT STDMETHODCALLTYPE NotifyStatusText(BSTR text) = 0;
   virtual HRESULT STDMETHODCALLTYPE NotifyProgress(long progress, long maximum) = 0;
@@ -94,8 +93,8 @@ class CRkWebBrowser : public CWnd, public CRkHttpFile {
                                            VARIANT* postData, VARIANT* headers, VARIANT_BOOL* cancel) override;
     void STDMETHODCALLTYPE NavigateComplete2(IDispatch* pDisp, VARIANT* url) override;
     void STDMETHODCALLTYPE DocumentComplete(IDispatch* pDisp, VARIANT* url) override;
-    void STDMETHODCALLTYPE NavigateError(IDispatch* pDisp, VARIANT* url, VARIANT* targetFrameName,
-                                         VARIANT* statusCode, VARIANT_BOOL* cancel) override;
+    void STDMETHODCALLTYPE NavigateError(IDispatch* pDisp, VARIANT* url, VARIANT* targetFrameName, VARIANT* statusCode,
+                                         VARIANT_BOOL* cancel) override;
 
    private:
     CRkWebBrowser& m_owner;

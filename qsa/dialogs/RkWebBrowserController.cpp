@@ -185,13 +185,13 @@ HRESULT STDMETHODCALLTYPE RkWebBrowserController::NotifyWindowClosing() {
   return S_OK;
 }
 
-HRESULT STDMETHODCALLTYPE RkWebBrowserController::NotifyBeforeNavigate(VARIANT* url, VARIANT*,
-                                                                       VARIANT* targetFrameName, VARIANT* postData,
-                                                                       VARIANT* headers, VARIANT_BOOL* cancel) {
+HRESULT STDMETHODCALLTYPE RkWebBrowserController::NotifyBeforeNavigate(VARIANT* url, VARIANT*, VARIANT* targetFrameName,
+                                                                       VARIANT* postData, VARIANT* headers,
+                                                                       VARIANT_BOOL* cancel) {
   RememberUrl(url);
   CString text;
-  text.Format(u"NotifyBeforeNavigate\n\tURL: %s\n\tPostData: %s\n\tHeaders: %s\n\tTargetFrameName: %s\n",
-              m_currentUrl, PostDataText(postData), VariantText(headers), VariantText(targetFrameName));
+  text.Format(u"NotifyBeforeNavigate\n\tURL: %s\n\tPostData: %s\n\tHeaders: %s\n\tTargetFrameName: %s\n", m_currentUrl,
+              PostDataText(postData), VariantText(headers), VariantText(targetFrameName));
   LogTextInPieces(text);
   if (IsCloseUrl(m_currentUrl)) {
     if (m_closing && cancel != nullptr) *cancel = VARIANT_TRUE;

@@ -83,8 +83,8 @@ class ParentWindow {
       return RegisterClassW(&windowClass) != 0;
     }();
     EXPECT_TRUE(registered);
-    window_ = CreateWindowExW(0, u"BrowserTestParent", u"parent", WS_OVERLAPPEDWINDOW, 0, 0, 400, 300, nullptr,
-                              nullptr, nullptr, nullptr);
+    window_ = CreateWindowExW(0, u"BrowserTestParent", u"parent", WS_OVERLAPPEDWINDOW, 0, 0, 400, 300, nullptr, nullptr,
+                              nullptr, nullptr);
   }
   ~ParentWindow() {
     if (IsWindow(window_)) DestroyWindow(window_);
@@ -99,8 +99,7 @@ class ParentWindow {
 
 // Handles the thread's messages until the sink has seen count events of that name (at most a few seconds).
 inline bool PumpUntil(const RecordingSink& sink, const std::string& name, size_t count = 1) {
-  const platform::PumpResult result =
-      platform::PumpMessagesWhile([&] { return sink.Count(name) < count; }, 20000);
+  const platform::PumpResult result = platform::PumpMessagesWhile([&] { return sink.Count(name) < count; }, 20000);
   return result == platform::PumpResult::kConditionMet;
 }
 

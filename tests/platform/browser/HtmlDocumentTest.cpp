@@ -91,17 +91,24 @@ TEST_P(HtmlDocumentEncodingTest, TheTitleIsReadInTheEncodingThePageNames) {
 INSTANTIATE_TEST_SUITE_P(
     Encodings, HtmlDocumentEncodingTest,
     testing::Values(
-        EncodingRow{"Utf8ByDefault", "<title>Gr\xC3\xBC\xC3\x9F" "e</title>", u"text/html", u"Grüße"},
-        EncodingRow{"CharsetOfTheHeader", "<title>Gr\xFC\xDF" "e</title>", u"text/html; charset=ISO-8859-1",
-                    u"Grüße"},
-        EncodingRow{"QuotedCharset", "<title>Gr\xFC\xDF" "e</title>", u"text/html; charset=\"windows-1252\"",
-                    u"Grüße"},
+        EncodingRow{"Utf8ByDefault",
+                    "<title>Gr\xC3\xBC\xC3\x9F"
+                    "e</title>",
+                    u"text/html", u"Grüße"},
+        EncodingRow{"CharsetOfTheHeader",
+                    "<title>Gr\xFC\xDF"
+                    "e</title>",
+                    u"text/html; charset=ISO-8859-1", u"Grüße"},
+        EncodingRow{"QuotedCharset",
+                    "<title>Gr\xFC\xDF"
+                    "e</title>",
+                    u"text/html; charset=\"windows-1252\"", u"Grüße"},
         EncodingRow{"MetaTag",
                     "<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=iso-8859-1\">"
-                    "<title>Gr\xFC\xDF" "e</title></head></html>",
+                    "<title>Gr\xFC\xDF"
+                    "e</title></head></html>",
                     u"text/html", u"Grüße"},
-        EncodingRow{"RepairedMarkup", "<html><head><title>Open <b>bold</title><body><p>x", u"text/html",
-                    u"Open bold"},
+        EncodingRow{"RepairedMarkup", "<html><head><title>Open <b>bold</title><body><p>x", u"text/html", u"Open bold"},
         EncodingRow{"NoTitle", "<html><body>no title</body></html>", u"text/html", u""}),
     [](const testing::TestParamInfo<EncodingRow>& info) { return std::string(info.param.name); });
 

@@ -172,9 +172,8 @@ INSTANTIATE_TEST_SUITE_P(Failures, WebBrowserFailureTest, testing::ValuesIn(kFai
 
 TEST_F(WebBrowserControlTest, ATrustedTlsServerLoadsWithoutError) {
   HttpTestServer tls(HttpTestServer::Transport::kTls);
-  tls.Get("/page", [](const httplib::Request&, httplib::Response& response) {
-    response.set_content(kPage, "text/html");
-  });
+  tls.Get("/page",
+          [](const httplib::Request&, httplib::Response& response) { response.set_content(kPage, "text/html"); });
   browsertest::ScopedEnvironment ca("ORVEK_CA_FILE", HttpTestServer::CaFile().c_str());
   ASSERT_EQ(Navigate(tls.WideUrl("/page")), S_OK);
   ASSERT_TRUE(browsertest::PumpUntil(*sink_, "DocumentComplete"));
@@ -231,9 +230,7 @@ TEST_F(WebBrowserControlTest, Navigate2TakesTheAddressAsAVariant) {
 }
 
 TEST_F(WebBrowserControlTest, ARedirectEndsAtItsTargetAddress) {
-  server_.Get("/moved", [](const httplib::Request&, httplib::Response& response) {
-    response.set_redirect("/page");
-  });
+  server_.Get("/moved", [](const httplib::Request&, httplib::Response& response) { response.set_redirect("/page"); });
   ASSERT_EQ(Navigate(server_.WideUrl("/moved")), S_OK);
   ASSERT_TRUE(browsertest::PumpUntil(*sink_, "DocumentComplete"));
   EXPECT_EQ(sink_->Find("BeforeNavigate2")->url, server_.WideUrl("/moved"));

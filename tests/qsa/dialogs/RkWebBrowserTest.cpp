@@ -45,11 +45,15 @@ class RecordingSink final : public ComObject<RecordingSink, Answers<IRkNotifyEve
                                                  VARIANT_BOOL*) override {
     return Record("BeforeNavigate", Text(url));
   }
-  HRESULT STDMETHODCALLTYPE NotifyNavigateComplete(VARIANT* url) override { return Record("NavigateComplete", Text(url)); }
+  HRESULT STDMETHODCALLTYPE NotifyNavigateComplete(VARIANT* url) override {
+    return Record("NavigateComplete", Text(url));
+  }
   HRESULT STDMETHODCALLTYPE NotifyStatusText(BSTR) override { return S_OK; }
   HRESULT STDMETHODCALLTYPE NotifyProgress(long, long) override { return S_OK; }
   HRESULT STDMETHODCALLTYPE NotifyNewWindow(BSTR, BSTR, VARIANT_BOOL*) override { return S_OK; }
-  HRESULT STDMETHODCALLTYPE NotifyTitle(BSTR title) override { return Record("Title", std::u16string(BstrView(title))); }
+  HRESULT STDMETHODCALLTYPE NotifyTitle(BSTR title) override {
+    return Record("Title", std::u16string(BstrView(title)));
+  }
   HRESULT STDMETHODCALLTYPE NotifyDocumentComplete(VARIANT* url) override {
     Record("DocumentComplete", Text(url));
     ++documentsCompleted;
@@ -161,13 +165,12 @@ TEST_P(RkWebBrowserBlankTest, APageComesAfterABlankPageUnlessTheFlagsSayOtherwis
   EXPECT_EQ(Navigations(), expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Flags, RkWebBrowserBlankTest,
-    testing::Values(BlankRow{"Plain", 0, false, {"about:blank", "page"}},
-                    BlankRow{"NoBlankMessages", RKWB_NO_BLANK_FIRST_MESSAGES, false, {"page"}},
-                    BlankRow{"NoBlank", RKWB_NO_BLANK_FIRST, false, {"page"}},
-                    BlankRow{"BlankItself", 0, true, {"About:BLANK"}}),
-    [](const testing::TestParamInfo<BlankRow>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Flags, RkWebBrowserBlankTest,
+                         testing::Values(BlankRow{"Plain", 0, false, {"about:blank", "page"}},
+                                         BlankRow{"NoBlankMessages", RKWB_NO_BLANK_FIRST_MESSAGES, false, {"page"}},
+                                         BlankRow{"NoBlank", RKWB_NO_BLANK_FIRST, false, {"page"}},
+                                         BlankRow{"BlankItself", 0, true, {"About:BLANK"}}),
+                         [](const testing::TestParamInfo<BlankRow>& info) { return std::string(info.param.name); });
 
 TEST_F(RkWebBrowserTest, ACompletedPageTellsSecurityTitleAndCompletion) {
   CRkWebBrowser browser;

@@ -1,9 +1,8 @@
 // HTTPS host verification and the proxy log-in of the HTTP client: the hidden web dialog visits the server's
 // scheme and host only, once per server and process while VerifyHTTPS is on, and the log-in answers the browser's
 // navigation error status. The visits go to the default ports of 127.0.0.1, where the tests put their own peers.
-#include <gtest/gtest.h>
-
 #include <arpa/inet.h>
+#include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/un.h>
