@@ -145,10 +145,8 @@ HWND CreateNamed(HINSTANCE instance, LPCWSTR name, HWND parent, DLGPROC procedur
   return CreateIndirect(instance, data, size, parent, procedure, initParam);
 }
 
-// The modal loop of DialogBox*: the owner is disabled while it runs.
-INT_PTR RunModal(HWND dialog, HWND owner) {
-  const bool disableOwner = owner != nullptr && IsWindowEnabled(owner);
-  if (disableOwner) EnableWindow(owner, FALSE);
+// The modal loop of DialogBox*.
+INT_PTR RunModal(HWND dialog) {
   std::optional<DialogState> state = DialogStates::Instance().Get(dialog);
   if (state && !state->ended) ShowWindow(dialog, SW_SHOWNORMAL);
   INT_PTR result = -1;
@@ -169,10 +167,25 @@ INT_PTR RunModal(HWND dialog, HWND owner) {
       DispatchMessageW(&message);
     }
   }
-  if (disableOwner) EnableWindow(owner, TRUE);
   if (IsWindow(dialog)) DestroyWindow(dialog);
   return result;
 }
+
+// Keeps the owner of a modal dialog disabled from before the dialog is made until it is gone.
+class DisabledOwner {
+ public:
+  explicit DisabledOwner(HWND owner) : owner_(owner != nullptr && IsWindowEnabled(owner) ? owner : nullptr) {
+    if (owner_ != nullptr) EnableWindow(owner_, FALSE);
+  }
+  ~DisabledOwner() {
+    if (owner_ != nullptr) EnableWindow(owner_, TRUE);
+  }
+  DisabledOwner(const DisabledOwner&) = delete;
+  DisabledOwner& operator=(const DisabledOwner&) = delete;
+
+ private:
+  HWND owner_;
+};
 
 HWND OwnerOf(HWND window) { return window ? GetAncestor(window, GA_ROOT) : nullptr; }
 
@@ -189,16 +202,18 @@ HWND CreateDialogIndirectParamW(HINSTANCE instance, LPCDLGTEMPLATEW dialogTempla
 
 INT_PTR DialogBoxParamW(HINSTANCE instance, LPCWSTR templateName, HWND owner, DLGPROC procedure, LPARAM initParam) {
   owner = OwnerOf(owner);
+  const DisabledOwner disabled(owner);
   HWND dialog = CreateNamed(instance, templateName, owner, procedure, initParam);
-  return dialog ? RunModal(dialog, owner) : -1;
+  return dialog ? RunModal(dialog) : -1;
 }
 
 INT_PTR DialogBoxIndirectParamW(HINSTANCE instance, LPCDLGTEMPLATEW dialogTemplate, HWND owner, DLGPROC procedure,
                                 LPARAM initParam) {
   owner = OwnerOf(owner);
+  const DisabledOwner disabled(owner);
   HWND dialog =
       CreateIndirect(instance, dialogTemplate, platform::kMaxDialogTemplateBytes, owner, procedure, initParam);
-  return dialog ? RunModal(dialog, owner) : -1;
+  return dialog ? RunModal(dialog) : -1;
 }
 
 BOOL EndDialog(HWND dialog, INT_PTR result) {

@@ -8,11 +8,13 @@
 #include "platform/ui/WindowTypes.h"
 
 // Makes the dialog hidden, with its controls, sends WM_INITDIALOG (wParam: the first control, lParam: initParam)
-// and then shows it when the template has WS_VISIBLE. A popup dialog's place is taken from its owner's top-left
-// corner (the screen's with DS_ABSALIGN or without owner); a WS_CHILD dialog is a child of parent. Null with the
-// last error of the failure: ERROR_RESOURCE_* (no such template), ERROR_INVALID_DATA (a template that cannot be
-// read), ERROR_CANNOT_FIND_WND_CLASS (a control of an unknown class, unless DS_NOFAILCREATE), or the window
-// creation's; also null when the dialog destroyed itself while it was made.
+// and then shows it when the template has WS_VISIBLE. A control's creation data reach its WM_CREATE as
+// lpCreateParams (the bytes alone, without their size word). A popup dialog's place is taken from its owner's
+// top-left corner (the screen's with DS_ABSALIGN or without owner); a WS_CHILD dialog is a child of parent. Null
+// with the last error of the failure: ERROR_RESOURCE_* (no such template), ERROR_INVALID_DATA (a template that
+// cannot be read), ERROR_CANNOT_FIND_WND_CLASS (a control of an unknown class, unless DS_NOFAILCREATE), or the
+// window creation's; also null when the dialog destroyed itself while it was made. A template handed over by
+// pointer has no known size: it must be complete, and is read up to platform::kMaxDialogTemplateBytes.
 HWND CreateDialogParamW(HINSTANCE instance, LPCWSTR templateName, HWND parent, DLGPROC procedure, LPARAM initParam);
 HWND CreateDialogIndirectParamW(HINSTANCE instance, LPCDLGTEMPLATEW dialogTemplate, HWND parent, DLGPROC procedure,
                                 LPARAM initParam);
@@ -20,7 +22,7 @@ inline HWND CreateDialogW(HINSTANCE instance, LPCWSTR templateName, HWND parent,
   return CreateDialogParamW(instance, templateName, parent, procedure, 0);
 }
 
-// Makes the dialog as above, disables its owner (the top-level window above owner), shows it unless it already
+// Disables the owner (the top-level window above owner), makes the dialog as above, shows it unless it already
 // ended, and handles the thread's messages (through IsDialogMessageW, timers included) until EndDialog; then
 // enables the owner again, destroys the dialog and returns EndDialog's result. -1 when the dialog cannot be made;
 // a WM_QUIT ends the loop with -1 and is posted again for the thread's own loop.
