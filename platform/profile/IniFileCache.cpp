@@ -61,8 +61,16 @@ IniFileCache& IniFileCache::Instance() {
 
 DWORD IniFileCache::Load(const std::string& path, std::shared_ptr<IniFile>* file) {
   file->reset();
-  ScopedFd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  // A file whose stamp is unchanged is answered from its parsed copy after one stat; only a changed file is opened,
+  // and its stamp is then taken from the opened file, so a file replaced meanwhile is never cached as the old one.
   struct stat info {};
+  auto cached = files_.find(path);
+  if (cached != files_.end() && stat(path.c_str(), &info) == 0 &&
+      cached->second.stamp == Stamp{info.st_dev, info.st_ino, info.st_size, info.st_mtim}) {
+    *file = cached->second.file;
+    return ERROR_SUCCESS;
+  }
+  ScopedFd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (fd.Get() < 0 || fstat(fd.Get(), &info) != 0) {
     const int err = errno;
     files_.erase(path);
@@ -71,11 +79,6 @@ DWORD IniFileCache::Load(const std::string& path, std::shared_ptr<IniFile>* file
   if (S_ISDIR(info.st_mode)) return ERROR_ACCESS_DENIED;
   if (info.st_size > kMaxFileBytes) return ERROR_FILE_TOO_LARGE;
   const Stamp stamp{info.st_dev, info.st_ino, info.st_size, info.st_mtim};
-  auto cached = files_.find(path);
-  if (cached != files_.end() && cached->second.stamp == stamp) {
-    *file = cached->second.file;
-    return ERROR_SUCCESS;
-  }
   std::string bytes(static_cast<size_t>(info.st_size), '\0');
   size_t done = 0;
   while (done < bytes.size()) {
@@ -96,7 +99,9 @@ DWORD IniFileCache::Read(const std::string& path, const std::function<void(const
   std::shared_ptr<IniFile> file;
   const DWORD status = Load(path, &file);
   if (status != ERROR_SUCCESS) return status;
-  read(file ? *file : IniFile(), file != nullptr);
+  // Both branches name an existing object, so the cached file is handed over without a copy.
+  static const IniFile kMissing;
+  read(file ? static_cast<const IniFile&>(*file) : kMissing, file != nullptr);
   return ERROR_SUCCESS;
 }
 

@@ -290,9 +290,9 @@ LONG RegistryHive::RemoveKeyRows(int64_t key, const std::string& foldedPath, boo
                                  : "SELECT id FROM keys WHERE folded_path > ?1 AND folded_path < ?2 AND id != ?3";
   const std::string below = foldedPath + std::string("\0\\", 2);
   const std::string after = foldedPath + std::string("\0]", 2);
-  SqliteStatement values(db_, (std::string("DELETE FROM vals WHERE key = ?3 OR key IN (") + descendants + ")").c_str());
+  SqliteStatement values(db_, (std::string("DELETE FROM vals WHERE key = ?3 OR key IN (") + descendants + ")"));
   if (values.Bind(1, below).Bind(2, after).Bind(3, key).Step() != SQLITE_DONE) return StoreError();
-  SqliteStatement keys(db_, (std::string("DELETE FROM keys WHERE id IN (") + descendants + ")").c_str());
+  SqliteStatement keys(db_, (std::string("DELETE FROM keys WHERE id IN (") + descendants + ")"));
   if (keys.Bind(1, below).Bind(2, after).Bind(3, key).Step() != SQLITE_DONE) return StoreError();
   if (keepKey) return Touch(key);
   SqliteStatement parentOf(db_, "SELECT parent FROM keys WHERE id = ?1");

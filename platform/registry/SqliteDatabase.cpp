@@ -1,6 +1,9 @@
 #include "platform/registry/SqliteDatabase.h"
 
-SqliteDatabase::~SqliteDatabase() { sqlite3_close_v2(db_); }
+SqliteDatabase::~SqliteDatabase() {
+  for (auto& entry : cache_) sqlite3_finalize(entry.second.stmt);
+  sqlite3_close_v2(db_);
+}
 
 int SqliteDatabase::Open(const std::string& file) {
   return sqlite3_open_v2(file.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
@@ -8,11 +11,47 @@ int SqliteDatabase::Open(const std::string& file) {
 
 int SqliteDatabase::Execute(const char* sql) { return sqlite3_exec(db_, sql, nullptr, nullptr, nullptr); }
 
-SqliteStatement::SqliteStatement(const SqliteDatabase& db, const char* sql) {
-  status_ = sqlite3_prepare_v2(db.Handle(), sql, -1, &stmt_, nullptr);
+SqliteDatabase::CachedStatement* SqliteDatabase::Borrow(const char* sql, int* status) const {
+  CachedStatement& entry = cache_[sql];
+  if (entry.busy) return nullptr;
+  if (entry.stmt == nullptr) {
+    *status = sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, &entry.stmt, nullptr);
+    if (*status != SQLITE_OK) {
+      sqlite3_finalize(entry.stmt);
+      cache_.erase(sql);
+      return nullptr;
+    }
+  }
+  entry.busy = true;
+  return &entry;
 }
 
-SqliteStatement::~SqliteStatement() { sqlite3_finalize(stmt_); }
+void SqliteDatabase::GiveBack(CachedStatement* cached) {
+  sqlite3_reset(cached->stmt);
+  sqlite3_clear_bindings(cached->stmt);
+  cached->busy = false;
+}
+
+SqliteStatement::SqliteStatement(const SqliteDatabase& db, const char* sql) {
+  cached_ = db.Borrow(sql, &status_);
+  if (cached_ != nullptr) {
+    stmt_ = cached_->stmt;
+  } else if (status_ == SQLITE_OK) {
+    status_ = sqlite3_prepare_v2(db.Handle(), sql, -1, &stmt_, nullptr);
+  }
+}
+
+SqliteStatement::SqliteStatement(const SqliteDatabase& db, const std::string& sql) {
+  status_ = sqlite3_prepare_v2(db.Handle(), sql.c_str(), -1, &stmt_, nullptr);
+}
+
+SqliteStatement::~SqliteStatement() {
+  if (cached_ != nullptr) {
+    SqliteDatabase::GiveBack(cached_);
+  } else {
+    sqlite3_finalize(stmt_);
+  }
+}
 
 SqliteStatement& SqliteStatement::Bind(int index, int64_t value) {
   if (status_ == SQLITE_OK) status_ = sqlite3_bind_int64(stmt_, index, value);
