@@ -64,7 +64,7 @@ BOOL CDialog::Create(LPCWSTR templateName, CWnd* parent) {
     m_lpszTemplateName = m_templateName.GetString();
   }
   m_pParentWnd = parent;
-  return CreateNamed(HandleOf(parent));
+  return CreateNamed(HandleOf(ParentOrMainWindow()));
 }
 
 BOOL CDialog::CreateNamed(HWND parent) {
@@ -79,17 +79,20 @@ BOOL CDialog::CreateIndirect(LPCDLGTEMPLATEW dialogTemplate, CWnd* parent) {
   if (m_hWnd != nullptr) return FALSE;
   m_pParentWnd = parent;
   HookCreation();
-  HWND dialog = ::CreateDialogIndirectParamW(AfxGetResourceHandle(), dialogTemplate, HandleOf(parent), nullptr, 0);
+  HWND dialog =
+      ::CreateDialogIndirectParamW(AfxGetResourceHandle(), dialogTemplate, HandleOf(ParentOrMainWindow()), nullptr, 0);
   UnhookCreation();
   return dialog != nullptr;
 }
 
+CWnd* CDialog::ParentOrMainWindow() const {
+  if (m_pParentWnd != nullptr) return m_pParentWnd;
+  CWnd* main = AfxGetMainWnd();
+  return main != this ? main : nullptr;
+}
+
 HWND CDialog::ModalOwner() const {
-  HWND parent = HandleOf(m_pParentWnd);
-  if (parent == nullptr) {
-    CWnd* main = AfxGetMainWnd();
-    parent = main != this ? HandleOf(main) : nullptr;
-  }
+  HWND parent = HandleOf(ParentOrMainWindow());
   return parent ? ::GetAncestor(parent, GA_ROOT) : nullptr;
 }
 

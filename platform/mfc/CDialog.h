@@ -29,8 +29,8 @@ class CDialog : public CWnd {
   // Destroys a window still bound to the dialog.
   ~CDialog() override;
 
-  // Modeless: the dialog from the template, below (WS_CHILD templates) or owned by parent. FALSE when the template
-  // is missing or the dialog cannot be made.
+  // Modeless: the dialog from the template, below (WS_CHILD templates) or owned by parent, else by the thread's
+  // main window. FALSE when the template is missing or the dialog cannot be made.
   virtual BOOL Create(UINT templateId, CWnd* parent = nullptr);
   virtual BOOL Create(LPCWSTR templateName, CWnd* parent = nullptr);
   virtual BOOL CreateIndirect(LPCDLGTEMPLATEW dialogTemplate, CWnd* parent = nullptr);
@@ -71,7 +71,9 @@ class CDialog : public CWnd {
  private:
   // The window from m_lpszTemplateName, bound to this object before its first message.
   BOOL CreateNamed(HWND parent);
-  // The window that owns the modal dialog: the parent's top-level window, else the main window's.
+  // The parent given, else the thread's main window (unless that is this dialog); null when there is neither.
+  CWnd* ParentOrMainWindow() const;
+  // The window that owns the modal dialog: the top-level window of ParentOrMainWindow.
   HWND ModalOwner() const;
 
   // The template's name when it was given as text (m_lpszTemplateName points into it).

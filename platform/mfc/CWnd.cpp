@@ -57,9 +57,11 @@ const CWnd CWnd::wndNoTopMost(HWND_NOTOPMOST);
 
 CWnd::CWnd() = default;
 
-CWnd::CWnd(HWND special) : m_hWnd(special) {}
+CWnd::CWnd(HWND special) : m_hWnd(special), m_special(true) {}
 
 CWnd::~CWnd() {
+  // The places of SetWindowPos go at exit, after the threads' window maps: they never had a window of their own.
+  if (m_special) return;
   if (t_windows.creating == this) t_windows.creating = nullptr;
   if (m_hWnd != nullptr && FromHandlePermanent(m_hWnd) == this) {
     ::DestroyWindow(m_hWnd);

@@ -138,4 +138,6 @@ class CWnd {
   static BOOL PumpMessage(int* exitCode);
 
   WNDPROC m_pfnSuper = nullptr;
+  // One of wndTop, wndBottom, wndTopMost and wndNoTopMost.
+  bool m_special = false;
 };

@@ -252,6 +252,22 @@ TEST_F(CDialogTest, WithoutParentTheThreadsMainWindowOwnsTheDialog) {
   DestroyWindow(main);
 }
 
+TEST_F(CDialogTest, AModelessDialogWithoutParentIsOwnedByTheMainWindow) {
+  HWND main = uitest::MakeWindow(u"Hauptfenster");
+  CWnd mainWnd;
+  ASSERT_TRUE(mainWnd.Attach(main));
+  CWinThread thread;
+  thread.AttachToCurrentThread();
+  thread.m_pMainWnd = &mainWnd;
+  ScriptedDialog dialog;
+  ASSERT_TRUE(dialog.Create(kNameDialogId));
+  EXPECT_EQ(GetWindow(dialog.m_hWnd, GW_OWNER), main);
+  EXPECT_TRUE(IsWindowEnabled(main));
+  dialog.DestroyWindow();
+  mainWnd.Detach();
+  DestroyWindow(main);
+}
+
 TEST_F(CDialogTest, ModalLoopsNest) {
   ScriptedDialog outer;
   INT_PTR innerResult = 0;
