@@ -61,17 +61,20 @@ BOOL COrvekQsaApp::InitInstance() {
   CString appName;
   if (appName.LoadString(kAppNameStringId)) SetAppName(appName);
   Init();
-  // The probe reads this object's settings: once no application object of the component is current, servers count
-  // as reachable again, as before the probe was installed.
-  SetServerReachableProbe([](const CString& url) {
-    return dynamic_cast<COrvekQsaApp*>(AfxGetApp()) == nullptr || CheckServerReachable(url) != FALSE;
-  });
+  // The probe reads this object's settings, so it is installed for as long as the object runs.
+  SetServerReachableProbe([](const CString& url) { return CheckServerReachable(url) != FALSE; });
+  m_probeInstalled = true;
   return TRUE;
+}
+
+COrvekQsaApp::~COrvekQsaApp() {
+  if (m_probeInstalled) SetServerReachableProbe(nullptr);
 }
 
 int COrvekQsaApp::ExitInstance() {
   Exit();
   SetServerReachableProbe(nullptr);
+  m_probeInstalled = false;
   SetExtraLogOutput(nullptr);
   return CWinApp::ExitInstance();
 }
