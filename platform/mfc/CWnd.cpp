@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/mfc/AfxResource.h"
+#include "platform/ui/Controls.h"
 #include "platform/ui/DialogItems.h"
 #include "platform/ui/Hooks.h"
 #include "platform/ui/MessageLoop.h"
@@ -143,6 +144,7 @@ void CWnd::UnhookCreation() {
 BOOL CWnd::CreateEx(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style, int x, int y, int width,
                     int height, HWND parent, HMENU idOrMenu, LPVOID param) {
   if (m_hWnd != nullptr) return FALSE;
+  platform::RegisterDialogClasses();
   HookCreation();
   HWND window = ::CreateWindowExW(exStyle, className, windowName, style, x, y, width, height, parent, idOrMenu,
                                   AfxGetInstanceHandle(), param);
@@ -356,7 +358,8 @@ int CWnd::RunModalLoop(DWORD flags) {
   HWND parent = ::GetParent(m_hWnd);
   m_nFlags |= WF_MODALLOOP | WF_CONTINUEMODAL;
   MSG peeked{};
-  while (ContinueModal()) {
+  // A window destroyed meanwhile (and so unbound) ends the loop too: nothing would end it any more.
+  while (m_hWnd != nullptr && ContinueModal()) {
     if (!PeekMessageW(&peeked, nullptr, 0, 0, PM_NOREMOVE)) {
       if (showOnIdle) {
         ShowWindow(SW_SHOWNORMAL);
@@ -374,6 +377,6 @@ int CWnd::RunModalLoop(DWORD flags) {
       return -1;
     }
   }
-  m_nFlags &= ~WF_MODALLOOP;
+  m_nFlags &= ~(WF_MODALLOOP | WF_CONTINUEMODAL);
   return m_nModalResult;
 }

@@ -41,7 +41,8 @@ class CWnd {
   BOOL SubclassWindow(HWND window);
   HWND UnsubclassWindow();
 
-  // Makes the window subclassed from its first message on (WM_NCCREATE included).
+  // Makes the window subclassed from its first message on (WM_NCCREATE included). The predefined control classes
+  // (BUTTON, STATIC, EDIT) may be named.
   virtual BOOL CreateEx(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style, int x, int y, int width,
                         int height, HWND parent, HMENU idOrMenu, LPVOID param = nullptr);
   // A child window (WS_CHILD) with a control id.
@@ -93,8 +94,8 @@ class CWnd {
   BOOL KillTimer(UINT_PTR id);
 
   // Handles the thread's messages (timers included; each first offered to the PreTranslateMessage of the bound
-  // windows from its window up) until ContinueModal answers FALSE, which it is asked after every message. Returns
-  // the result of EndModalLoop, or -1 when WM_QUIT came (it is posted again).
+  // windows from its window up) until ContinueModal answers FALSE, which it is asked after every message, or the
+  // window is destroyed. Returns the result of EndModalLoop, or -1 when WM_QUIT came (it is posted again).
   virtual int RunModalLoop(DWORD flags = 0);
   virtual BOOL ContinueModal();
   // Ends the modal loop with the result; the loop notices at its next message, which this posts.

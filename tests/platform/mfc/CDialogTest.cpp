@@ -324,6 +324,16 @@ TEST_F(CDialogTest, EndDialogEndsAModelessDialogsLoopAndHidesIt) {
   dialog.DestroyWindow();
 }
 
+TEST_F(CDialogTest, DestroyingAModelessDialogEndsItsModalLoop) {
+  ScriptedDialog dialog;
+  ASSERT_TRUE(dialog.Create(kNameDialogId));
+  dialog.SetTimer(3, 10);
+  dialog.onTimer = [](ScriptedDialog& d, UINT_PTR) { d.DestroyWindow(); };
+  EXPECT_EQ(dialog.RunModalLoop(0), -1);
+  EXPECT_EQ(dialog.m_hWnd, nullptr);
+  EXPECT_TRUE(dialog.postNcDestroyed);
+}
+
 TEST_F(CDialogTest, QuitEndsTheModalLoopWithMinusOneAndIsPostedAgain) {
   ScriptedDialog dialog;
   dialog.onInit = [](ScriptedDialog&) { PostQuitMessage(3); };

@@ -11,6 +11,7 @@
 #include "platform/mfc/CWinApp.h"
 #include "platform/mfc/CWinThread.h"
 #include "platform/mfc/CWnd.h"
+#include "platform/ui/Controls.h"
 #include "platform/ui/Timers.h"
 #include "platform/ui/WindowLong.h"
 #include "platform/ui/WindowPlacement.h"
@@ -77,6 +78,16 @@ TEST_F(CWndTest, AWindowMadeThroughCWndIsSubclassedFromItsFirstMessageToItsLast)
   EXPECT_EQ(wnd.handleAtPostNcDestroy, nullptr);
   EXPECT_EQ(wnd.m_hWnd, nullptr);
   EXPECT_EQ(CWnd::FromHandlePermanent(window), nullptr);
+}
+
+TEST_F(CWndTest, PredefinedControlsCanBeMadeWithoutADialog) {
+  RecordingWnd parent;
+  ASSERT_TRUE(parent.CreateRecording(u"Eltern"));
+  RecordingWnd button;
+  ASSERT_TRUE(button.Create(u"BUTTON", u"Los", WS_VISIBLE | BS_PUSHBUTTON, RECT{0, 0, 40, 12}, &parent, 31));
+  button.SendMessage(BM_CLICK);
+  EXPECT_EQ(parent.commands, (std::vector<WPARAM>{MAKEWPARAM(31, BN_CLICKED)}));
+  parent.DestroyWindow();
 }
 
 TEST_F(CWndTest, CommandsGoToOnCommandAndHandledOnesStopThere) {
