@@ -3,8 +3,6 @@
 #include <mutex>
 #include <string>
 
-#include "platform/types/ErrorCodes.h"
-#include "platform/types/LastError.h"
 #include "platform/ui/DialogProcedure.h"
 #include "platform/ui/KeyState.h"
 #include "platform/ui/MessageSend.h"

@@ -12,7 +12,6 @@
 #include "platform/ui/WindowMessages.h"
 #include "platform/ui/WindowProcedure.h"
 #include "platform/ui/WindowState.h"
-#include "platform/ui/WindowTable.h"
 #include "platform/ui/WindowTree.h"
 
 namespace {
