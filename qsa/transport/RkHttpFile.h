@@ -135,10 +135,9 @@ class CRkHttpFile : public IRkNotifyStatus {
   // The extension (with its dot) registered for the MIME type, or empty.
   static CString GetExtensionForContentType(const CString& contentType);
 
-  // Uploads: the multipart builder and the upload of a local file as multipart form data or raw bytes. An answer
-  // that times out after the whole body went out gives QSA_E_UPLOAD_ANSWER_TIMEOUT (for callers to whom, with
-  // HTTPFILE_MODE_SENT_IS_ENOUGH, the sent file is enough); any other layer failure is QSA_E_INTERNET_BASE | the
-  // layer's error, a time-out while sending included.
+  // Uploads: the multipart builder and the upload of a local file as multipart form data or raw bytes. With
+  // HTTPFILE_MODE_SENT_IS_ENOUGH, an answer that times out after the whole body went out gives
+  // QSA_E_UPLOAD_ANSWER_TIMEOUT; any other layer failure is QSA_E_INTERNET_BASE | the layer's error.
   void ResetUpload();
   void AddFormPart(const CString& part, BOOL open);
   void AddTrailingFormPart(const CString& part);

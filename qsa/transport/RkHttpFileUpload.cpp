@@ -22,23 +22,25 @@ constexpr UINT IDS_SERVER_REQUEST_FAILED = 79;
 // The mode a redirect target is read with when the caller takes the target instead of a re-send.
 constexpr DWORD kRedirectReadMode = HTTPFILE_MODE_INTERACTIVE | HTTPFILE_MODE_CHECK_ONLINE;
 
-// The result of an Internet-layer failure. An answer that timed out after the whole body was handed over has a
-// failure of its own, so that a caller to whom the sent file is enough (HTTPFILE_MODE_SENT_IS_ENOUGH) can tell it
+// The result of an Internet-layer failure. For a caller to whom the sent file is enough (HTTPFILE_MODE_SENT_IS_ENOUGH),
+// an answer that timed out after the whole body was handed over has a failure of its own, so that it can be told
 // from a failure while sending; it is never turned into a success, as nobody confirmed the upload.
-HRESULT InternetFailureResult(DWORD error, BOOL bodySent) {
-  if (error == ERROR_INTERNET_TIMEOUT && bodySent) return QSA_E_UPLOAD_ANSWER_TIMEOUT;
+HRESULT InternetFailureResult(DWORD error, BOOL bodySent, DWORD mode) {
+  if (error == ERROR_INTERNET_TIMEOUT && bodySent && (mode & HTTPFILE_MODE_SENT_IS_ENOUGH) != 0) {
+    return QSA_E_UPLOAD_ANSWER_TIMEOUT;
+  }
   return QSA_E_INTERNET_BASE | static_cast<HRESULT>(error);
 }
 
 // Runs the attempt and turns whatever it raises into the result.
-HRESULT RunExchange(CRkUploadExchange& exchange, CRkUploadSourceFile& source) {
+HRESULT RunExchange(CRkUploadExchange& exchange, CRkUploadSourceFile& source, DWORD mode) {
   try {
     return exchange.Run(source);
   } catch (CInternetException* raised) {
     const DWORD error = raised->m_dwError;
     raised->Delete();
     CRkHttpFile::LogLongText(u"" __FILE__, __LINE__, GetWinInetErrorText(error));
-    return InternetFailureResult(error, exchange.IsBodySent());
+    return InternetFailureResult(error, exchange.IsBodySent(), mode);
   } catch (CRkQsaException* raised) {
     const HRESULT hr = raised->m_hr;
     raised->Delete();
@@ -115,7 +117,7 @@ HRESULT RunAttempt(CRkHttpFile& file, const TUploadCall& call, TUploadAttempt& a
   if (start < 0 || length - start <= 0 || !source.SeekTo(start)) return E_FAIL;
   status.m_bytesTotal = length - start;
   CRkUploadExchange exchange(file, call.usedUrl, call.multipart, call.contentType, call.mode);
-  const HRESULT hr = RunExchange(exchange, source);
+  const HRESULT hr = RunExchange(exchange, source, call.mode);
   attempt.status = exchange.GetStatus();
   attempt.target = AbsoluteTarget(call.usedUrl, exchange.GetRedirectTarget());
   attempt.answer = exchange.GetAnswer();

@@ -298,7 +298,7 @@ TEST_P(HttpFileUploadAnswerTimeout, AfterTheWholeBodyIsAFailureOfItsOwn) {
 INSTANTIATE_TEST_SUITE_P(
     Rows, HttpFileUploadAnswerTimeout,
     ::testing::Values(TimeoutRow{"SentIsEnough", HTTPFILE_MODE_SENT_IS_ENOUGH, QSA_E_UPLOAD_ANSWER_TIMEOUT},
-                      TimeoutRow{"Plain", 0, QSA_E_UPLOAD_ANSWER_TIMEOUT}),
+                      TimeoutRow{"Plain", 0, QSA_E_INTERNET_BASE | ERROR_INTERNET_TIMEOUT}),
     [](const auto& info) { return std::string(info.param.name); });
 
 class HttpFileUploadSendTimeout : public uploadtest::UploadTest {};
