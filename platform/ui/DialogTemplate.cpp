@@ -10,7 +10,7 @@ constexpr WORD kExtendedSignature = 0xFFFF;
 constexpr WORD kExtendedVersion = 1;
 constexpr WORD kOrdinalMark = 0xFFFF;
 
-// Reads little pieces of a template in order and remembers when one ran past its end.
+// Reads the fields of a template in order and remembers when one ran past its end.
 class TemplateReader {
  public:
   TemplateReader(const BYTE* data, size_t size) : data_(data), size_(size) {}

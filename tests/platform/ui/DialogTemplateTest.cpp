@@ -214,7 +214,8 @@ TEST_F(ResourceGenerator, ADialogFileBecomesATemplateThatReadsBackAsWritten) {
 }
 
 TEST_F(ResourceGenerator, PixelUnitsSetDsUsePixelsAndAControlNeedsNoStyle) {
-  const std::string dialog = WriteDialog("px.dlg", "dialog 300\nunits px\nrect 5 6 640 480\ncontrol EDIT 5 \"\" 1 2 3 4\n");
+  const std::string dialog =
+      WriteDialog("px.dlg", "dialog 300\nunits px\nrect 5 6 640 480\ncontrol EDIT 5 \"\" 1 2 3 4\n");
   std::string errors;
   ASSERT_EQ(Run({dialog}, &errors), 0) << errors;
   const std::vector<BYTE> bytes = GeneratedBytes("kDialog0000Id300");
