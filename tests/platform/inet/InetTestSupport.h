@@ -12,6 +12,7 @@
 #include "platform/inet/WinInet.h"
 #include "platform/types/LastError.h"
 #include "support/HttpTestServer.h"
+#include "support/ScopedEnvironment.h"
 
 namespace inettest {
 
@@ -83,31 +84,7 @@ inline std::optional<DWORD> QueryNumber(HINTERNET request, DWORD level) {
 
 inline std::u16string Wide(const std::string& text) { return std::u16string(text.begin(), text.end()); }
 
-// Sets (or, with null, removes) an environment variable while it lives.
-class ScopedEnvironment {
- public:
-  ScopedEnvironment(const char* name, const char* value) : name_(name) {
-    if (const char* previous = std::getenv(name)) previous_ = previous;
-    if (value != nullptr) {
-      setenv(name, value, 1);
-    } else {
-      unsetenv(name);
-    }
-  }
-  ~ScopedEnvironment() {
-    if (previous_) {
-      setenv(name_.c_str(), previous_->c_str(), 1);
-    } else {
-      unsetenv(name_.c_str());
-    }
-  }
-  ScopedEnvironment(const ScopedEnvironment&) = delete;
-  ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
-
- private:
-  std::string name_;
-  std::optional<std::string> previous_;
-};
+using testsupport::ScopedEnvironment;
 
 // A session, a connection to the server and the helpers to send one request.
 class InetTest : public testing::Test {

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "platform/system/Clock.h"
+#include "support/ScopedEnvironment.h"
 
 namespace webdialogtest {
 
@@ -41,29 +42,6 @@ class FastClock {
   std::thread m_thread;
 };
 
-class ScopedEnvironment {
- public:
-  ScopedEnvironment(const char* name, const char* value) : m_name(name) {
-    if (const char* previous = std::getenv(name)) m_previous = previous;
-    if (value != nullptr) {
-      setenv(name, value, 1);
-    } else {
-      unsetenv(name);
-    }
-  }
-  ~ScopedEnvironment() {
-    if (m_previous) {
-      setenv(m_name.c_str(), m_previous->c_str(), 1);
-    } else {
-      unsetenv(m_name.c_str());
-    }
-  }
-  ScopedEnvironment(const ScopedEnvironment&) = delete;
-  ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
-
- private:
-  std::string m_name;
-  std::optional<std::string> m_previous;
-};
+using testsupport::ScopedEnvironment;
 
 }  // namespace webdialogtest

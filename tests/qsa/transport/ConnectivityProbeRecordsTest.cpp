@@ -14,6 +14,7 @@
 #include "platform/types/ErrorCodes.h"
 #include "platform/types/WideString.h"
 #include "qsa/transport/DnsLookup.h"
+#include "qsa/transport/ConnectivityProbeTestSupport.h"
 #include "qsa/transport/HttpFileTestSupport.h"
 #include "qsa/transport/HttpPing.h"
 #include "qsa/transport/IcmpPing.h"
@@ -21,16 +22,10 @@
 
 namespace {
 
-std::u16string Text(const CString& text) { return std::u16string(text.GetString(), text.GetLength()); }
-CString Wide(const std::string& text) { return CString(Utf8ToUtf16(text).c_str()); }
-bool Contains(const std::u16string& text, std::u16string_view part) { return text.find(part) != std::u16string::npos; }
-
-// The captured lines without the indent of the scope they were written in, joined with line feeds.
-std::u16string LoggedText(httpfiletest::CapturedLog& log) {
-  std::u16string text;
-  for (const std::u16string& line : log.Take()) text += (line.starts_with(u'\t') ? line.substr(1) : line) + u"\n";
-  return text;
-}
+using probetest::Contains;
+using probetest::LoggedText;
+using probetest::Text;
+using probetest::Wide;
 
 bool EchoSocketsAllowed() {
   const int ping = socket(AF_INET, SOCK_DGRAM, IPPROTO_ICMP);

@@ -17,49 +17,21 @@
 #include "qsa/base/SettingsTestSupport.h"
 #include "qsa/base/UserAgent.h"
 #include "qsa/core/OrvekQsaApp.h"
+#include "qsa/transport/ConnectivityProbeTestSupport.h"
 #include "qsa/transport/HttpFileTestSupport.h"
 #include "qsa/transport/HttpPing.h"
 #include "qsa/transport/RkHttpFile.h"
 #include "support/HttpTestServer.h"
+#include "support/ScopedEnvironment.h"
 
 namespace {
 
-std::u16string Text(const CString& text) { return std::u16string(text.GetString(), text.GetLength()); }
-CString Wide(const std::string& text) { return CString(Utf8ToUtf16(text).c_str()); }
-bool Contains(const std::u16string& text, std::u16string_view part) { return text.find(part) != std::u16string::npos; }
+using probetest::Contains;
+using probetest::LoggedText;
+using probetest::Text;
+using probetest::Wide;
 
-// The captured lines without the indent of the scope they were written in, joined with line feeds.
-std::u16string LoggedText(httpfiletest::CapturedLog& log) {
-  std::u16string text;
-  for (const std::u16string& line : log.Take()) text += (line.starts_with(u'\t') ? line.substr(1) : line) + u"\n";
-  return text;
-}
-
-// An environment variable set (or removed) while the scope lives.
-class ScopedVariable {
- public:
-  ScopedVariable(const char* name, const char* value) : m_name(name) {
-    if (const char* previous = std::getenv(name)) m_previous = previous;
-    if (value != nullptr) {
-      setenv(name, value, 1);
-    } else {
-      unsetenv(name);
-    }
-  }
-  ~ScopedVariable() {
-    if (m_previous) {
-      setenv(m_name.c_str(), m_previous->c_str(), 1);
-    } else {
-      unsetenv(m_name.c_str());
-    }
-  }
-  ScopedVariable(const ScopedVariable&) = delete;
-  ScopedVariable& operator=(const ScopedVariable&) = delete;
-
- private:
-  std::string m_name;
-  std::optional<std::string> m_previous;
-};
+using ScopedVariable = testsupport::ScopedEnvironment;
 
 // Makes the pre-configured sessions take the environment's proxy as it is now.
 void UseEnvironmentProxy() {

@@ -10,6 +10,7 @@
 #include "qsa/base/Registry.h"
 #include "qsa/transport/HttpFileDownloadTestSupport.h"
 #include "qsa/transport/HttpFileTestSupport.h"
+#include "support/ScopedEnvironment.h"
 
 namespace {
 
@@ -49,31 +50,7 @@ class ProgressOwner : public IRkNotifyStatus, public IRkNotifyStatusEx {
 
 class HttpFileDownload : public DownloadTest {};
 
-// An environment variable set (or removed, for null) while the scope lives.
-class ScopedEnvironment {
- public:
-  ScopedEnvironment(const char* name, const char* value) : m_name(name) {
-    if (const char* previous = std::getenv(name)) m_previous = previous;
-    if (value != nullptr) {
-      setenv(name, value, 1);
-    } else {
-      unsetenv(name);
-    }
-  }
-  ~ScopedEnvironment() {
-    if (m_previous) {
-      setenv(m_name.c_str(), m_previous->c_str(), 1);
-    } else {
-      unsetenv(m_name.c_str());
-    }
-  }
-  ScopedEnvironment(const ScopedEnvironment&) = delete;
-  ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
-
- private:
-  std::string m_name;
-  std::optional<std::string> m_previous;
-};
+using testsupport::ScopedEnvironment;
 
 TEST_F(HttpFileDownload, FreshFileArrivesByteForByteInAFolderThatIsCreated) {
   ServedFile served(m_server, "/media/photo.jpg", MakeBody(300000));
