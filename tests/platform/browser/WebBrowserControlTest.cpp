@@ -8,6 +8,7 @@
 #include "BrowserTestSupport.h"
 #include "platform/inet/InternetErrors.h"
 #include "platform/inet/UrlMon.h"
+#include "platform/inet/WinInet.h"
 #include "platform/types/ErrorCodes.h"
 #include "platform/types/WideString.h"
 #include "platform/ui/WindowTree.h"
@@ -258,6 +259,9 @@ TEST_F(WebBrowserControlTest, RequestsCarryTheAgentTheHeadersAndTheCookies) {
   EXPECT_EQ(requests[1].Header("X-Extra"), "1");
   EXPECT_NE(requests[1].Header("Cookie").find("browsertest=visited"), std::string::npos);
   EXPECT_EQ(sink_->lastHeaders, u"User-Agent: Page Agent\r\nX-Extra: 1\r\n");
+  // The cookie jar is the process's: the cookie goes, so later requests to this host start without it.
+  EXPECT_TRUE(InternetSetCookieW(server_.WideUrl("/").c_str(), u"browsertest",
+                                 u"gone; Path=/; Expires=Thu, 01 Jan 1970 00:00:00 GMT"));
 }
 
 TEST_F(WebBrowserControlTest, APageAboveTheCapIsANavigationError) {
