@@ -8,6 +8,7 @@
 #include "qsa/transport/HttpExchange.h"
 #include "qsa/transport/HttpFileRequestTestSupport.h"
 #include "qsa/transport/HttpResponseText.h"
+#include "support/DefaultPortLock.h"
 
 namespace {
 
@@ -191,6 +192,7 @@ TEST_F(HttpFileRedirectTest, ARedirectWithoutTargetFails) {
 
 // The browser log-in visits the server's start page, which this server does not have: the log-in fails.
 TEST_F(HttpFileRedirectTest, AProxyLoginThatDoesNotHelpEndsTheCall) {
+  testsupport::DefaultPortLock ports;
   m_server.Post("/proxy", [](const httplib::Request&, httplib::Response& response) {
     response.status = 407;
     response.set_header("Proxy-Authenticate", "Basic realm=\"proxy\"");

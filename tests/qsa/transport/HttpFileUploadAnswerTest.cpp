@@ -10,6 +10,7 @@
 #include "qsa/transport/HttpExchange.h"
 #include "qsa/transport/HttpFileTestSupport.h"
 #include "qsa/transport/HttpFileUploadTestSupport.h"
+#include "support/DefaultPortLock.h"
 #include "support/HttpTestServer.h"
 
 namespace {
@@ -158,6 +159,7 @@ TEST_F(HttpFileUploadAnswer, ARedirectWithoutATargetFails) {
 }
 
 TEST_F(HttpFileUploadAnswer, AProxyThatKeepsAskingEndsTheUploadWithAFailure) {
+  testsupport::DefaultPortLock ports;
   m_peer.SetDefault(RawHttpPeer::Answering(407, "proxy"));
   const HRESULT hr = Upload("/", nullptr);
   // Either the browser's log-in fails, or it reaches the page and the re-sends run into their limit.

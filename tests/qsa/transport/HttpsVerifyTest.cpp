@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -23,6 +22,7 @@
 #include "qsa/dialogs/WebDialogTestSupport.h"
 #include "qsa/transport/HttpFileTestSupport.h"
 #include "qsa/transport/RkHttpFile.h"
+#include "support/DefaultPortLock.h"
 #include "support/HttpTestServer.h"
 
 namespace {
@@ -90,36 +90,6 @@ bool SomethingListensOn(int port) {
   return listening;
 }
 
-// Held while a test visits the default ports, so test processes running side by side take turns: the holder
-// owns an abstract local socket name, which the kernel frees when the holder goes.
-class DefaultPortLock {
- public:
-  DefaultPortLock() {
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    static constexpr char kName[] = "orvek-test-default-ports";
-    std::copy(kName, kName + sizeof(kName) - 1, address.sun_path + 1);
-    const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + sizeof(kName));
-    for (int attempt = 0; attempt < kMaxAttempts; ++attempt) {
-      m_fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-      if (m_fd >= 0 && bind(m_fd, reinterpret_cast<sockaddr*>(&address), length) == 0) return;
-      if (m_fd >= 0) close(m_fd);
-      m_fd = -1;
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-  }
-  ~DefaultPortLock() {
-    if (m_fd >= 0) close(m_fd);
-  }
-  DefaultPortLock(const DefaultPortLock&) = delete;
-  DefaultPortLock& operator=(const DefaultPortLock&) = delete;
-
- private:
-  // About a minute of waiting for the other process.
-  static constexpr int kMaxAttempts = 6000;
-  int m_fd = -1;
-};
-
 class HttpsVerifyTest : public testing::Test {
  protected:
   void SetUp() override { CRkHttpFile::ClearHostLists(); }
@@ -142,7 +112,7 @@ class HttpsVerifyTest : public testing::Test {
 
   void SetVerify(int value) { ASSERT_TRUE(m_app.WriteProfileInt(kSection, kKey, value)); }
 
-  DefaultPortLock m_ports;
+  testsupport::DefaultPortLock m_ports;
   testsupport::TempRoot m_root;
   settingstest::SettingsApp m_app;
   webdialogtest::FastClock m_clock;
