@@ -2,6 +2,8 @@
 // sends back and forth without deadlock, time limits on the platform clock, hung receivers and receivers that end.
 #include <atomic>
 #include <chrono>
+#include <memory>
+#include <thread>
 
 #include "UiTestSupport.h"
 #include "platform/ui/MessageQueue.h"
@@ -175,6 +177,14 @@ TEST_F(SendMessageTest, ReceiverWaitingForMessagesIsNotHung) {
   ClockAtStart start;
   LoopThread loop;
   HWND window = loop.MakeWindow();
+  // The loop thread goes back to its wait after making the window; only a thread that waits is never hung.
+  const std::shared_ptr<platform::MessageQueue> queue = platform::MessageQueue::OfThread(loop.Id());
+  ASSERT_NE(queue, nullptr);
+  const ULONGLONG later = GetTickCount64() + platform::MessageQueue::kHungAfterMs * 10;
+  for (int tries = 0; tries < 5000 && queue->IsHung(later); ++tries) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ASSERT_FALSE(queue->IsHung(later));
   start.Clock().Advance(platform::MessageQueue::kHungAfterMs * 3);
   OnFreshThread([&] {
     DWORD_PTR answer = 0;
