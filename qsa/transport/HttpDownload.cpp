@@ -9,7 +9,6 @@
 #include "platform/types/LastError.h"
 #include "qsa/base/FileHelpers.h"
 #include "qsa/base/InternetErrorText.h"
-#include "qsa/base/InternetSettings.h"
 #include "qsa/base/OnlineState.h"
 #include "qsa/transport/DownloadHeaders.h"
 #include "qsa/transport/DownloadNames.h"
@@ -24,13 +23,6 @@ constexpr DWORD kDownloadRequestFlags = INTERNET_FLAG_RELOAD | INTERNET_FLAG_TRA
 void LogText(int line, const CString& text) { CRkHttpFile::LogLongText(u"" __FILE__, line, text); }
 
 void LogLastErrorText(int line) { LogText(line, FormatLastErrorText(GetLastError())); }
-
-// The setting BufferSize, or its default when it is not a usable size, at most kMaxDownloadBufferBytes.
-DWORD ReadBufferBytes() {
-  const int setting = GetInternetBufferSize();
-  const DWORD bytes = setting > 0 ? static_cast<DWORD>(setting) : static_cast<DWORD>(kDefaultInternetBufferSize);
-  return std::min(bytes, kMaxDownloadBufferBytes);
-}
 
 }  // namespace
 
@@ -79,7 +71,7 @@ HRESULT CRkHttpDownload::Run() {
     m_returnAtOnce = TRUE;
     return QSA_E_NOT_CONNECTED;
   }
-  m_buffer.assign(ReadBufferBytes(), 0);
+  m_buffer.assign(GetTransferChunkBytes(), 0);
   m_session = std::make_unique<CRkInternetSession>(m_owner.GetUserAgent());
   status.Reset();
   m_queryResult = m_owner.QueryRemoteFile(m_url, &status.m_remoteStatus, &m_headerLines, 0);

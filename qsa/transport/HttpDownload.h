@@ -17,8 +17,6 @@
 
 class CRkHttpFile;
 
-// The most bytes the read buffer may have, whatever the setting BufferSize asks for.
-inline constexpr DWORD kMaxDownloadBufferBytes = 4u * 1024 * 1024;
 // The resume header with the bytes already in the local file, and the validator's condition on it.
 inline constexpr WCHAR kRangeHeaderFormat[] = u"Range: bytes=%I64d-\r\n";
 inline constexpr WCHAR kIfRangeHeaderFormat[] = u"If-Range: %s\r\n";

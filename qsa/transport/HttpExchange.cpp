@@ -1,10 +1,18 @@
 #include "qsa/transport/HttpExchange.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "platform/mfc/CInternetException.h"
 #include "platform/types/LastError.h"
+#include "qsa/base/InternetSettings.h"
 #include "qsa/base/StringSplit.h"
+
+DWORD GetTransferChunkBytes() {
+  const int setting = GetInternetBufferSize();
+  if (setting <= 0) return static_cast<DWORD>(kDefaultInternetBufferSize);
+  return std::min(static_cast<DWORD>(setting), kMaxTransferChunkBytes);
+}
 
 BOOL ParseHttpTarget(const CString& url, THttpTarget& target) {
   target = THttpTarget();

@@ -16,6 +16,8 @@
 inline constexpr int kMaxResendHops = 10;
 // The most bytes of a response body collected in memory; a longer body fails the operation.
 inline constexpr ULONGLONG kMaxResponseBodyBytes = 64ull * 1024 * 1024;
+// The most bytes of one read or write chunk, whatever the setting BufferSize says.
+inline constexpr DWORD kMaxTransferChunkBytes = 16u * 1024 * 1024;
 // The HTTP version every request of the component names.
 inline constexpr WCHAR kHttpVersion10[] = u"HTTP/1.0";
 
@@ -29,6 +31,10 @@ struct THttpTarget {
   BOOL IsHttp() const { return serviceType == AFX_INET_SERVICE_HTTP; }
   BOOL IsHttps() const { return serviceType == AFX_INET_SERVICE_HTTPS; }
 };
+
+// The chunk size of a transfer's read and write loop: the setting BufferSize, its default when the setting is 0 or
+// below, at most kMaxTransferChunkBytes.
+DWORD GetTransferChunkBytes();
 
 // Splits the address; FALSE (target emptied) when it is not http or https or has no server.
 BOOL ParseHttpTarget(const CString& url, THttpTarget& target);

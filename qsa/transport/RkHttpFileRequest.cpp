@@ -9,7 +9,6 @@
 #include "platform/types/LastError.h"
 #include "platform/ui/WindowMessages.h"
 #include "qsa/base/InternetErrorText.h"
-#include "qsa/base/InternetSettings.h"
 #include "qsa/base/MessagePump.h"
 #include "qsa/base/OnlineState.h"
 #include "qsa/base/RkQsaException.h"
@@ -75,11 +74,6 @@ LPCWSTR SelectVerb(DWORD mode) {
 }
 
 bool IsRedirectStatus(DWORD status) { return status == 301 || status == 302 || status == 303 || status == 307; }
-
-DWORD ReadBufferSize() {
-  const int size = GetInternetBufferSize();
-  return size > 0 ? static_cast<DWORD>(size) : static_cast<DWORD>(kDefaultInternetBufferSize);
-}
 
 // The object's extra header lines; a line the layer refuses is logged and left out.
 void AddExtraHeaders(HINTERNET request, const CStringArray& lines) {
@@ -202,7 +196,7 @@ class CRkWriteStringExchange {
     DWORD code = 0;
     if (!QueryStatusCode(request, code)) return E_FAIL;
     std::string body;
-    const HRESULT collected = CollectResponseBody(request, ReadBufferSize(), nullptr, body);
+    const HRESULT collected = CollectResponseBody(request, GetTransferChunkBytes(), nullptr, body);
     if (FAILED(collected)) {
       LogFormatted(__LINE__, u"WriteString: the answer of %s could not be read (0x%08lx)", m_url, collected);
       return collected;
@@ -288,9 +282,8 @@ class CRkLoadStringExchange {
     CRkNetworkStatistics statistics;
     statistics.Reset();
     std::string body;
-    const HRESULT collected = CollectResponseBody(
-        request, ReadBufferSize(), [&](DWORD chunk) { return m_file.OnChunkTransferred(statistics, chunk, FALSE); },
-        body);
+    const auto onChunk = [&](DWORD chunk) { return m_file.OnChunkTransferred(statistics, chunk, FALSE); };
+    const HRESULT collected = CollectResponseBody(request, GetTransferChunkBytes(), onChunk, body);
     if (FAILED(collected)) {
       LogFormatted(__LINE__, u"LoadString: the answer of %s could not be read (0x%08lx)", m_url, collected);
       return collected;

@@ -7,6 +7,7 @@
 #include "platform/mfc/CWinApp.h"
 #include "qsa/base/InternetSettings.h"
 #include "qsa/base/RkIniParser.h"
+#include "qsa/transport/HttpExchange.h"
 #include "qsa/transport/HttpHeaders.h"
 #include "qsa/transport/NetworkStatistics.h"
 
@@ -22,13 +23,6 @@ DWORD ReadReceiveTimeout() {
                                                              kDefaultReceiveTimeout, TRUE, 0)
                                           : kDefaultReceiveTimeout;
   return static_cast<DWORD>(timeout > 0 ? timeout : kDefaultReceiveTimeout);
-}
-
-// BufferSize within 1 and kMaxUploadChunkBytes; a setting of 0 or below falls back to the default.
-DWORD ChunkBytes() {
-  const int size = GetInternetBufferSize();
-  if (size <= 0) return kDefaultInternetBufferSize;
-  return std::min(static_cast<DWORD>(size), kMaxUploadChunkBytes);
 }
 
 LPCWSTR VerbOf(DWORD mode) { return (mode & HTTPFILE_MODE_PUT) != 0 ? u"PUT" : u"POST"; }
@@ -69,7 +63,7 @@ HRESULT CRkUploadExchange::Run(CRkUploadSourceFile& source) {
   if (FAILED(hr)) return hr;
   hr = AddRequestHeaders();
   if (FAILED(hr)) return hr;
-  const DWORD bufferSize = ChunkBytes();
+  const DWORD bufferSize = GetTransferChunkBytes();
   StartRequest(GetBodyLength());
   if (m_multipart) WriteText(m_file.GetLeadingFormParts());
   hr = SendFile(source, bufferSize);

@@ -13,8 +13,6 @@
 #include "qsa/transport/RkHttpFile.h"
 #include "qsa/transport/UploadSourceFile.h"
 
-// The most bytes one chunk of the file is read and sent in, whatever BufferSize says.
-inline constexpr DWORD kMaxUploadChunkBytes = 16u * 1024 * 1024;
 
 // Row 2 of the default file part: the form field "userfile" with the file name as plain text, in which '"', CR and
 // LF are escaped as %22, %0D and %0A, so that a name can neither end the header line nor add one.
