@@ -4,8 +4,8 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/pidfd.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -36,6 +36,14 @@ constexpr DWORD kSignalExitCodeBase = 128;
 // Rights that any user has on any process: waiting for it and asking whether it still runs.
 constexpr DWORD kRightsWithoutPermission = SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION;
 constexpr DWORD kQueryRights = PROCESS_QUERY_INFORMATION | PROCESS_QUERY_LIMITED_INFORMATION;
+
+// The pidfd calls go straight to the kernel: glibc 2.36 declares its wrappers without C linkage, so C++ cannot
+// link against them there.
+int OpenProcessFd(pid_t pid) { return static_cast<int>(syscall(SYS_pidfd_open, pid, 0u)); }
+
+int SignalProcessFd(int pidfd, int signal) {
+  return static_cast<int>(syscall(SYS_pidfd_send_signal, pidfd, signal, nullptr, 0u));
+}
 
 BOOL Fail(DWORD error) {
   SetLastError(error);
@@ -151,7 +159,7 @@ BOOL ProcessState::ExitCode(LPDWORD exitCode) {
 BOOL ProcessState::Terminate(UINT exitCode) {
   std::lock_guard<std::mutex> lock(m_stateLock);
   if (m_ended || PollEnded(0)) return Fail(ERROR_ACCESS_DENIED);
-  if (pidfd_send_signal(m_pidfd, SIGKILL, nullptr, 0) != 0) {
+  if (SignalProcessFd(m_pidfd, SIGKILL) != 0) {
     return Fail(errno == ESRCH ? ERROR_ACCESS_DENIED : Win32ErrorFromErrno(errno));
   }
   m_terminateCode = exitCode;
@@ -336,7 +344,7 @@ std::shared_ptr<ProcessState> StartChild(const std::string& program, const std::
     *error = SpawnError(spawnError);
     return nullptr;
   }
-  const int pidfd = pidfd_open(pid, 0);
+  const int pidfd = OpenProcessFd(pid);
   if (pidfd < 0) {
     *error = Win32ErrorFromErrno(errno);
     kill(pid, SIGKILL);
@@ -372,7 +380,7 @@ std::shared_ptr<ProcessState> OpenState(pid_t pid, DWORD* error) {
     if (it != g_children.end()) state = it->second.lock();
   }
   if (state != nullptr) return state;
-  const int pidfd = pidfd_open(pid, 0);
+  const int pidfd = OpenProcessFd(pid);
   if (pidfd < 0) {
     *error = errno == ESRCH || errno == EINVAL ? ERROR_INVALID_PARAMETER : Win32ErrorFromErrno(errno);
     return nullptr;
