@@ -118,12 +118,13 @@ DWORD IniFileWriter::Begin(const std::string& path) {
   }
   // One lock for the folder rather than one per file: it needs no lock file beside the ini file, and while it is
   // held every temporary in the folder belongs to a writer that died.
-  while (flock(folder_.get(), LOCK_EX) != 0) {
-    if (errno != EINTR) return Win32ErrorFromErrno(errno);
-  }
+  int locked = flock(folder_.get(), LOCK_EX);
+  while (locked != 0 && errno == EINTR) locked = flock(folder_.get(), LOCK_EX);
   const DWORD access = CheckWriteAccess();
   if (access != ERROR_SUCCESS) return access;
-  RemoveLeftovers();
+  // A file system without locks (some network ones) gets the write without its turn rather than no write; its
+  // leftovers then stay, since a live writer's temporary cannot be told from a dead one's.
+  if (locked == 0) RemoveLeftovers();
   return ERROR_SUCCESS;
 }
 
@@ -139,7 +140,7 @@ DWORD IniFileWriter::CheckWriteAccess() const {
 }
 
 void IniFileWriter::RemoveLeftovers() const {
-  const int listing = dup(folder_.get());
+  const int listing = fcntl(folder_.get(), F_DUPFD_CLOEXEC, 0);
   if (listing < 0) return;
   std::unique_ptr<DIR, int (*)(DIR*)> entries(fdopendir(listing), closedir);
   if (!entries) {
