@@ -4,16 +4,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 
+#include "platform/profile/IniFileWriter.h"
 #include "platform/types/ErrorCodes.h"
 #include "platform/types/LastError.h"
 
 namespace {
-
-// The error of a failed file call; a missing folder is a missing path, as Windows reports it.
-DWORD FileError(int err) { return err == ENOENT ? ERROR_PATH_NOT_FOUND : Win32ErrorFromErrno(err); }
 
 // Closes a descriptor when it goes out of scope.
 class ScopedFd {
@@ -35,17 +32,6 @@ class ScopedFd {
  private:
   int fd_;
 };
-
-bool WriteAll(int fd, const std::string& bytes) {
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t written = write(fd, bytes.data() + done, bytes.size() - done);
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return false;
-    done += static_cast<size_t>(written);
-  }
-  return true;
-}
 
 }  // namespace
 
@@ -106,14 +92,21 @@ DWORD IniFileCache::Read(const std::string& path, const std::function<void(const
 }
 
 DWORD IniFileCache::Update(const std::string& path, const std::function<bool(IniFile&, bool)>& change) {
+  // The file's write turn comes first, so this process's readers are not held up while another process writes.
+  IniFileWriter writer;
+  DWORD status = writer.Begin(path);
+  if (status != ERROR_SUCCESS) return status;
   std::lock_guard<std::mutex> lock(lock_);
+  // The edit starts from what the file holds now: a parsed copy from before the turn may miss another process's
+  // write even when its stamp looks unchanged.
+  files_.erase(path);
   std::shared_ptr<IniFile> current;
-  DWORD status = Load(path, &current);
+  status = Load(path, &current);
   if (status != ERROR_SUCCESS) return status;
   // The edit works on a copy, so a failed write leaves the cached file as it is on disk.
   IniFile edited = current ? *current : IniFile();
   if (!change(edited, current != nullptr)) return ERROR_SUCCESS;
-  status = WriteAtomically(path, edited.Serialize());
+  status = writer.Replace(edited.Serialize());
   if (status != ERROR_SUCCESS) return status;
   struct stat info {};
   if (stat(path.c_str(), &info) == 0) {
@@ -128,28 +121,4 @@ DWORD IniFileCache::Update(const std::string& path, const std::function<bool(Ini
 void IniFileCache::Forget(const std::string& path) {
   std::lock_guard<std::mutex> lock(lock_);
   files_.erase(path);
-}
-
-DWORD IniFileCache::WriteAtomically(const std::string& path, const std::string& bytes) {
-  static std::atomic<unsigned> counter{0};
-  const size_t slash = path.rfind('/');
-  const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
-  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-  const std::string temp =
-      folder + "/." + name + ".~" + std::to_string(getpid()) + "." + std::to_string(counter.fetch_add(1));
-  struct stat old {};
-  const bool existed = stat(path.c_str(), &old) == 0;
-  ScopedFd fd(open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
-  if (fd.Get() < 0) return FileError(errno);
-  // The replacement keeps the old file's permissions.
-  const bool written = (!existed || fchmod(fd.Get(), old.st_mode & 07777) == 0) && WriteAll(fd.Get(), bytes) &&
-                       fsync(fd.Get()) == 0 && fd.Close();
-  if (!written || rename(temp.c_str(), path.c_str()) != 0) {
-    const int err = errno;
-    unlink(temp.c_str());
-    return FileError(err);
-  }
-  ScopedFd directory(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (directory.Get() >= 0) fsync(directory.Get());
-  return ERROR_SUCCESS;
 }

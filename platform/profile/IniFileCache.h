@@ -45,7 +45,6 @@ class IniFileCache {
 
   IniFileCache() = default;
   DWORD Load(const std::string& path, std::shared_ptr<IniFile>* file);
-  static DWORD WriteAtomically(const std::string& path, const std::string& bytes);
 
   // Guards the parsed files and serialises this process's reads and writes of ini files.
   std::mutex lock_;

@@ -276,7 +276,7 @@ LSTATUS RegCloseKey(HKEY hKey) { return KeyHandleTable::Instance().Close(hKey); 
 LSTATUS RegFlushKey(HKEY hKey) {
   RegistryKeyRef ref;
   const LONG status = KeyHandleTable::Instance().Resolve(hKey, &ref);
-  return status == ERROR_SUCCESS ? ref.hive->KeyExists(ref.key) : status;
+  return status == ERROR_SUCCESS ? ref.hive->Flush(ref.key) : status;
 }
 
 LSTATUS RegQueryValueExW(HKEY hKey, LPCWSTR lpValueName, LPDWORD lpReserved, LPDWORD lpType, LPBYTE lpData,

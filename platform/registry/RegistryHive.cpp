@@ -84,6 +84,8 @@ LONG RegistryHive::Open(const std::string& file, std::shared_ptr<RegistryHive>* 
     if (mode == SQLITE_BUSY) std::this_thread::sleep_for(kRetryPause);
   }
   if (mode != SQLITE_OK) return mode == SQLITE_NOTADB || mode == SQLITE_CORRUPT ? ERROR_BADDB : ERROR_CANTOPEN;
+  // A commit is synced to disk at the next checkpoint rather than at once, as Windows writes the registry lazily;
+  // RegFlushKey forces the checkpoint.
   opened->db_.Execute("PRAGMA synchronous=NORMAL");
   const LONG schema = opened->CreateSchema();
   if (schema != ERROR_SUCCESS) return schema;
@@ -185,6 +187,17 @@ LONG RegistryHive::KeyExists(int64_t key) {
   std::lock_guard<std::mutex> lock(connectionLock_);
   std::string folded;
   return KeyFoldedPath(key, &folded);
+}
+
+LONG RegistryHive::Flush(int64_t key) {
+  std::lock_guard<std::mutex> lock(connectionLock_);
+  std::string folded;
+  const LONG exists = KeyFoldedPath(key, &folded);
+  if (exists != ERROR_SUCCESS) return exists;
+  // A full checkpoint waits (within the busy time-out) for other connections to finish, copies the whole log into
+  // the database file and syncs it.
+  const int rc = sqlite3_wal_checkpoint_v2(db_.Handle(), nullptr, SQLITE_CHECKPOINT_FULL, nullptr, nullptr);
+  return rc == SQLITE_OK ? ERROR_SUCCESS : StoreError();
 }
 
 LONG RegistryHive::CreateKey(int64_t key, const RegistryPath& path, int64_t* created, bool* isNew) {

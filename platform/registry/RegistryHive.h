@@ -46,6 +46,9 @@ class RegistryHive {
   LONG OpenKey(int64_t key, const RegistryPath& path, int64_t* found);
   LONG CreateKey(int64_t key, const RegistryPath& path, int64_t* created, bool* isNew);
   LONG KeyExists(int64_t key);
+  // Makes every write the hive has acknowledged, in any process, durable: commits reach the disk only at a
+  // checkpoint of the write-ahead log, which this forces.
+  LONG Flush(int64_t key);
 
   LONG QueryValue(int64_t key, std::u16string_view name, RegistryValue* value);
   LONG SetValue(int64_t key, std::u16string_view name, DWORD type, std::string_view data);
