@@ -4,8 +4,15 @@
 
 #include "platform/mfc/CString.h"
 
-// The text with every secret value replaced by "***": values of query parameters, form fields, XML attributes and
-// JSON members with a secret name, the content of XML elements with such a name, the rest of the header lines
-// Authorization, Proxy-Authorization, Cookie and Set-Cookie, the password in the user part of a URL, and a session
-// id after ';' in a URL path.
+// The text with every secret value replaced by "***": values of query parameters, form fields, XML attributes, JSON
+// members (also nested objects and arrays) and "name: value" lines with a secret name, the content of XML elements with
+// such a name, the value of a tag whose name attribute is such a name (<param name="password" value="...">), the rest
+// of the header lines Authorization, Proxy-Authorization, Cookie and Set-Cookie and their folded continuation lines,
+// the credential after a bare "Bearer" or "Basic", the password of a user part ("scheme://user:pw@host",
+// "user:pw@host"), and a session id after ';' in a URL path.
+//
+// Secret names: decoded (%XX, \uXXXX, &#N;), split into words at non-alphanumerics and case changes, digits dropped; one
+// word is pass, pw, session, sid, sig, key (alone or after api, access, private, login ...), or ends in password, passwd,
+// passphrase, pwd, secret, token, auth, authorization, sessid, sessionid, signature, credential(s) or cookie(s) -- unless
+// the last word is hint, reminder, url, type, length, count or policy, which tell about a secret rather than hold it.
 CString RedactSecrets(const CString& text);
