@@ -55,10 +55,6 @@ bool EqualsNoCase(Text a, Text b) {
          std::equal(a.begin(), a.end(), b.begin(), [](char16_t x, char16_t y) { return AsciiLower(x) == AsciiLower(y); });
 }
 
-bool EndsWithNoCase(Text text, Text ending) {
-  return text.size() >= ending.size() && EqualsNoCase(text.substr(text.size() - ending.size()), ending);
-}
-
 template <size_t N>
 bool IsOneOf(Text name, const std::array<Text, N>& names) {
   return std::any_of(names.begin(), names.end(), [name](Text candidate) { return EqualsNoCase(name, candidate); });
@@ -118,7 +114,8 @@ Text DecodeName(Text raw, std::array<char16_t, kNameTail>& buffer) {
   raw = raw.substr(raw.size() > kNameTail ? raw.size() - kNameTail : 0);
   size_t length = 0;
   for (size_t pos = 0; pos < raw.size(); ++length) {
-    const size_t escape = EscapeAt(raw, pos, buffer[length]);
+    const bool maybeEscape = raw[pos] == u'%' || raw[pos] == u'\\' || raw[pos] == u'&';
+    const size_t escape = maybeEscape ? EscapeAt(raw, pos, buffer[length]) : 0;
     if (escape == 0) buffer[length] = raw[pos];
     pos += escape == 0 ? 1 : escape;
   }
@@ -148,21 +145,29 @@ Text WordAt(Text name, size_t pos, size_t& end) {
   return name.substr(pos, letters - pos);
 }
 
+template <size_t N>
+bool Holds(const std::array<Text, N>& words, Text word) {
+  return std::find(words.begin(), words.end(), word) != words.end();
+}
+
+// The rest are given words in lower case.
 bool IsSecretKey(Text word, Text previous, bool alone) {
-  if (!EndsWithNoCase(word, u"key")) return false;
+  if (!word.ends_with(u"key")) return false;
   const Text kind = word.substr(0, word.size() - 3);
-  return kind.empty() ? alone || IsOneOf(previous, kKeyKinds) : IsOneOf(kind, kKeyKinds);
+  return kind.empty() ? alone || Holds(kKeyKinds, previous) : Holds(kKeyKinds, kind);
 }
 
 bool IsSecretWord(Text word) {
-  return IsOneOf(word, kSecretWords) ||
-         std::any_of(kSecretEndings.begin(), kSecretEndings.end(),
-                     [word](Text ending) { return EndsWithNoCase(word, ending); });
+  return Holds(kSecretWords, word) || std::any_of(kSecretEndings.begin(), kSecretEndings.end(),
+                                                  [word](Text ending) { return word.ends_with(ending); });
 }
 
 bool IsSecretName(Text raw) {
   std::array<char16_t, kNameTail> buffer;
   const Text name = DecodeName(raw, buffer);
+  std::array<char16_t, kNameTail> lowerBuffer;
+  std::transform(name.begin(), name.end(), lowerBuffer.begin(), AsciiLower);
+  const Text lower(lowerBuffer.data(), name.size());
   bool secret = false;
   size_t words = 0;
   Text previous;
@@ -172,7 +177,7 @@ bool IsSecretName(Text raw) {
       end = pos + 1;
       continue;
     }
-    const Text word = WordAt(name, pos, end);
+    const Text word = lower.substr(pos, WordAt(name, pos, end).size());
     if (word.empty()) continue;
     secret = secret || IsSecretWord(word) || IsSecretKey(word, last, false);
     previous = last;
@@ -180,7 +185,7 @@ bool IsSecretName(Text raw) {
     ++words;
   }
   secret = secret || (words == 1 && IsSecretKey(last, previous, true));
-  return secret && !IsOneOf(last, kAboutWords);
+  return secret && !Holds(kAboutWords, last);
 }
 
 // Start of the name that ends at end: name characters and numeric character references ("pass&#119;ord").
@@ -200,29 +205,35 @@ size_t NameStart(Text text, size_t end) {
   return start;
 }
 
-// Builds the result: copies the text and replaces marked ranges by the mask.
+// Builds the result of one pass: copies the text and replaces marked ranges by the mask; a pass that masks nothing
+// copies nothing.
 class Masker {
  public:
-  explicit Masker(Text text) : m_text(text) { m_out.reserve(text.size()); }
+  explicit Masker(Text text) : m_text(text) {}
 
   // Masks [begin, end) when it is not empty; ranges must come in increasing order.
   void Mask(size_t begin, size_t end) {
     if (begin >= end || begin < m_copied) {
       return;
     }
+    if (!m_masked) m_out.reserve(m_text.size());
+    m_masked = true;
     m_out.append(m_text.substr(m_copied, begin - m_copied));
     m_out.append(kMask);
     m_copied = end;
   }
-  std::u16string Finish() {
+  // Puts the result in place of the text the masker was made for.
+  void Finish(std::u16string& text) {
+    if (!m_masked) return;
     m_out.append(m_text.substr(m_copied));
-    return std::move(m_out);
+    text.swap(m_out);
   }
 
  private:
   Text m_text;
   std::u16string m_out;
   size_t m_copied = 0;
+  bool m_masked = false;
 };
 
 // Masks the rest of the line from pos and every folded line after it (one that starts with a blank), each on its
@@ -269,8 +280,7 @@ bool StartsLine(Text text, size_t pos) {
 
 // "Name: value" header and YAML lines with a secret name: the rest of the line and its folded lines. Inside a line,
 // the credential headers also take the rest of the line; other secret names take the value after ": ".
-std::u16string MaskHeaders(Text text) {
-  Masker masker(text);
+void MaskHeaders(Text text, Masker& masker) {
   for (size_t colon = text.find(u':'); colon != kNone; colon = text.find(u':', colon + 1)) {
     size_t nameEnd = colon;
     while (nameEnd > 0 && IsBlank(text[nameEnd - 1])) {
@@ -288,7 +298,6 @@ std::u16string MaskHeaders(Text text) {
     colon = wholeLine ? MaskLines(masker, text, valueStart) : MaskValue(masker, text, valueStart);
     if (colon == text.size()) break;
   }
-  return masker.Finish();
 }
 
 // Characters of a token68 credential ("YW5uYTpzZWNyZXQ=", a bearer token).
@@ -298,8 +307,7 @@ bool IsCredentialChar(char16_t c) {
 
 // "Basic <credential>" and "Bearer <credential>" anywhere in the text; a following word in lower-case letters only
 // ("Basic realm=", "bearer token") is text, not a credential.
-std::u16string MaskAuthSchemes(Text text) {
-  Masker masker(text);
+void MaskAuthSchemes(Text text, Masker& masker) {
   for (size_t pos = 0; pos < text.size(); ++pos) {
     if (AsciiLower(text[pos]) != u'b' || (pos > 0 && IsAsciiAlnum(text[pos - 1]))) continue;
     for (Text scheme : kAuthSchemes) {
@@ -322,7 +330,6 @@ std::u16string MaskAuthSchemes(Text text) {
       break;
     }
   }
-  return masker.Finish();
 }
 
 // Characters that end an address inside a longer text.
@@ -353,8 +360,7 @@ size_t MaskUserInfo(Masker& masker, Text text, size_t begin, size_t end) {
 
 // In "scheme://user:password@host/path;session?query": the password of the user part and what follows ';' in the
 // path, up to the query, fragment or end of the address. An address ends at the latest where the next one starts.
-std::u16string MaskUrls(Text text) {
-  Masker masker(text);
+void MaskUrls(Text text, Masker& masker) {
   size_t next = text.find(u"://");
   while (next != kNone) {
     const size_t scheme = next;
@@ -379,7 +385,6 @@ std::u16string MaskUrls(Text text) {
       masker.Mask(pos + 1, idEnd);
     }
   }
-  return masker.Finish();
 }
 
 // Characters of the user name in "user:password@host".
@@ -402,23 +407,18 @@ void MaskUserPart(Masker& masker, Text part, size_t offset) {
   masker.Mask(offset + colon + 1, offset + part.size());
 }
 
-// "user:password@host" also without a scheme (a proxy setting such as "bob:pw@proxy:8080"), in each address-like
-// word before each '@'; a "mailto:" address, a port ("host:8080/?a@b") and a path ("a/b:c@d") have no password.
-std::u16string MaskBareUserInfo(Text text) {
-  Masker masker(text);
-  for (size_t begin = 0, end = 0; begin < text.size(); begin = end + 1) {
-    end = begin;
-    while (end < text.size() && !EndsAddress(text[end])) {
-      ++end;
+// "user:password@host" also without a scheme (a proxy setting such as "bob:pw@proxy:8080"), in the address-like word
+// before each '@'; a "mailto:" address, a port ("host:8080/?a@b") and a path ("a/b:c@d") have no password.
+void MaskBareUserInfo(Text text, Masker& masker) {
+  for (size_t part = 0, at = text.find(u'@'); at != kNone; part = at + 1, at = text.find(u'@', part)) {
+    size_t begin = at;
+    while (begin > part && !EndsAddress(text[begin - 1])) {
+      --begin;
     }
-    const Text upToEnd = text.substr(0, end);
-    for (size_t part = begin, at = begin; (at = upToEnd.find(u'@', part)) != kNone; part = at + 1) {
-      if (at + 1 < end && (IsAsciiAlnum(text[at + 1]) || text[at + 1] == u'[')) {
-        MaskUserPart(masker, text.substr(part, at - part), part);
-      }
+    if (at + 1 < text.size() && (IsAsciiAlnum(text[at + 1]) || text[at + 1] == u'[')) {
+      MaskUserPart(masker, text.substr(begin, at - begin), begin);
     }
   }
-  return masker.Finish();
 }
 
 // "</name>" or "</name " at pos.
@@ -442,8 +442,7 @@ Text LocalName(Text qualified) {
 }
 
 // <password>...</password> (any attributes, any namespace prefix): the element's content.
-std::u16string MaskElements(Text text) {
-  Masker masker(text);
+void MaskElements(Text text, Masker& masker) {
   for (size_t open = text.find(u'<'); open != kNone; open = text.find(u'<', open + 1)) {
     const size_t nameEnd = XmlNameEnd(text, open + 1);
     const Text qualified = text.substr(open + 1, nameEnd - open - 1);
@@ -472,7 +471,6 @@ std::u16string MaskElements(Text text) {
     }
     open = close;
   }
-  return masker.Finish();
 }
 
 // One attribute of a tag: its name and where its value lies.
@@ -516,8 +514,7 @@ bool MarksSecret(const Attribute& attribute, Text value) {
 
 // <param name="password" value="..."> and <input type="password" value="...">: the value and content attributes of a
 // tag that marks a secret.
-std::u16string MaskNamedValues(Text text) {
-  Masker masker(text);
+void MaskNamedValues(Text text, Masker& masker) {
   for (size_t open = text.find(u'<'); open != kNone; open = text.find(u'<', open + 1)) {
     bool secret = false;
     std::array<Attribute, 2> values;
@@ -536,12 +533,10 @@ std::u16string MaskNamedValues(Text text) {
     }
     open = std::max(open, pos - 1);
   }
-  return masker.Finish();
 }
 
 // name=value in queries, form bodies and XML attributes.
-std::u16string MaskAssignments(Text text) {
-  Masker masker(text);
+void MaskAssignments(Text text, Masker& masker) {
   for (size_t eq = text.find(u'='); eq != kNone; eq = text.find(u'=', eq + 1)) {
     size_t nameEnd = eq;
     while (nameEnd > 0 && IsBlank(text[nameEnd - 1])) {
@@ -554,7 +549,6 @@ std::u16string MaskAssignments(Text text) {
     eq = MaskValue(masker, text, SkipBlanks(text, eq + 1));
     if (eq == text.size()) break;
   }
-  return masker.Finish();
 }
 
 // The end of the JSON string whose opening quote is at pos (after its closing quote, or the end of the text).
@@ -625,8 +619,7 @@ size_t MaskJsonValue(Masker& masker, Text text, size_t pos) {
 }
 
 // "password": value in JSON texts, the name's escapes decoded, at any depth.
-std::u16string MaskJsonMembers(Text text) {
-  Masker masker(text);
+void MaskJsonMembers(Text text, Masker& masker) {
   for (size_t colon = text.find(u':'); colon != kNone; colon = text.find(u':', colon + 1)) {
     size_t close = colon;
     while (close > 0 && IsSpace(text[close - 1])) {
@@ -646,16 +639,17 @@ std::u16string MaskJsonMembers(Text text) {
     colon = MaskJsonValue(masker, text, value);
     if (colon >= text.size()) break;
   }
-  return masker.Finish();
 }
 
 }  // namespace
 
 CString RedactSecrets(const CString& text) {
-  std::u16string result = MaskHeaders(Text(text.GetString(), static_cast<size_t>(text.GetLength())));
-  for (auto pass : {MaskAuthSchemes, MaskUrls, MaskBareUserInfo, MaskElements, MaskNamedValues, MaskAssignments,
-                    MaskJsonMembers}) {
-    result = pass(result);
+  std::u16string result(text.GetString(), static_cast<size_t>(text.GetLength()));
+  for (auto pass : {MaskHeaders, MaskAuthSchemes, MaskUrls, MaskBareUserInfo, MaskElements, MaskNamedValues,
+                    MaskAssignments, MaskJsonMembers}) {
+    Masker masker(result);
+    pass(result, masker);
+    masker.Finish(result);
   }
   return CString(result);
 }
