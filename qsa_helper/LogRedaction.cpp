@@ -13,13 +13,13 @@ constexpr Text kMask = u"***";
 
 // Words that make a name secret as they stand, and word endings that do (so "accesstoken" and "PHPSESSID" count).
 constexpr std::array<Text, 5> kSecretWords = {u"pass", u"pw", u"session", u"sid", u"sig"};
-constexpr std::array<Text, 15> kSecretEndings = {
-    u"password", u"passwd", u"passphrase", u"pwd",        u"secret",      u"token",   u"auth",   u"authorization",
-    u"sessid",   u"sessionid", u"signature", u"credential", u"credentials", u"cookie", u"cookies"};
+constexpr std::array<Text, 15> kSecretEndings = {u"password",  u"passwd",     u"passphrase",    u"pwd",    u"secret",
+                                                 u"token",     u"auth",       u"authorization", u"sessid", u"sessionid",
+                                                 u"signature", u"credential", u"credentials",   u"cookie", u"cookies"};
 // "key" is a secret alone or after one of these, as a word before it or joined to it ("apikey"); "keyword",
 // "monkey", "hotkey" or "key_id" are not.
-constexpr std::array<Text, 13> kKeyKinds = {u"api",    u"access", u"private", u"secret", u"login",
-                                            u"session", u"auth",  u"pass",    u"client", u"master",
+constexpr std::array<Text, 13> kKeyKinds = {u"api",        u"access",  u"private", u"secret", u"login",
+                                            u"session",    u"auth",    u"pass",    u"client", u"master",
                                             u"encryption", u"signing", u"shared"};
 // A name ending in one of these tells about a secret ("passwordHint", "X-Cookie-Count") and is shown.
 constexpr std::array<Text, 7> kAboutWords = {u"hint", u"reminder", u"url", u"type", u"length", u"count", u"policy"};
@@ -51,8 +51,8 @@ int HexValue(char16_t c) {
 }
 
 bool EqualsNoCase(Text a, Text b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](char16_t x, char16_t y) { return AsciiLower(x) == AsciiLower(y); });
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                            [](char16_t x, char16_t y) { return AsciiLower(x) == AsciiLower(y); });
 }
 
 template <size_t N>
@@ -127,9 +127,8 @@ Text DecodeName(Text raw, std::array<char16_t, kNameTail>& buffer) {
 bool StartsWord(Text name, size_t pos) {
   if (pos == 0 || !IsAsciiAlnum(name[pos - 1])) return true;
   if (!IsAsciiUpper(name[pos])) return false;
-  return IsAsciiLowerOrDigit(name[pos - 1]) ||
-         (pos + 1 < name.size() && IsAsciiUpper(name[pos - 1]) && IsAsciiLowerOrDigit(name[pos + 1]) &&
-          !IsAsciiDigit(name[pos + 1]));
+  return IsAsciiLowerOrDigit(name[pos - 1]) || (pos + 1 < name.size() && IsAsciiUpper(name[pos - 1]) &&
+                                                IsAsciiLowerOrDigit(name[pos + 1]) && !IsAsciiDigit(name[pos + 1]));
 }
 
 // The word that starts at pos, without its trailing digits; end receives where it ends.
@@ -289,8 +288,8 @@ void MaskHeaders(Text text, Masker& masker) {
     const size_t nameStart = NameStart(text, nameEnd);
     const Text name = text.substr(nameStart, nameEnd - nameStart);
     // A namespace prefix ("<auth:x"), a path ("//token:pw@") or a scope ("Session::Open") is no header name.
-    const bool prefix = nameStart > 0 && (text[nameStart - 1] == u'<' || text[nameStart - 1] == u'/' ||
-                                          text[nameStart - 1] == u':');
+    const bool prefix =
+        nameStart > 0 && (text[nameStart - 1] == u'<' || text[nameStart - 1] == u'/' || text[nameStart - 1] == u':');
     if (name.empty() || prefix || (colon + 1 < text.size() && text[colon + 1] == u':')) continue;
     const bool wholeLine = IsOneOf(name, kSecretHeaders) || StartsLine(text, nameStart);
     if (!IsSecretName(name) || (!wholeLine && !(colon + 1 < text.size() && IsBlank(text[colon + 1])))) continue;
@@ -379,7 +378,8 @@ void MaskUrls(Text text, Masker& masker) {
     }
     if (pos < end && text[pos] == u';') {
       size_t idEnd = pos + 1;
-      while (idEnd < end && text[idEnd] != u'?' && text[idEnd] != u'#' && text[idEnd] != u'&' && text[idEnd] != u'/') {
+      while (idEnd < end && text[idEnd] != u'?' && text[idEnd] != u'#' && text[idEnd] != u'&' && text[idEnd] != u'/' &&
+             text[idEnd] != u',') {
         ++idEnd;
       }
       masker.Mask(pos + 1, idEnd);
@@ -390,21 +390,28 @@ void MaskUrls(Text text, Masker& masker) {
 // Characters of the user name in "user:password@host".
 bool IsUserChar(char16_t c) { return IsNameChar(c) || c == u'~' || c == u'+'; }
 
-// Masks the password of "user:password" that ends at the '@' at the end of part.
-void MaskUserPart(Masker& masker, Text part, size_t offset) {
-  const size_t scheme = part.rfind(u"://");
-  const size_t from = scheme == kNone ? 0 : scheme + 3;
-  const size_t colon = part.find(u':', from);
-  if (colon == kNone || colon + 1 == part.size() || IsPortAt(part, colon + 1)) return;
+// Whether a user name ends at colon in part and starts at from or after a character that may stand before one.
+bool HasUserBefore(Text part, size_t from, size_t colon) {
   size_t user = colon;
   while (user > from && IsUserChar(part[user - 1])) {
     --user;
   }
-  if (user == colon || (user > from && (part[user - 1] == u'/' || part[user - 1] == u'\\')) ||
-      EqualsNoCase(part.substr(user, colon - user), u"mailto")) {
-    return;
+  return user < colon && (user == from || (part[user - 1] != u'/' && part[user - 1] != u'\\')) &&
+         !EqualsNoCase(part.substr(user, colon - user), u"mailto");
+}
+
+// Masks the password of "user:password" that ends at the '@' at the end of part: from the first colon after a user
+// name on.
+void MaskUserPart(Masker& masker, Text part, size_t offset) {
+  const size_t scheme = part.rfind(u"://");
+  const size_t from = scheme == kNone ? 0 : scheme + 3;
+  for (size_t colon = part.find(u':', from); colon != kNone; colon = part.find(u':', colon + 1)) {
+    if (colon + 1 == part.size() || IsPortAt(part, colon + 1)) return;
+    if (HasUserBefore(part, from, colon)) {
+      masker.Mask(offset + colon + 1, offset + part.size());
+      return;
+    }
   }
-  masker.Mask(offset + colon + 1, offset + part.size());
 }
 
 // "user:password@host" also without a scheme (a proxy setting such as "bob:pw@proxy:8080"), in the address-like word
@@ -492,10 +499,14 @@ bool ReadAttribute(Text text, size_t& pos, Attribute& attribute) {
   if (pos >= text.size() || text[pos] != u'=') return true;
   pos = SkipBlanks(text, pos + 1);
   if (pos < text.size() && (text[pos] == u'"' || text[pos] == u'\'')) {
-    const size_t close = text.find(text[pos], pos + 1);
-    attribute.valueBegin = pos + 1;
-    attribute.valueEnd = close == kNone ? text.size() : close;
-    pos = close == kNone ? text.size() : close + 1;
+    // A quote left open ends at the next tag.
+    const char16_t quote = text[pos];
+    attribute.valueBegin = ++pos;
+    while (pos < text.size() && text[pos] != quote && text[pos] != u'<') {
+      ++pos;
+    }
+    attribute.valueEnd = pos;
+    pos += pos < text.size() && text[pos] == quote ? 1 : 0;
     return true;
   }
   attribute.valueBegin = pos;

@@ -11,8 +11,6 @@
 // the credential after a bare "Bearer" or "Basic", the password of a user part ("scheme://user:pw@host",
 // "user:pw@host"), and a session id after ';' in a URL path.
 //
-// Secret names: decoded (%XX, \uXXXX, &#N;), split into words at non-alphanumerics and case changes, digits dropped; one
-// word is pass, pw, session, sid, sig, key (alone or after api, access, private, login ...), or ends in password, passwd,
-// passphrase, pwd, secret, token, auth, authorization, sessid, sessionid, signature, credential(s) or cookie(s) -- unless
-// the last word is hint, reminder, url, type, length, count or policy, which tell about a secret rather than hold it.
+// A name is secret when, decoded (%XX, \uXXXX, &#N;) and split into words at non-alphanumerics and case changes, a word
+// is or ends in a secret word (pwd, token, sid, sig, api key ...) and the last word does not describe one (hint, url).
 CString RedactSecrets(const CString& text);

@@ -89,11 +89,14 @@ const SecretRow kSecretRows[] = {
     {"UrlPasswordWithQuestionMark", u"http://bob:S3CR3T?x@host/", u"http://bob:***@host/"},
     {"UrlPasswordWithColon", u"https://bob:S3:CR3T@host:8443/a", u"https://bob:***@host:8443/a"},
     {"ProxyWithoutScheme", u"proxy bob:S3CR3T@proxy:8080 used", u"bob:***@proxy:8080 used"},
+    {"ProxyAfterAColon", u"a :&bob:S3CR3T@proxy:8080", u"bob:***@proxy:8080"},
     {"ProxySetting", u"proxy=bob:p/S3CR3T@proxy.example.com:3128", u"proxy=bob:***@proxy.example.com:3128"},
+    {"SessionUrlBeforeAParameter", u"http://h/x;sess,token='S3CR3T'", u"token='***'"},
     // Elements and attributes named like secrets, and tags that name their secret value.
     {"ParamNamedPassword", u"<param name=\"password\" value=\"S3CR3T\">", u"<param name=\"password\" value=\"***\">"},
     {"ParamValueFirst", u"<PARAM VALUE='S3CR3T' NAME='authToken'/>", u"NAME='authToken'"},
     {"InputOfTypePassword", u"<input type=\"password\" name=\"p\" value=\"S3CR3T\"/>", u"type=\"password\""},
+    {"OpenQuoteBeforeTheTag", u"<a b=\"\n<input type=\"password\" value=\"S3CR3T\">", u"type=\"password\""},
     {"MetaToken", u"<meta name=\"csrf-token\" content=\"S3CR3T\">", u"name=\"csrf-token\""},
     {"ElementPassword", u"<password>S3CR3T</password>", u"<password>***</password>"},
     {"ElementAccessToken", u"<a:AccessToken>S3CR3T</a:AccessToken>", u"<a:AccessToken>***</a:AccessToken>"},
@@ -150,6 +153,8 @@ const ReadableRow kReadableRows[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Texts, ReadableTextTest, ::testing::ValuesIn(kReadableRows),
-                         [](const ::testing::TestParamInfo<ReadableRow>& info) { return std::string(info.param.label); });
+                         [](const ::testing::TestParamInfo<ReadableRow>& info) {
+                           return std::string(info.param.label);
+                         });
 
 }  // namespace

@@ -95,7 +95,9 @@ TEST(LogRedactionMixTest, NoSecretSurvivesAnyMix) {
       u"access_token=S3CR3T",  u"pass%77ord=S3CR3T",     u"http://u:p/S3CR3T@h/",
       u"{\"a\":{\"pass\\u0077ord\":\"S3CR3T\"}}",    u"<param name=\"password\" value=\"S3CR3T\">",
       u"{\"secret\":[\"a\",\"S3CR3T\"]}"};
-  const std::u16string noise[] = {u"keyboard=1", u"<x>y</x>", u"Host: h", u"", u"a:b", u"<", u"=", u"\"", u";", u"://"};
+  const std::u16string noise[] = {u"keyboard=1", u"<x>y</x>", u"Host: h", u"",          u"a:b",     u"<",
+                                  u"=",          u"\"",       u";",       u"://",       u"@",       u"'",
+                                  u"{",          u"[",        u"&amp;",   u"albumid=3", u":",       u"passwordHint=z"};
   const std::u16string separators[] = {u"&", u"\r\n", u" ", u"\n", u"\t"};
   std::mt19937 random(12345);
   for (int round = 0; round < 3000; ++round) {
