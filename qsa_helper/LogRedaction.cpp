@@ -33,11 +33,14 @@ constexpr std::array<Text, 2> kAuthSchemes = {u"Basic", u"Bearer"};
 constexpr size_t kNameTail = 128;
 // The longest numeric character reference in a name ("&#x10FFFF;").
 constexpr size_t kEntityLength = 10;
+// How far back the opening quote of a JSON name is looked for: the name tail with every character escaped ("\u0077").
+constexpr size_t kJsonNameReach = kNameTail * 6;
 
 char16_t AsciiLower(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c; }
 bool IsAsciiUpper(char16_t c) { return c >= u'A' && c <= u'Z'; }
-bool IsAsciiLowerOrDigit(char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9'); }
+bool IsAsciiLower(char16_t c) { return c >= u'a' && c <= u'z'; }
 bool IsAsciiDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
+bool IsAsciiLowerOrDigit(char16_t c) { return IsAsciiLower(c) || IsAsciiDigit(c); }
 bool IsAsciiAlnum(char16_t c) { return IsAsciiUpper(c) || IsAsciiLowerOrDigit(c); }
 bool IsNameChar(char16_t c) { return IsAsciiAlnum(c) || c == u'_' || c == u'-' || c == u'.' || c == u'%'; }
 bool IsBlank(char16_t c) { return c == u' ' || c == u'\t'; }
@@ -127,8 +130,8 @@ Text DecodeName(Text raw, std::array<char16_t, kNameTail>& buffer) {
 bool StartsWord(Text name, size_t pos) {
   if (pos == 0 || !IsAsciiAlnum(name[pos - 1])) return true;
   if (!IsAsciiUpper(name[pos])) return false;
-  return IsAsciiLowerOrDigit(name[pos - 1]) || (pos + 1 < name.size() && IsAsciiUpper(name[pos - 1]) &&
-                                                IsAsciiLowerOrDigit(name[pos + 1]) && !IsAsciiDigit(name[pos + 1]));
+  return IsAsciiLowerOrDigit(name[pos - 1]) ||
+         (pos + 1 < name.size() && IsAsciiUpper(name[pos - 1]) && IsAsciiLower(name[pos + 1]));
 }
 
 // The word that starts at pos, without its trailing digits; end receives where it ends.
@@ -149,7 +152,7 @@ bool Holds(const std::array<Text, N>& words, Text word) {
   return std::find(words.begin(), words.end(), word) != words.end();
 }
 
-// The rest are given words in lower case.
+// The word tests below take words in lower case.
 bool IsSecretKey(Text word, Text previous, bool alone) {
   if (!word.ends_with(u"key")) return false;
   const Text kind = word.substr(0, word.size() - 3);
@@ -596,10 +599,9 @@ bool IsEscaped(Text text, size_t pos) {
   return backslashes % 2 == 1;
 }
 
-// The opening quote of the JSON name whose closing quote is at close, looked for within the name tail (with room for
-// escapes); kNone when there is none.
+// The opening quote of the JSON name whose closing quote is at close; kNone when there is none within reach.
 size_t JsonNameStart(Text text, size_t close) {
-  const size_t lowest = close > kNameTail * 6 ? close - kNameTail * 6 : 0;
+  const size_t lowest = close > kJsonNameReach ? close - kJsonNameReach : 0;
   for (size_t pos = close; pos > lowest;) {
     --pos;
     if (text[pos] == u'"' && !IsEscaped(text, pos)) return pos;
