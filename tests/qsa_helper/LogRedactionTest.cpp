@@ -90,8 +90,14 @@ TEST(LogRedactionMixTest, NoSecretSurvivesAnyMix) {
       u"password=S3CR3T",      u"?sid=S3CR3T",           u"<pwd>S3CR3T</pwd>",
       u"token='S3CR3T'",       u"Cookie: a=S3CR3T; b=1", u"Authorization: S3CR3T",
       u"\"auth\": \"S3CR3T\"", u"http://h/x;S3CR3T",     u"http://u:S3CR3T@h/",
-      u"<a key=\"S3CR3T\"/>",  u"login_key=S3CR3T",      u"<ns:Pass a=\"1\">S3CR3T</ns:Pass>"};
-  const std::u16string noise[] = {u"keyboard=1", u"<x>y</x>", u"Host: h", u"", u"a:b", u"<", u"=", u"\"", u";", u"://"};
+      u"<a key=\"S3CR3T\"/>",  u"login_key=S3CR3T",      u"<ns:Pass a=\"1\">S3CR3T</ns:Pass>",
+      u"X-Api-Key: S3CR3T",    u"Bearer S3CR3T",         u"bob:S3CR3T@proxy:8080",
+      u"access_token=S3CR3T",  u"pass%77ord=S3CR3T",     u"http://u:p/S3CR3T@h/",
+      u"{\"a\":{\"pass\\u0077ord\":\"S3CR3T\"}}",    u"<param name=\"password\" value=\"S3CR3T\">",
+      u"{\"secret\":[\"a\",\"S3CR3T\"]}"};
+  const std::u16string noise[] = {u"keyboard=1", u"<x>y</x>", u"Host: h", u"",          u"a:b",     u"<",
+                                  u"=",          u"\"",       u";",       u"://",       u"@",       u"'",
+                                  u"{",          u"[",        u"&amp;",   u"albumid=3", u":",       u"passwordHint=z"};
   const std::u16string separators[] = {u"&", u"\r\n", u" ", u"\n", u"\t"};
   std::mt19937 random(12345);
   for (int round = 0; round < 3000; ++round) {
