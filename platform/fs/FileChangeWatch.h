@@ -1,6 +1,6 @@
 // Tells the caches of file-system answers (mapped paths, parsed ini files, registry reads) when a name they depend
 // on may have changed, by inotify: a folder is watched for entries of one name, matched without regard to case, and
-// every event for that name moves its counter on. Pending events are read without blocking at each check.
+// every event for that name moves its counters on. Pending events are read without blocking at each check.
 #pragma once
 
 #include <atomic>
@@ -20,13 +20,23 @@ class ChangeDependencies {
   void Add(const std::string& folder, std::u16string_view name);
   // True while no event touched any of the names since they were added (and the events were checked).
   bool Unchanged() const;
+  // True when one of the names was made, removed or renamed (or its folder went) since it was added, as opposed to
+  // files changed in place: whatever was looked at may be another file now, even one with the same inode number.
+  bool Replaced() const;
   bool Empty() const { return counters_.empty() && complete_; }
 
  private:
-  struct Seen {
-    std::shared_ptr<const std::atomic<uint64_t>> counter;
-    uint64_t value;
+  // Events of any kind for a name, and those that make, remove or rename it.
+  struct Counters {
+    std::atomic<uint64_t> events{0};
+    std::atomic<uint64_t> replacements{0};
   };
+  struct Seen {
+    std::shared_ptr<const Counters> counters;
+    uint64_t events;
+    uint64_t replacements;
+  };
+  friend class FileChangeWatcher;
   std::vector<Seen> counters_;
   uint64_t epoch_ = 0;
   bool complete_ = true;

@@ -81,13 +81,18 @@ IniFileCache& IniFileCache::Instance() {
 
 DWORD IniFileCache::Load(const std::string& path, std::shared_ptr<IniFile>* file) {
   file->reset();
-  // The path is watched before the file is looked at, so a change made from now on is seen. A file whose stamp is
-  // unchanged is answered from its parsed copy after one stat; only a changed file is opened, and its stamp is then
-  // taken from the opened file, so a file replaced meanwhile is never cached as the old one.
+  // The path is watched before the file is looked at, so a change made from now on is seen. A file changed in place
+  // whose stamp is unchanged is answered from its parsed copy after one stat; a file made, removed or renamed on its
+  // path is read again whatever its stamp, since a new file may get the old one's inode number. Only a changed file
+  // is opened, and its stamp is then taken from the opened file, so a file replaced meanwhile is never cached as
+  // the old one.
+  auto cached = files_.find(path);
+  const bool replaced =
+      cached != files_.end() && !cached->second.watched.Empty() && cached->second.watched.Replaced();
   platform::ChangeDependencies watched = WatchPath(path);
   struct stat info {};
-  auto cached = files_.find(path);
-  if (cached != files_.end() && stat(path.c_str(), &info) == 0 && cached->second.stamp == Stamp::Of(info)) {
+  if (cached != files_.end() && !replaced && stat(path.c_str(), &info) == 0 &&
+      cached->second.stamp == Stamp::Of(info)) {
     cached->second.watched = std::move(watched);
     *file = cached->second.file;
     return ERROR_SUCCESS;
