@@ -202,7 +202,7 @@ LinuxPath MapToLinux(std::u16string_view windowsPath) {
     folder = DriveCFolder();
   }
   const LinuxPath mapped = MapComponents(folder, rest, &watched);
-  if (mapped && cacheable && watched.Unchanged()) {
+  if (mapped && cacheable && !watched.Replaced()) {
     MappedPathCache::Instance().Store(text, root, mapped, std::move(watched));
   }
   return mapped;

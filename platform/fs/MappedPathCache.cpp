@@ -12,7 +12,7 @@ bool MappedPathCache::Find(std::u16string_view windowsPath, const DriveRoot& roo
   const auto found = entries_.find(windowsPath);
   if (found == entries_.end()) return false;
   const Entry& entry = found->second;
-  if (entry.orvekRoot != root.orvekRoot || entry.home != root.home || !entry.dependencies.Unchanged()) {
+  if (entry.orvekRoot != root.orvekRoot || entry.home != root.home || entry.dependencies.Replaced()) {
     entries_.erase(found);
     return false;
   }
