@@ -1,6 +1,7 @@
 // A settings lookup across nine ini files with override sections and the registry profile: warm (every file
-// parsed and cached), cold (every file changed on disk just before, so each is read and parsed again), and a key
-// that no file holds (the registry profile and its unnamed value answer).
+// parsed and cached), cold (every file changed on disk just before, so each is read and parsed again), a key that
+// no file holds (the registry profile and its unnamed value answer), the same with the write-back of a value the
+// profile already holds, and warm lookups in files of 10 to 10,000 keys.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <stdlib.h>
@@ -21,7 +22,7 @@
 namespace {
 
 constexpr int kFiles = 9;
-constexpr int kKeysPerFile = 60;
+constexpr int kDefaultKeysPerFile = 60;
 
 class BenchApp : public CWinApp, public RkIniParser, public CRkLogger {
  public:
@@ -31,7 +32,7 @@ class BenchApp : public CWinApp, public RkIniParser, public CRkLogger {
 // Nine settings files below a temporary drive C:, the wanted key only in the last one, and a registry value.
 class SettingsFixture {
  public:
-  SettingsFixture() {
+  explicit SettingsFixture(int keysPerFile = kDefaultKeysPerFile) {
     std::string root = (std::filesystem::temp_directory_path() / "orvek-bench-XXXXXX").string();
     if (mkdtemp(root.data()) == nullptr) throw std::runtime_error("no temporary folder");
     m_root = root;
@@ -43,7 +44,7 @@ class SettingsFixture {
       std::filesystem::create_directories(std::filesystem::path(linuxPath).parent_path());
       std::ofstream out(linuxPath, std::ios::binary);
       out << "[install]\nUserDataDir=Bench\nlanguage=DE\n[orvekqsa-overrides]\n";
-      for (int k = 0; k < kKeysPerFile; ++k) out << "section" << k << "*key" << k << "=value " << f << "\n";
+      for (int k = 0; k < keysPerFile; ++k) out << "section" << k << "*key" << k << "=value " << f << "\n";
       if (f == kFiles - 1) out << "logging*loglevel=7\n";
       m_linuxPaths.push_back(linuxPath);
       m_app->AddIniFile(path.c_str(), FALSE, FALSE);
@@ -103,6 +104,24 @@ void BM_SettingsLookupRegistryOnly(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_SettingsLookupRegistryOnly);
+
+void BM_SettingsLookupRegistryWriteBack(benchmark::State& state) {
+  SettingsFixture fixture;
+  CString value;
+  for (auto _ : state) {
+    fixture.App().GetString(value, u"web", u"home", u"", TRUE);
+    benchmark::DoNotOptimize(value.GetString());
+  }
+}
+BENCHMARK(BM_SettingsLookupRegistryWriteBack);
+
+void BM_SettingsLookupWarmByKeys(benchmark::State& state) {
+  SettingsFixture fixture(static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(fixture.App().GetInt(u"logging", u"loglevel", 3));
+  }
+}
+BENCHMARK(BM_SettingsLookupWarmByKeys)->Arg(10)->Arg(100)->Arg(1000)->Arg(10000);
 
 void BM_InstallValueWarm(benchmark::State& state) {
   SettingsFixture fixture;

@@ -10,8 +10,10 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/fs/FileChangeWatch.h"
 #include "platform/fs/FileNameMatch.h"
 #include "platform/fs/FullPath.h"
+#include "platform/fs/MappedPathCache.h"
 #include "platform/types/ErrorCodes.h"
 #include "platform/types/WideString.h"
 
@@ -106,8 +108,9 @@ std::string FindCaseless(const std::string& folder, std::u16string_view name) {
   return best;
 }
 
-// Walks the components below a drive's folder, matching each without regard to case while its folder exists.
-platform::LinuxPath MapComponents(std::string linux, std::u16string_view rest) {
+// Walks the components below a drive's folder, matching each without regard to case while its folder exists; every
+// name looked up in a folder is watched there, so the answer is known to hold until one of them changes.
+platform::LinuxPath MapComponents(std::string linux, std::u16string_view rest, platform::ChangeDependencies* watched) {
   bool folderExists = true;
   size_t start = 0;
   while (start < rest.size()) {
@@ -120,6 +123,7 @@ platform::LinuxPath MapComponents(std::string linux, std::u16string_view rest) {
       if (IsInvalidNameCharacter(c)) return {std::string(), ERROR_INVALID_NAME};
     }
     std::string next = linux + "/" + Utf16ToUtf8(name);
+    if (folderExists) watched->Add(linux, name);
     if (folderExists && !Exists(next)) {
       const std::string match = FindCaseless(linux, name);
       if (match.empty()) {
@@ -142,6 +146,28 @@ std::u16string WithBackslashes(std::u16string_view path) {
   return text;
 }
 
+bool IsAbsoluteDrivePath(std::u16string_view text) {
+  return text.size() >= 3 && ((text[0] | 0x20) >= u'a' && (text[0] | 0x20) <= u'z') && text[1] == u':' &&
+         text[2] == u'\\';
+}
+
+std::string_view Environment(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr ? value : "";
+}
+
+// $HOME counts only when $ORVEK_ROOT is not set.
+platform::MappedPathCache::DriveRoot CurrentDriveRoot() {
+  const std::string_view orvekRoot = Environment("ORVEK_ROOT");
+  return {orvekRoot, orvekRoot.empty() ? Environment("HOME") : std::string_view()};
+}
+
+// Whether the drive C: folder follows from the root settings alone, without the working folder.
+bool IsAbsoluteRoot(const platform::MappedPathCache::DriveRoot& root) {
+  if (!root.orvekRoot.empty()) return root.orvekRoot.front() == '/';
+  return root.home.empty() || root.home.front() == '/';
+}
+
 }  // namespace
 
 namespace platform {
@@ -151,14 +177,35 @@ LinuxPath MapToLinux(std::u16string_view windowsPath) {
   if (text.starts_with(u"\\\\?\\UNC\\")) return {std::string(), ERROR_BAD_NETPATH};
   if (text.starts_with(u"\\\\?\\")) text.erase(0, 4);
   if (text.starts_with(u"\\\\.\\")) return {std::string(), ERROR_PATH_NOT_FOUND};
+  // An absolute path maps the same way until a name on it changes or drive C: moves; a relative one depends on the
+  // current folder and a relative root on the working folder, so those are mapped afresh each time.
+  const MappedPathCache::DriveRoot root = CurrentDriveRoot();
+  const bool cacheable = IsAbsoluteDrivePath(text) && IsAbsoluteRoot(root);
+  LinuxPath cached;
+  if (cacheable) {
+    CheckForChanges();
+    if (MappedPathCache::Instance().Find(text, root, &cached)) return cached;
+  }
   const std::u16string full = FullWindowsPath(text);
   if (full.empty()) return {std::string(), ERROR_PATH_NOT_FOUND};
   if (full.starts_with(u"\\\\")) return {std::string(), ERROR_BAD_NETPATH};
   const WCHAR drive = static_cast<WCHAR>(full[0] | 0x20);
+  if (drive != u'z' && drive != u'c') return {std::string(), ERROR_PATH_NOT_FOUND};
   const std::u16string_view rest = std::u16string_view(full).substr(3);
-  if (drive == u'z') return MapComponents(std::string(), rest);
-  if (drive == u'c') return MapComponents(DriveCFolder(), rest);
-  return {std::string(), ERROR_PATH_NOT_FOUND};
+  ChangeDependencies watched;
+  std::string folder;
+  if (drive == u'c') {
+    // The drive's own folder is watched in its parent, so its removal or replacement is seen as well.
+    const std::string driveC = DriveCPath();
+    const size_t slash = driveC.rfind('/');
+    watched.Add(driveC.substr(0, slash), Utf8ToUtf16(driveC.substr(slash + 1)));
+    folder = DriveCFolder();
+  }
+  const LinuxPath mapped = MapComponents(folder, rest, &watched);
+  if (mapped && cacheable && !watched.Replaced()) {
+    MappedPathCache::Instance().Store(text, root, mapped, std::move(watched));
+  }
+  return mapped;
 }
 
 std::u16string MapToWindows(std::string_view linuxPath) {

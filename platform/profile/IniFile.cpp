@@ -57,7 +57,23 @@ IniFile IniFile::Parse(std::string_view bytes) {
     file.lines_.push_back(std::move(line));
     start = end;
   }
+  file.Reindex();
   return file;
+}
+
+void IniFile::Reindex() {
+  index_.clear();
+  // Only the first section of a name is ever looked in, and in it the first entry of a key wins.
+  SectionIndex* section = nullptr;
+  for (size_t i = 0; i < lines_.size(); ++i) {
+    const Line& line = lines_[i];
+    if (line.kind == Kind::Section) {
+      const auto [found, added] = index_.try_emplace(FoldName(line.name));
+      section = added ? &found->second : nullptr;
+    } else if (line.kind == Kind::Entry && section != nullptr) {
+      section->try_emplace(FoldName(line.name), i);
+    }
+  }
 }
 
 std::string IniFile::Serialize() const {
@@ -167,10 +183,10 @@ size_t IniFile::FindEntry(const Range& range, std::u16string_view key) const {
 }
 
 const std::u16string* IniFile::Find(std::u16string_view section, std::u16string_view key) const {
-  Range range{};
-  if (!FindSection(section, &range)) return nullptr;
-  const size_t entry = FindEntry(range, key);
-  return entry == std::u16string::npos ? nullptr : &lines_[entry].value;
+  const auto found = index_.find(FoldName(Trim(section)));
+  if (found == index_.end()) return nullptr;
+  const auto entry = found->second.find(FoldName(Trim(key)));
+  return entry == found->second.end() ? nullptr : &lines_[entry->second].value;
 }
 
 std::vector<std::u16string> IniFile::SectionNames() const {
@@ -213,6 +229,7 @@ bool IniFile::SetValue(std::u16string_view section, std::u16string_view key, std
     EndLastLine();
     lines_.push_back(MakeLine(u"[" + std::u16string(Trim(section)) + u"]"));
     lines_.push_back(MakeLine(entry));
+    Reindex();
     return true;
   }
   const size_t found = FindEntry(range, key);
@@ -224,6 +241,7 @@ bool IniFile::SetValue(std::u16string_view section, std::u16string_view key, std
     const std::string eol = line.raw.substr(line.raw.size() - line.eolBytes);
     Classify(line, text);
     line.raw = Encode(text) + eol;
+    Reindex();
     return true;
   }
   size_t at = range.header + 1;
@@ -232,6 +250,7 @@ bool IniFile::SetValue(std::u16string_view section, std::u16string_view key, std
   }
   if (at == lines_.size()) EndLastLine();
   lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(at), MakeLine(entry));
+  Reindex();
   return true;
 }
 
@@ -241,6 +260,7 @@ bool IniFile::DeleteKey(std::u16string_view section, std::u16string_view key) {
   const size_t found = FindEntry(range, key);
   if (found == std::u16string::npos) return false;
   lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(found));
+  Reindex();
   return true;
 }
 
@@ -249,6 +269,7 @@ bool IniFile::DeleteSection(std::u16string_view section) {
   if (!FindSection(section, &range)) return false;
   lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(range.header),
                lines_.begin() + static_cast<std::ptrdiff_t>(range.end));
+  Reindex();
   return true;
 }
 
@@ -266,5 +287,6 @@ bool IniFile::ReplaceSection(std::u16string_view section, const std::vector<std:
   std::vector<Line> made;
   for (const std::u16string& text : lines) made.push_back(MakeLine(text));
   lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(range.header + 1), made.begin(), made.end());
+  Reindex();
   return true;
 }

@@ -1,9 +1,11 @@
 // One parsed ini file: its lines kept as the exact bytes they had, with the section, key and value each line
-// stands for, so that lookups follow the Windows rules and an edit rewrites only the lines it changes.
+// stands for, so that lookups follow the Windows rules and an edit rewrites only the lines it changes. Values are
+// found through an index by folded section and key name, so a lookup costs the same in a file of any size.
 #pragma once
 
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 class IniFile {
@@ -45,6 +47,8 @@ class IniFile {
     size_t header;
     size_t end;  // one past the section's last line
   };
+  // The entries of the first section of a name: the line of the first entry of each folded key.
+  using SectionIndex = std::unordered_map<std::u16string, size_t>;
 
   // A new line of this text with the file's line end.
   Line MakeLine(std::u16string_view text) const;
@@ -56,9 +60,12 @@ class IniFile {
   size_t FindEntry(const Range& range, std::u16string_view key) const;
   // Gives the last line a line end before another line is put after it.
   void EndLastLine();
+  // Builds the index again; every edit that changes lines ends with it.
+  void Reindex();
 
   Encoding encoding_ = Encoding::Ansi;
   std::string bom_;
   bool crlf_ = true;
   std::vector<Line> lines_;
+  std::unordered_map<std::u16string, SectionIndex> index_;
 };

@@ -9,6 +9,7 @@
 #include "platform/profile/IniFileWriter.h"
 #include "platform/types/ErrorCodes.h"
 #include "platform/types/LastError.h"
+#include "platform/types/WideString.h"
 
 namespace {
 
@@ -33,11 +34,30 @@ class ScopedFd {
   int fd_;
 };
 
+// Watches every component of an absolute path in its folder; a relative path gets no watch and is looked at each
+// time.
+platform::ChangeDependencies WatchPath(const std::string& path) {
+  platform::ChangeDependencies watched;
+  if (path.empty() || path[0] != '/') return watched;
+  for (size_t slash = 0; slash != std::string::npos && slash + 1 < path.size();) {
+    const size_t next = path.find('/', slash + 1);
+    const std::string name = path.substr(slash + 1, next == std::string::npos ? std::string::npos : next - slash - 1);
+    if (!name.empty()) watched.Add(path.substr(0, slash), Utf8ToUtf16(name));
+    slash = next;
+  }
+  return watched;
+}
+
+bool SameTime(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
+
 }  // namespace
 
+IniFileCache::Stamp IniFileCache::Stamp::Of(const struct stat& info) {
+  return Stamp{info.st_dev, info.st_ino, info.st_size, info.st_mtim};
+}
+
 bool IniFileCache::Stamp::operator==(const Stamp& other) const {
-  return device == other.device && inode == other.inode && size == other.size &&
-         modified.tv_sec == other.modified.tv_sec && modified.tv_nsec == other.modified.tv_nsec;
+  return device == other.device && inode == other.inode && size == other.size && SameTime(modified, other.modified);
 }
 
 IniFileCache& IniFileCache::Instance() {
@@ -47,12 +67,19 @@ IniFileCache& IniFileCache::Instance() {
 
 DWORD IniFileCache::Load(const std::string& path, std::shared_ptr<IniFile>* file) {
   file->reset();
-  // A file whose stamp is unchanged is answered from its parsed copy after one stat; only a changed file is opened,
-  // and its stamp is then taken from the opened file, so a file replaced meanwhile is never cached as the old one.
-  struct stat info {};
+  // The path is watched before the file is looked at, so a change made from now on is seen. A file changed in place
+  // whose stamp is unchanged is answered from its parsed copy after one stat; a file made, removed or renamed on its
+  // path is read again whatever its stamp, since a new file may get the old one's inode number. Only a changed file
+  // is opened, and its stamp is then taken from the opened file, so a file replaced meanwhile is never cached as
+  // the old one.
   auto cached = files_.find(path);
-  if (cached != files_.end() && stat(path.c_str(), &info) == 0 &&
-      cached->second.stamp == Stamp{info.st_dev, info.st_ino, info.st_size, info.st_mtim}) {
+  const bool replaced =
+      cached != files_.end() && !cached->second.watched.Empty() && cached->second.watched.Replaced();
+  platform::ChangeDependencies watched = WatchPath(path);
+  struct stat info {};
+  if (cached != files_.end() && !replaced && stat(path.c_str(), &info) == 0 &&
+      cached->second.stamp == Stamp::Of(info)) {
+    cached->second.watched = std::move(watched);
     *file = cached->second.file;
     return ERROR_SUCCESS;
   }
@@ -64,7 +91,7 @@ DWORD IniFileCache::Load(const std::string& path, std::shared_ptr<IniFile>* file
   }
   if (S_ISDIR(info.st_mode)) return ERROR_ACCESS_DENIED;
   if (info.st_size > kMaxFileBytes) return ERROR_FILE_TOO_LARGE;
-  const Stamp stamp{info.st_dev, info.st_ino, info.st_size, info.st_mtim};
+  const Stamp stamp = Stamp::Of(info);
   std::string bytes(static_cast<size_t>(info.st_size), '\0');
   size_t done = 0;
   while (done < bytes.size()) {
@@ -76,15 +103,20 @@ DWORD IniFileCache::Load(const std::string& path, std::shared_ptr<IniFile>* file
   }
   bytes.resize(done);
   *file = std::make_shared<IniFile>(IniFile::Parse(bytes));
-  files_[path] = Entry{stamp, *file};
+  files_[path] = Entry{stamp, *file, std::move(watched)};
   return ERROR_SUCCESS;
 }
 
 DWORD IniFileCache::Read(const std::string& path, const std::function<void(const IniFile&, bool)>& read) {
+  platform::CheckForChanges();
   std::lock_guard<std::mutex> lock(lock_);
   std::shared_ptr<IniFile> file;
-  const DWORD status = Load(path, &file);
-  if (status != ERROR_SUCCESS) return status;
+  const auto cached = files_.find(path);
+  if (cached != files_.end() && !cached->second.watched.Empty() && cached->second.watched.Unchanged()) {
+    file = cached->second.file;
+  } else if (const DWORD status = Load(path, &file); status != ERROR_SUCCESS) {
+    return status;
+  }
   // Both branches name an existing object, so the cached file is handed over without a copy.
   static const IniFile kMissing;
   read(file ? static_cast<const IniFile&>(*file) : kMissing, file != nullptr);

@@ -1,6 +1,7 @@
-// The parsed ini files of the process, keyed by their Linux path and read again only when the file's size,
-// modification time (nanoseconds) or identity changes. Writes replace the file atomically: the new text goes to a
-// temporary file in the same folder, is flushed to disk and renamed over the old one.
+// The parsed ini files of the process, keyed by their Linux path. A parsed file is answered without a look at the
+// disk while no name on its path changes (watched by inotify); after a change it is read again only when the file's
+// size, modification time (nanoseconds) or identity changed. Writes replace the file atomically: the new text goes
+// to a temporary file in the same folder, is flushed to disk and renamed over the old one.
 #pragma once
 
 #include <sys/types.h>
@@ -12,6 +13,7 @@
 #include <mutex>
 #include <string>
 
+#include "platform/fs/FileChangeWatch.h"
 #include "platform/profile/IniFile.h"
 #include "platform/types/BaseTypes.h"
 
@@ -36,11 +38,14 @@ class IniFileCache {
     ino_t inode = 0;
     off_t size = 0;
     timespec modified{};
+    static Stamp Of(const struct stat& info);
     bool operator==(const Stamp& other) const;
   };
   struct Entry {
     Stamp stamp;
     std::shared_ptr<IniFile> file;
+    // The names on the file's path; while they are unchanged the parsed copy is current.
+    platform::ChangeDependencies watched{};
   };
 
   IniFileCache() = default;

@@ -4,7 +4,14 @@
 
 std::u16string FoldName(std::u16string_view name) {
   std::u16string folded(name);
-  if (!folded.empty()) CharUpperBuffW(folded.data(), static_cast<DWORD>(folded.size()));
+  // ASCII, which nearly every name is, folds as CharUpperBuffW folds it without asking the locale.
+  for (char16_t& unit : folded) {
+    if (unit >= u'a' && unit <= u'z') {
+      unit = static_cast<char16_t>(unit - 0x20);
+    } else if (unit >= 0x80) {
+      CharUpperBuffW(&unit, 1);
+    }
+  }
   return folded;
 }
 

@@ -96,6 +96,7 @@ LONG RegistryHive::Open(const std::string& file, std::shared_ptr<RegistryHive>* 
 template <class Body>
 LONG RegistryHive::Write(Body body) {
   std::lock_guard<std::mutex> lock(connectionLock_);
+  cache_.Clear();
   for (int attempt = 0;; ++attempt) {
     const bool retry = attempt + 1 < kWriteAttempts;
     int rc = db_.Execute("BEGIN IMMEDIATE");
@@ -179,14 +180,27 @@ LONG RegistryHive::Touch(int64_t key) {
 
 LONG RegistryHive::OpenKey(int64_t key, const RegistryPath& path, int64_t* found) {
   std::lock_guard<std::mutex> lock(connectionLock_);
+  cache_.Refresh(db_);
+  std::string relative;
+  for (const std::u16string& component : path) relative = ChildFoldedPath(relative, component);
+  LONG status = ERROR_SUCCESS;
+  if (cache_.FindKey(key, relative, &status, found)) return status;
   std::string folded;
-  return FindPath(key, path, found, &folded);
+  status = FindPath(key, path, found, &folded);
+  cache_.StoreKey(key, relative, status, *found);
+  return status;
 }
 
 LONG RegistryHive::KeyExists(int64_t key) {
   std::lock_guard<std::mutex> lock(connectionLock_);
+  cache_.Refresh(db_);
+  LONG status = ERROR_SUCCESS;
+  int64_t same = key;
+  if (cache_.FindKey(key, std::string(), &status, &same)) return status;
   std::string folded;
-  return KeyFoldedPath(key, &folded);
+  status = KeyFoldedPath(key, &folded);
+  cache_.StoreKey(key, std::string(), status, key);
+  return status;
 }
 
 LONG RegistryHive::Flush(int64_t key) {
@@ -249,8 +263,18 @@ LONG RegistryHive::CreateKey(int64_t key, const RegistryPath& path, int64_t* cre
 
 LONG RegistryHive::QueryValue(int64_t key, std::u16string_view name, RegistryValue* value) {
   std::lock_guard<std::mutex> lock(connectionLock_);
+  cache_.Refresh(db_);
+  const std::string foldedName = FoldedBytes(name);
+  LONG status = ERROR_SUCCESS;
+  if (cache_.FindValue(key, foldedName, &status, value)) return status;
+  status = ReadValue(key, foldedName, value);
+  cache_.StoreValue(key, foldedName, status, *value);
+  return status;
+}
+
+LONG RegistryHive::ReadValue(int64_t key, const std::string& foldedName, RegistryValue* value) {
   SqliteStatement query(db_, "SELECT type, data FROM vals WHERE key = ?1 AND folded = ?2");
-  const int rc = query.Bind(1, key).Bind(2, FoldedBytes(name)).Step();
+  const int rc = query.Bind(1, key).Bind(2, foldedName).Step();
   if (rc == SQLITE_ROW) {
     value->type = static_cast<DWORD>(query.Int(0));
     value->data = query.Blob(1);

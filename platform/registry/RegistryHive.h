@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/registry/RegistryReadCache.h"
 #include "platform/registry/SqliteDatabase.h"
 #include "platform/types/BaseTypes.h"
 
@@ -70,6 +71,7 @@ class RegistryHive {
   LONG CreateSchema();
   LONG FindPath(int64_t key, const RegistryPath& path, int64_t* found, std::string* foldedPath);
   LONG KeyFoldedPath(int64_t key, std::string* foldedPath);
+  LONG ReadValue(int64_t key, const std::string& foldedName, RegistryValue* value);
   LONG Touch(int64_t key);
   LONG RemoveKeyRows(int64_t key, const std::string& foldedPath, bool keepKey);
 
@@ -77,4 +79,6 @@ class RegistryHive {
   // Serialises this process's use of the one connection; other processes are kept apart by SQLite's own locks.
   std::mutex connectionLock_;
   SqliteDatabase db_;
+  // The answers of OpenKey, KeyExists and QueryValue; the connection's lock covers it.
+  RegistryReadCache cache_{file_};
 };

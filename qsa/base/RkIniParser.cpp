@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/fs/FileAttributes.h"
+#include "platform/fs/FileChangeWatch.h"
 #include "platform/fs/FileHandle.h"
 #include "platform/mfc/AfxMessageBox.h"
 #include "platform/mfc/CWinApp.h"
@@ -121,6 +122,30 @@ BOOL CreateEmptyFile(LPCWSTR path) {
   return IsExistingFile(path);
 }
 
+// Whether the profile already holds exactly these bytes of this type, so that writing them back would change
+// nothing. The section's key is made as the write would make it.
+bool ProfileHolds(CWinApp& app, LPCWSTR section, LPCWSTR keyName, DWORD type, const void* data, DWORD size) {
+  const HKEY key = section != nullptr ? app.GetSectionKey(section) : nullptr;
+  if (key == nullptr) return false;
+  std::vector<BYTE> stored(size + 1);
+  DWORD storedType = REG_NONE;
+  DWORD storedSize = static_cast<DWORD>(stored.size());
+  const LSTATUS status = RegQueryValueExW(key, keyName, nullptr, &storedType, stored.data(), &storedSize);
+  RegCloseKey(key);
+  return status == ERROR_SUCCESS && storedType == type && storedSize == size &&
+         std::equal(stored.begin(), stored.begin() + size, static_cast<const BYTE*>(data));
+}
+
+bool ProfileHoldsString(CWinApp& app, LPCWSTR section, LPCWSTR keyName, const CString& value) {
+  const DWORD bytes = static_cast<DWORD>((value.GetLength() + 1) * sizeof(WCHAR));
+  return ProfileHolds(app, section, keyName, REG_SZ, value.GetString(), bytes);
+}
+
+bool ProfileHoldsInt(CWinApp& app, LPCWSTR section, LPCWSTR keyName, int value) {
+  const DWORD data = static_cast<DWORD>(value);
+  return ProfileHolds(app, section, keyName, REG_DWORD, &data, sizeof data);
+}
+
 }  // namespace
 
 RkIniParser::RkIniParser() : m_ownName(kOverrideSectionName), m_fileList(std::make_shared<FileList>()) {}
@@ -191,14 +216,19 @@ BOOL RkIniParser::ProfileWantsWriteBack(BOOL writeBack) {
   return app != nullptr && !app->GetProfileString(u"", u"", u"").IsEmpty();
 }
 
+// The registry profile is read only when no file overrides the setting: the read changes nothing, so the answer
+// and everything stored are the same as when it is read first. A write-back that would store the bytes the profile
+// already holds is left out.
 CString& RkIniParser::GetString(CString& out, LPCWSTR section, LPCWSTR key, LPCWSTR defaultText, BOOL writeBack,
                                 int index) {
+  const platform::ChangeSnapshot snapshot;
   const CString fallback = DefaultFor(defaultText, index);
   const CString keyName = IndexedKey(key, index);
+  if (FindOverride(section, keyName, out)) return out;
   CWinApp* app = AfxGetApp();
   const CString value = app != nullptr ? app->GetProfileString(section, keyName, fallback) : fallback;
-  if (FindOverride(section, keyName, out)) return out;
-  if (app != nullptr && ProfileWantsWriteBack(writeBack) && !app->WriteProfileString(section, keyName, value)) {
+  if (app != nullptr && ProfileWantsWriteBack(writeBack) && !ProfileHoldsString(*app, section, keyName, value) &&
+      !app->WriteProfileString(section, keyName, value)) {
     LogPrintf(g_pBasicLog, LOG_ERR, u"Setting [%s]%s = %s could not be written back to the registry", section, keyName,
               LoggableValue(keyName, value));
   }
@@ -207,13 +237,15 @@ CString& RkIniParser::GetString(CString& out, LPCWSTR section, LPCWSTR key, LPCW
 }
 
 int RkIniParser::GetInt(LPCWSTR section, LPCWSTR key, int defaultValue, BOOL writeBack, int index) {
+  const platform::ChangeSnapshot snapshot;
   const CString keyName = IndexedKey(key, index);
+  CString text;
+  if (FindOverride(section, keyName, text)) return _wtoi(text);
   CWinApp* app = AfxGetApp();
   const int value =
       app != nullptr ? static_cast<int>(app->GetProfileInt(section, keyName, defaultValue)) : defaultValue;
-  CString text;
-  if (FindOverride(section, keyName, text)) return _wtoi(text);
-  if (app != nullptr && ProfileWantsWriteBack(writeBack) && !app->WriteProfileInt(section, keyName, value)) {
+  if (app != nullptr && ProfileWantsWriteBack(writeBack) && !ProfileHoldsInt(*app, section, keyName, value) &&
+      !app->WriteProfileInt(section, keyName, value)) {
     LogPrintf(g_pBasicLog, LOG_ERR, u"Setting [%s]%s = %ld could not be written back to the registry", section, keyName,
               static_cast<LONG>(value));
   }
@@ -223,6 +255,7 @@ int RkIniParser::GetInt(LPCWSTR section, LPCWSTR key, int defaultValue, BOOL wri
 CString& RkIniParser::GetIniFileString(CString& out, LPCWSTR section, LPCWSTR key, LPCWSTR defaultText) {
   const CString fallback(defaultText);
   if (section != nullptr && key != nullptr) {
+    const platform::ChangeSnapshot snapshot;
     const std::shared_ptr<const FileList> list = CurrentFiles();
     for (INT_PTR i = 0; i < list->files.GetSize(); ++i) {
       if (list->enabled[i] && ReadIniValue(list->files[i], section, key, out)) return out;
