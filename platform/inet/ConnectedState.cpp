@@ -1,8 +1,13 @@
 // Whether the machine is connected: InternetGetConnectedState, InternetGoOnlineW and InternetCheckConnectionW.
 #include <ifaddrs.h>
+#include <linux/netlink.h>
+#include <linux/rtnetlink.h>
 #include <net/if.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -20,7 +25,7 @@ namespace {
 // How long one wait of the connection check lasts before the thread's messages are dispatched again.
 constexpr int kCheckWaitSliceMs = 10;
 
-bool NetworkInterfaceUp() {
+bool ReadNetworkInterfaceUp() {
   ifaddrs* list = nullptr;
   if (getifaddrs(&list) != 0) return false;
   bool up = false;
@@ -32,6 +37,68 @@ bool NetworkInterfaceUp() {
   }
   freeifaddrs(list);
   return up;
+}
+
+// Whether an adapter other than loopback is up with an address. Reading the adapters asks the kernel for every link
+// and address, so the answer is kept, and read again only when the route socket that hears of every change of links
+// and addresses has a message waiting or has lost some: a change is seen by the first check after it. Without that
+// socket (the kernel refused it) every check reads the adapters.
+class AdapterWatch {
+ public:
+  AdapterWatch() {
+    socket_ = ::socket(AF_NETLINK, SOCK_RAW | SOCK_NONBLOCK | SOCK_CLOEXEC, NETLINK_ROUTE);
+    sockaddr_nl address{};
+    address.nl_family = AF_NETLINK;
+    address.nl_groups = RTMGRP_LINK | RTMGRP_IPV4_IFADDR | RTMGRP_IPV6_IFADDR;
+    if (socket_ >= 0 && bind(socket_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+      close(socket_);
+      socket_ = -1;
+    }
+  }
+  ~AdapterWatch() {
+    if (socket_ >= 0) close(socket_);
+  }
+  AdapterWatch(const AdapterWatch&) = delete;
+  AdapterWatch& operator=(const AdapterWatch&) = delete;
+
+  bool Up() {
+    std::lock_guard<std::mutex> guard(lock_);
+    // Drained before the adapters are read, so a change while they are read is heard of at the next check.
+    if (Changed() || !known_) {
+      up_ = ReadNetworkInterfaceUp();
+      known_ = socket_ >= 0;
+    }
+    return up_;
+  }
+
+ private:
+  // Reads every waiting message; true when there was one or some were lost.
+  bool Changed() {
+    if (socket_ < 0) return true;
+    bool changed = false;
+    char buffer[8192];
+    for (;;) {
+      const ssize_t received = recv(socket_, buffer, sizeof buffer, MSG_DONTWAIT);
+      if (received > 0) {
+        changed = true;
+      } else if (received < 0 && errno == EINTR) {
+        continue;
+      } else {
+        return changed || (received < 0 && errno == ENOBUFS);
+      }
+    }
+  }
+
+  // Guards known_, up_ and the reading of socket_.
+  std::mutex lock_;
+  int socket_ = -1;
+  bool known_ = false;
+  bool up_ = false;
+};
+
+bool NetworkInterfaceUp() {
+  static AdapterWatch watch;
+  return watch.Up();
 }
 
 // Opens (and closes again) a TCP connection to the URL's server and port, dispatching the thread's messages

@@ -3,7 +3,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <iterator>
 #include <new>
+
+#include "platform/system/Clock.h"
 
 namespace platform::inet {
 
@@ -71,24 +75,88 @@ int CurlConnectionCache::CloseSocket(void* self, curl_socket_t socket) {
   return ::close(socket);
 }
 
-std::shared_ptr<CurlConnectionCache> CurlConnectionPool::Acquire(const std::string& origin) {
-  {
-    std::lock_guard<std::mutex> guard(lock_);
-    const auto found = idle_.find(origin);
-    if (found != idle_.end() && !found->second.empty()) {
-      std::shared_ptr<CurlConnectionCache> cache = std::move(found->second.back());
-      found->second.pop_back();
-      return cache;
-    }
+CurlConnectionPool& CurlConnectionPool::Process() {
+  static CurlConnectionPool process(true);
+  return process;
+}
+
+CurlConnectionPool::~CurlConnectionPool() {
+  if (process_) return;
+  for (auto& [key, caches] : idle_) {
+    for (Idle& idle : caches) Process().Put(key, std::move(idle));
+  }
+}
+
+std::shared_ptr<CurlConnectionCache> CurlConnectionPool::Acquire(const std::string& key) {
+  if (std::shared_ptr<CurlConnectionCache> cache = Take(key)) return cache;
+  if (!process_) {
+    if (std::shared_ptr<CurlConnectionCache> cache = Process().Take(key)) return cache;
   }
   return std::make_shared<CurlConnectionCache>();
 }
 
-void CurlConnectionPool::Release(const std::string& origin, std::shared_ptr<CurlConnectionCache> cache) {
+void CurlConnectionPool::Release(const std::string& key, std::shared_ptr<CurlConnectionCache> cache) {
   cache->SetObserver(nullptr);
+  Put(key, Idle{std::move(cache), GetTickCount64()});
+}
+
+std::shared_ptr<CurlConnectionCache> CurlConnectionPool::Take(const std::string& key) {
+  std::vector<Idle> dropped;
   std::lock_guard<std::mutex> guard(lock_);
-  std::vector<std::shared_ptr<CurlConnectionCache>>& idle = idle_[origin];
-  if (idle.size() < kMaxIdlePerOrigin) idle.push_back(std::move(cache));
+  if (process_) DropExpiredLocked(GetTickCount64(), &dropped);
+  const auto found = idle_.find(key);
+  if (found == idle_.end()) return nullptr;
+  std::shared_ptr<CurlConnectionCache> cache = std::move(found->second.back().cache);
+  found->second.pop_back();
+  if (found->second.empty()) idle_.erase(found);
+  --idleCount_;
+  return cache;
+}
+
+void CurlConnectionPool::Put(const std::string& key, Idle idle) {
+  // Caches dropped here close their connections once the lock is let go.
+  std::vector<Idle> dropped;
+  std::lock_guard<std::mutex> guard(lock_);
+  if (process_) DropExpiredLocked(GetTickCount64(), &dropped);
+  std::vector<Idle>& caches = idle_[key];
+  if (caches.size() >= kMaxIdlePerKey) {
+    dropped.push_back(std::move(caches.front()));
+    caches.erase(caches.begin());
+    --idleCount_;
+  }
+  caches.push_back(std::move(idle));
+  ++idleCount_;
+  if (!process_ || idleCount_ <= kMaxIdleInProcess) return;
+  auto oldest = idle_.begin();
+  for (auto entry = idle_.begin(); entry != idle_.end(); ++entry) {
+    if (entry->second.front().since < oldest->second.front().since) oldest = entry;
+  }
+  dropped.push_back(std::move(oldest->second.front()));
+  oldest->second.erase(oldest->second.begin());
+  if (oldest->second.empty()) idle_.erase(oldest);
+  --idleCount_;
+}
+
+void CurlConnectionPool::DropExpiredLocked(ULONGLONG now, std::vector<Idle>* dropped) {
+  for (auto entry = idle_.begin(); entry != idle_.end();) {
+    std::vector<Idle>& caches = entry->second;
+    const auto kept = std::stable_partition(caches.begin(), caches.end(),
+                                            [now](const Idle& idle) { return now - idle.since < kMaxProcessIdleMs; });
+    for (auto expired = kept; expired != caches.end(); ++expired) dropped->push_back(std::move(*expired));
+    idleCount_ -= static_cast<size_t>(caches.end() - kept);
+    caches.erase(kept, caches.end());
+    entry = caches.empty() ? idle_.erase(entry) : std::next(entry);
+  }
+}
+
+std::string PoolKey(const PoolKeyParts& parts) {
+  std::string key = std::string(parts.secure ? "https://" : "http://") + parts.host + ":" + std::to_string(parts.port);
+  key += " proxy=" + parts.proxy;
+  if (parts.secure) {
+    key += std::string(" peer=") + (parts.verifyPeer ? "1" : "0") + " host=" + (parts.verifyHost ? "1" : "0") +
+           " ca=" + parts.caFile;
+  }
+  return key;
 }
 
 }  // namespace platform::inet

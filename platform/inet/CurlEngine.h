@@ -1,6 +1,7 @@
 // libcurl as the Internet functions use it: the process-wide start-up, owners of libcurl's handles, the DNS and TLS
-// session cache a session shares between its transfers, and the connection caches (multi handles) a session lends
-// to its requests so that successive requests to a server go over the same connection.
+// session cache a session shares between its transfers, and the connection caches (multi handles) lent to requests
+// so that successive requests to a server go over the same connection, within a session and, once a session is
+// closed, for the sessions the process opens after it.
 #pragma once
 
 #include <curl/curl.h>
@@ -12,6 +13,8 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "platform/types/BaseTypes.h"
 
 namespace platform::inet {
 
@@ -83,20 +86,61 @@ class CurlConnectionCache {
   std::atomic<SocketObserver*> observer_{nullptr};
 };
 
-// The connection caches of one Internet session that no request uses at the moment, by origin
-// ("scheme://host:port"): a request takes the cache of its origin and gives it back when it is done.
+// Connection caches that no request uses at the moment, by pool key (PoolKey): a request takes a cache of its key
+// and gives it back when it is done. A session has a pool of its own, so that sessions open at the same time keep
+// their own connections; it looks in the process pool when it has none of a key, and hands what it kept over to the
+// process pool when it ends, so that the next session to the same server goes on over the same connection.
 class CurlConnectionPool {
  public:
-  // The most idle caches kept per origin; more are dropped with their connections.
-  static constexpr size_t kMaxIdlePerOrigin = 4;
+  // The most idle caches kept per key; more are dropped with their connections.
+  static constexpr size_t kMaxIdlePerKey = 4;
+  // The most idle caches the process pool keeps in all; the longest idle go first.
+  static constexpr size_t kMaxIdleInProcess = 32;
+  // How long the process pool keeps a cache that nobody takes, in milliseconds of the platform clock.
+  static constexpr ULONGLONG kMaxProcessIdleMs = 60 * 1000;
 
-  std::shared_ptr<CurlConnectionCache> Acquire(const std::string& origin);
-  void Release(const std::string& origin, std::shared_ptr<CurlConnectionCache> cache);
+  // The pool of the process, which the pools of sessions fall back on.
+  static CurlConnectionPool& Process();
+
+  CurlConnectionPool() = default;
+  ~CurlConnectionPool();
+  CurlConnectionPool(const CurlConnectionPool&) = delete;
+  CurlConnectionPool& operator=(const CurlConnectionPool&) = delete;
+
+  std::shared_ptr<CurlConnectionCache> Acquire(const std::string& key);
+  void Release(const std::string& key, std::shared_ptr<CurlConnectionCache> cache);
 
  private:
-  // Guards idle_.
+  struct Idle {
+    std::shared_ptr<CurlConnectionCache> cache;
+    ULONGLONG since;
+  };
+
+  explicit CurlConnectionPool(bool process) : process_(process) {}
+  std::shared_ptr<CurlConnectionCache> Take(const std::string& key);
+  void Put(const std::string& key, Idle idle);
+  // Moves the caches idle longer than kMaxProcessIdleMs (or from a later time: the clock was set back) to dropped.
+  void DropExpiredLocked(ULONGLONG now, std::vector<Idle>* dropped);
+
+  const bool process_ = false;
+  // Guards idle_ and idleCount_.
   std::mutex lock_;
-  std::map<std::string, std::vector<std::shared_ptr<CurlConnectionCache>>> idle_;
+  std::map<std::string, std::vector<Idle>> idle_;
+  size_t idleCount_ = 0;
 };
+
+// The key under which a connection may serve a request: scheme, server and port, the proxy, and every TLS setting
+// that decides whether a connection may be trusted, so that a connection opened with the checks relaxed never serves
+// a request that wants them.
+struct PoolKeyParts {
+  bool secure = false;
+  std::string host;
+  unsigned port = 0;
+  std::string proxy;
+  bool verifyPeer = true;
+  bool verifyHost = true;
+  std::string caFile;
+};
+std::string PoolKey(const PoolKeyParts& parts);
 
 }  // namespace platform::inet

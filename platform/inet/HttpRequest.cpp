@@ -1,6 +1,7 @@
 #include "platform/inet/HttpRequest.h"
 
 #include <charconv>
+#include <cstdlib>
 
 #include "platform/inet/CookieJar.h"
 #include "platform/inet/InternetBuffers.h"
@@ -260,7 +261,6 @@ DWORD RequestObject::BeginSend(std::u16string_view headers) {
   redirects_ = 0;
   dropCredentials_ = false;
   bodyError_ = ERROR_SUCCESS;
-  origin_ = Origin();
   return ERROR_SUCCESS;
 }
 
@@ -274,9 +274,14 @@ DWORD RequestObject::EndSend(DWORD error) {
 
 DWORD RequestObject::StartHop() {
   transfer_.reset();
-  if (cache_ == nullptr) cache_ = connection_->Session().Pool().Acquire(origin_);
+  const TransferSpec spec = BuildSpec();
+  // The hops after a redirect stay on the cache of the first: it is the one that holds this request's connections.
+  if (cache_ == nullptr) {
+    poolKey_ = PoolKeyOf(spec);
+    cache_ = connection_->Session().Pool().Acquire(poolKey_);
+  }
   transfer_ = std::make_unique<HttpTransfer>(cache_);
-  return transfer_->Start(BuildSpec());
+  return transfer_->Start(spec);
 }
 
 DWORD RequestObject::AwaitResponse() {
@@ -414,6 +419,8 @@ TransferSpec RequestObject::BuildSpec() const {
   spec.proxyUserName = Utf16ToUtf8(options.proxyUserName);
   spec.proxyPassword = Utf16ToUtf8(options.proxyPassword);
   spec.connectTimeout = options.connectTimeout;
+  const char* extraCa = std::getenv("ORVEK_CA_FILE");
+  if (extraCa != nullptr) spec.caFile = extraCa;
   spec.share = connection_->Session().Share();
   return spec;
 }
@@ -463,14 +470,21 @@ std::vector<std::string> RequestObject::WireHeaders(const Target& target) const 
 
 void RequestObject::ReleaseTransfer() {
   transfer_.reset();
-  if (cache_ != nullptr) connection_->Session().Pool().Release(origin_, std::move(cache_));
+  if (cache_ != nullptr) connection_->Session().Pool().Release(poolKey_, std::move(cache_));
   cache_.reset();
 }
 
-std::string RequestObject::Origin() const {
+std::string RequestObject::PoolKeyOf(const TransferSpec& spec) const {
   const Target target = InitialTarget();
-  return std::string(target.secure ? "https://" : "http://") + LowerAscii(Utf16ToUtf8(target.host)) + ":" +
-         std::to_string(target.port);
+  PoolKeyParts parts;
+  parts.secure = target.secure;
+  parts.host = LowerAscii(spec.host);
+  parts.port = target.port;
+  parts.proxy = spec.proxy;
+  parts.verifyPeer = spec.verifyPeer;
+  parts.verifyHost = spec.verifyHost;
+  parts.caFile = spec.caFile;
+  return PoolKey(parts);
 }
 
 std::u16string RequestObject::UrlOf(const Target& target) {

@@ -93,7 +93,8 @@ class RequestObject : public InternetObject {
   std::vector<std::string> WireHeaders(const Target& target) const;
   void KeepResponse();
   void ReleaseTransfer();
-  std::string Origin() const;
+  // The pool key of the request's first hop.
+  std::string PoolKeyOf(const TransferSpec& spec) const;
   static std::u16string UrlOf(const Target& target);
   bool SameServer() const;
   State CurrentState() const;
@@ -126,7 +127,7 @@ class RequestObject : public InternetObject {
   // The error that cut the response body short, answered to every later read.
   DWORD bodyError_ = 0;
   bool dropCredentials_ = false;
-  std::string origin_;
+  std::string poolKey_;
   std::shared_ptr<CurlConnectionCache> cache_;
   std::unique_ptr<HttpTransfer> transfer_;
 };

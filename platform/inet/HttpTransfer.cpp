@@ -4,7 +4,6 @@
 #include <netinet/in.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 
 #include "platform/inet/InternetBuffers.h"
@@ -118,8 +117,7 @@ void HttpTransfer::SetOptions(const TransferSpec& spec) {
 
   curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, spec.verifyPeer ? 1L : 0L);
   curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, spec.verifyHost ? 2L : 0L);
-  const char* extraCa = std::getenv("ORVEK_CA_FILE");
-  if (extraCa != nullptr && *extraCa != '\0') curl_easy_setopt(easy, CURLOPT_CAINFO, extraCa);
+  if (!spec.caFile.empty()) curl_easy_setopt(easy, CURLOPT_CAINFO, spec.caFile.c_str());
 
   curl_easy_setopt(easy, CURLOPT_PROXY, spec.proxy.c_str());
   if (!spec.proxyUserName.empty()) {

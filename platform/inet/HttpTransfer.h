@@ -29,6 +29,8 @@ struct TransferSpec {
   bool http10 = false;
   bool verifyPeer = true;
   bool verifyHost = true;
+  // A CA file trusted besides the system's, or empty.
+  std::string caFile;
   // The proxy URL, or empty for a direct connection.
   std::string proxy;
   std::string userName;

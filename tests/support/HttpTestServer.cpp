@@ -20,6 +20,23 @@ namespace testsupport {
 
 namespace {
 
+// Shuts down this process's sockets whose local end is 127.0.0.1:port: the server's side of the connections clients
+// keep alive after their last request, which the server would otherwise wait out for its keep-alive time each.
+void ShutDownServedConnections(int port) {
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", error)) {
+    const int fd = std::atoi(entry.path().filename().c_str());
+    sockaddr_in local{};
+    socklen_t length = sizeof local;
+    if (getsockname(fd, reinterpret_cast<sockaddr*>(&local), &length) != 0 || length != sizeof local ||
+        local.sin_family != AF_INET || ntohs(local.sin_port) != port ||
+        local.sin_addr.s_addr != htonl(INADDR_LOOPBACK)) {
+      continue;
+    }
+    shutdown(fd, SHUT_RDWR);
+  }
+}
+
 bool SameName(const std::string& a, const std::string& b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i) {
@@ -153,6 +170,7 @@ HttpTestServer::HttpTestServer(Transport transport) : transport_(transport) {
 
 HttpTestServer::~HttpTestServer() {
   server_->stop();
+  ShutDownServedConnections(port_);
   thread_.join();
 }
 

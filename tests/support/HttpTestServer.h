@@ -56,8 +56,7 @@ class HttpTestServer {
   using Handler = httplib::Server::Handler;
 
   explicit HttpTestServer(Transport transport = Transport::kPlain);
-  // Waits for the connections clients keep open to this server, which it closes after a second without a
-  // request: close the client's handles first.
+  // Shuts down the server's side of the connections clients still keep open to it, then waits for its threads.
   ~HttpTestServer();
   HttpTestServer(const HttpTestServer&) = delete;
   HttpTestServer& operator=(const HttpTestServer&) = delete;

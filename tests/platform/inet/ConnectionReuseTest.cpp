@@ -1,5 +1,6 @@
 // Kept-alive connections: successive requests of a session to a server go over one connection (the server sees one
-// client port), whatever way they are made, and a connection that cannot be kept is replaced without a failure.
+// client port), whatever way they are made, a closed session leaves its connections to the sessions after it, and a
+// connection that cannot be kept is replaced without a failure.
 #include <gtest/gtest.h>
 
 #include <set>
@@ -101,6 +102,22 @@ TEST_F(ConnectionReuseTest, SessionsKeepTheirOwnConnections) {
   EXPECT_EQ(seen[0].remotePort, seen[2].remotePort);
   EXPECT_EQ(seen[1].remotePort, seen[3].remotePort);
   EXPECT_NE(seen[0].remotePort, seen[1].remotePort);
+}
+
+TEST_F(ConnectionReuseTest, AClosedSessionLeavesItsConnectionToTheNextSession) {
+  ReadAll(Send(u"GET", u"/r").get());
+  connection_.reset();
+  session_.reset();
+  for (int i = 0; i < 2; ++i) {
+    Handle session = inettest::OpenSession();
+    Handle connection = inettest::Connect(session.get(), server_.Port());
+    Handle request = inettest::OpenRequest(connection.get(), u"POST", u"/r", 0, 0, u"HTTP/1.0");
+    std::string body = std::to_string(i);
+    ASSERT_TRUE(HttpSendRequestW(request.get(), nullptr, 0, body.data(), static_cast<DWORD>(body.size())));
+    EXPECT_EQ(ReadAll(request.get()), "n=" + body);
+  }
+  EXPECT_EQ(server_.RequestCount(), 3u);
+  EXPECT_EQ(Ports().size(), 1u);
 }
 
 TEST_F(ConnectionReuseTest, ThreadsShareASessionAndItsConnectionHandle) {

@@ -80,6 +80,19 @@ TEST_F(HttpTlsTest, ACertificateForAnotherNameIsRefusedUnlessTheCallerWaivesTheN
   EXPECT_EQ(Fetch(otherName_, 0, SECURITY_FLAG_IGNORE_CERT_CN_INVALID, &body), 0u);
 }
 
+TEST_F(HttpTlsTest, AConnectionOpenedWithTheNameWaivedServesNoRequestThatChecksIt) {
+  inettest::ScopedEnvironment ca("ORVEK_CA_FILE", HttpTestServer::CaFile().c_str());
+  std::string body;
+  ASSERT_EQ(Fetch(otherName_, INTERNET_FLAG_IGNORE_CERT_CN_INVALID, 0, &body), 0u);
+  EXPECT_EQ(Fetch(otherName_, 0, 0, &body), static_cast<DWORD>(ERROR_INTERNET_SEC_CERT_CN_INVALID));
+  // Nor once its session has handed it on to the process.
+  ASSERT_EQ(Fetch(otherName_, INTERNET_FLAG_IGNORE_CERT_CN_INVALID, 0, &body), 0u);
+  session_ = inettest::OpenSession();
+  ASSERT_NE(session_, nullptr);
+  EXPECT_EQ(Fetch(otherName_, 0, 0, &body), static_cast<DWORD>(ERROR_INTERNET_SEC_CERT_CN_INVALID));
+  EXPECT_EQ(otherName_.RequestCount(), 2u);
+}
+
 TEST_F(HttpTlsTest, RelaxingFlagsBelongToTheRequestAlone) {
   inettest::ScopedEnvironment ca("ORVEK_CA_FILE", nullptr);
   DWORD flags = SECURITY_FLAG_IGNORE_UNKNOWN_CA;
