@@ -1,21 +1,21 @@
 // The limits of a download: an answer without Content-Length stops at its cap, a sized one of any length goes
 // through, and a server that trickles its bytes is left once the speed over the period falls below the limit; the
-// partial file it leaves is continued by the next call. The platform clock moves only in step with the bytes sent.
+// partial file it leaves is continued by the next call. The platform clock moves only in step with the bytes the
+// download has stored.
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/inotify.h>
+#include <unistd.h>
 
 #include <condition_variable>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 
 #include "platform/system/Clock.h"
-#include "platform/ui/MessagePost.h"
-#include "platform/ui/Window.h"
-#include "platform/ui/WindowClass.h"
-#include "platform/ui/WindowLong.h"
-#include "platform/ui/WindowMessages.h"
-#include "platform/ui/WindowProcedure.h"
-#include "platform/ui/WindowStyles.h"
 #include "qsa/transport/DownloadLimits.h"
 #include "qsa/transport/HttpFileDownloadTestSupport.h"
 
@@ -85,89 +85,115 @@ TEST_P(HttpFileDownloadCap, AnswerWithoutLengthStopsAtTheCap) {
 INSTANTIATE_TEST_SUITE_P(Rows, HttpFileDownloadCap, ::testing::ValuesIn(kCapRows),
                          [](const ::testing::TestParamInfo<CapRow>& info) { return info.param.label; });
 
-constexpr UINT kByteSent = WM_APP + 11;
-
-// A file whose download answer comes one byte at a time: after each byte the server posts kByteSent to a window of
-// the downloading thread, which the download dispatches only while it waits for the network; there the clock moves
-// on by one step and the server may send the next byte. The status query (HTTP/1.0) and every request once
-// trickling is off get the file at once, ranges cut by the server library.
+// A file whose download answer comes one byte at a time, each byte once the test grants it. The status query
+// (HTTP/1.0) and every request once trickling is off get the file at once, ranges cut by the server library. What
+// the server's threads use is shared with them, so that a provider still running at the end finds it alive.
 class TrickledFile {
  public:
   TrickledFile(testsupport::HttpTestServer& server, const std::string& path, std::string body)
-      : m_body(std::move(body)) {
-    server.Get(downloadtest::RegexOf(path),
-               [this](const httplib::Request& request, httplib::Response& response) { Answer(request, response); });
+      : m_state(std::make_shared<State>(std::move(body))) {
+    server.Get(downloadtest::RegexOf(path), [state = m_state](const httplib::Request& request,
+                                                              httplib::Response& response) {
+      Answer(state, request, response);
+    });
   }
   ~TrickledFile() { Stop(); }
 
-  const std::string& Body() const { return m_body; }
-  void Attach(HWND window, platform::TestClock* clock, ULONGLONG stepMs) {
-    m_window = window;
-    m_clock = clock;
-    m_stepMs = stepMs;
-  }
+  const std::string& Body() const { return m_state->body; }
   void SetTrickling(bool trickling) {
-    std::lock_guard<std::mutex> guard(m_lock);
-    m_trickling = trickling;
+    std::lock_guard<std::mutex> guard(m_state->lock);
+    m_state->trickling = trickling;
   }
-  // On the downloading thread: the clock moves on and the next byte may go.
-  void OnByteSent() {
-    m_clock->Advance(m_stepMs);
-    std::lock_guard<std::mutex> guard(m_lock);
-    ++m_granted;
-    m_changed.notify_all();
+  void GrantByte() {
+    std::lock_guard<std::mutex> guard(m_state->lock);
+    ++m_state->granted;
+    m_state->changed.notify_all();
   }
-  // Lets a provider that still waits for its turn end, before the server is stopped.
+  // Lets a provider that still waits for its turn end.
   void Stop() {
-    std::lock_guard<std::mutex> guard(m_lock);
-    m_stopping = true;
-    m_changed.notify_all();
+    std::lock_guard<std::mutex> guard(m_state->lock);
+    m_state->stopping = true;
+    m_state->changed.notify_all();
   }
   static constexpr const char* kETag = "\"t1\"";
 
  private:
-  void Answer(const httplib::Request& request, httplib::Response& response) {
+  struct State {
+    explicit State(std::string bytes) : body(std::move(bytes)) {}
+    const std::string body;
+    // Guards trickling, granted and stopping, shared by the server's threads and the test.
+    std::mutex lock;
+    std::condition_variable changed;
+    bool trickling = true;
+    // The first byte goes without waiting.
+    size_t granted = 1;
+    bool stopping = false;
+  };
+
+  static void Answer(const std::shared_ptr<State>& state, const httplib::Request& request,
+                     httplib::Response& response) {
     response.set_header("ETag", kETag);
     bool trickle = false;
     {
-      std::lock_guard<std::mutex> guard(m_lock);
-      trickle = m_trickling && request.version != "HTTP/1.0";
+      std::lock_guard<std::mutex> guard(state->lock);
+      trickle = state->trickling && request.version != "HTTP/1.0";
     }
-    if (!trickle) return response.set_content(m_body, "application/octet-stream");
-    response.set_content_provider(m_body.size(), "application/octet-stream",
-                                  [this](size_t offset, size_t, httplib::DataSink& sink) { return Send(offset, sink); });
+    if (!trickle) return response.set_content(state->body, "application/octet-stream");
+    response.set_content_provider(state->body.size(), "application/octet-stream",
+                                  [state](size_t offset, size_t, httplib::DataSink& sink) {
+                                    return Send(*state, offset, sink);
+                                  });
   }
 
-  bool Send(size_t offset, httplib::DataSink& sink) {
+  static bool Send(State& state, size_t offset, httplib::DataSink& sink) {
     {
-      std::unique_lock<std::mutex> guard(m_lock);
-      m_changed.wait(guard, [&] { return m_stopping || m_granted > offset; });
-      if (m_stopping) return false;
+      std::unique_lock<std::mutex> guard(state.lock);
+      state.changed.wait(guard, [&] { return state.stopping || state.granted > offset; });
+      if (state.stopping) return false;
     }
-    if (!sink.write(m_body.data() + offset, 1)) return false;
-    PostMessageW(m_window, kByteSent, 0, 0);
-    return true;
+    return sink.write(state.body.data() + offset, 1);
   }
 
-  const std::string m_body;
-  HWND m_window = nullptr;
-  platform::TestClock* m_clock = nullptr;
-  ULONGLONG m_stepMs = 0;
-  // Guards m_trickling, m_granted and m_stopping, shared by the server's threads and the downloading thread.
-  std::mutex m_lock;
-  std::condition_variable m_changed;
-  bool m_trickling = true;
-  size_t m_granted = 1;
-  bool m_stopping = false;
+  std::shared_ptr<State> m_state;
 };
 
-LRESULT CALLBACK TrickleProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == kByteSent) {
-    reinterpret_cast<TrickledFile*>(GetWindowLongPtrW(window, GWLP_USERDATA))->OnByteSent();
-    return 0;
+// Waits, without polling, until a file of a folder holds a number of bytes (inotify on the folder) or until the
+// watch is ended.
+class FileGrowthWatch {
+ public:
+  explicit FileGrowthWatch(const std::string& folder)
+      : m_notify(inotify_init1(IN_CLOEXEC)), m_ended(eventfd(0, EFD_CLOEXEC)) {
+    std::filesystem::create_directories(folder);
+    inotify_add_watch(m_notify, folder.c_str(), IN_MODIFY | IN_CREATE);
   }
-  return DefWindowProcW(window, message, wParam, lParam);
-}
+  ~FileGrowthWatch() {
+    close(m_notify);
+    close(m_ended);
+  }
+  FileGrowthWatch(const FileGrowthWatch&) = delete;
+  FileGrowthWatch& operator=(const FileGrowthWatch&) = delete;
+
+  // TRUE once the file holds at least size bytes; FALSE when the watch was ended before.
+  bool WaitForSize(const std::string& path, size_t size) {
+    for (;;) {
+      std::error_code error;
+      const auto now = std::filesystem::file_size(path, error);
+      if (!error && now >= size) return true;
+      pollfd waits[] = {{m_notify, POLLIN, 0}, {m_ended, POLLIN, 0}};
+      if (poll(waits, 2, -1) < 0 || (waits[1].revents & POLLIN) != 0) return false;
+      char events[4096];
+      if (read(m_notify, events, sizeof events) < 0) return false;
+    }
+  }
+  void End() {
+    const uint64_t one = 1;
+    EXPECT_EQ(write(m_ended, &one, sizeof one), static_cast<ssize_t>(sizeof one));
+  }
+
+ private:
+  int m_notify;
+  int m_ended;
+};
 
 SYSTEMTIME Noon() {
   SYSTEMTIME time = {};
@@ -180,52 +206,55 @@ SYSTEMTIME Noon() {
 
 constexpr int kLowSpeedLimit = 1;
 constexpr int kLowSpeedTime = 10;
-// Long enough that bytes the server got ahead with while the download read the head never carry it to the end.
-constexpr size_t kTrickledBytes = 200;
+constexpr size_t kTrickledBytes = 40;
 
 class HttpFileDownloadLowSpeed : public DownloadTest {
  protected:
-  HttpFileDownloadLowSpeed() : m_trickled(m_server, "/slow.bin", MakeBody(kTrickledBytes)) {
-    WNDCLASSW windowClass{};
-    windowClass.lpfnWndProc = TrickleProcedure;
-    windowClass.lpszClassName = u"OrvekTrickleTest";
-    RegisterClassW(&windowClass);
-    m_window = CreateWindowExW(0, u"OrvekTrickleTest", u"", WS_OVERLAPPEDWINDOW, 0, 0, 10, 10, nullptr, nullptr,
-                               nullptr, nullptr);
-    SetWindowLongPtrW(m_window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&m_trickled));
-  }
-  ~HttpFileDownloadLowSpeed() override {
-    m_trickled.Stop();
-    DestroyWindow(m_window);
-  }
+  HttpFileDownloadLowSpeed() : m_trickled(m_server, "/slow.bin", MakeBody(kTrickledBytes)) {}
   void SetUp() override {
-    ASSERT_NE(m_window, nullptr);
     SetInternetSetting(kLowSpeedLimitKey, kLowSpeedLimit);
     SetInternetSetting(kLowSpeedTimeKey, kLowSpeedTime);
   }
   HRESULT Download() { return m_file.Download(Url("/slow.bin"), kFolder, FALSE, nullptr, 0); }
 
+  // Downloads on a thread of its own while the test lets one byte go each time the file has taken all bytes sent
+  // before it, moving the clock on by a step first.
+  HRESULT TrickledDownload(ULONGLONG stepMs) {
+    FileGrowthWatch watch(LinuxPath(""));
+    HRESULT result = E_FAIL;
+    std::thread downloading([&] {
+      result = Download();
+      watch.End();
+    });
+    for (size_t stored = 1; watch.WaitForSize(LinuxPath("slow.bin"), stored); ++stored) {
+      m_clock.Advance(stepMs);
+      m_trickled.GrantByte();
+    }
+    downloading.join();
+    return result;
+  }
+
   platform::TestClock m_clock{Noon(), 1000};
   TrickledFile m_trickled;
-  HWND m_window = nullptr;
   CRkHttpFile m_file;
 };
 
 TEST_F(HttpFileDownloadLowSpeed, ServerKeepingThePaceIsFollowedToTheEnd) {
   // Two bytes a second against a limit of one.
-  m_trickled.Attach(m_window, &m_clock, 500);
-  ASSERT_EQ(Download(), S_OK);
+  ASSERT_EQ(TrickledDownload(500), S_OK);
   EXPECT_EQ(ReadLocal("slow.bin"), m_trickled.Body());
   EXPECT_FALSE(HasRecord("slow.bin"));
 }
 
 TEST_F(HttpFileDownloadLowSpeed, TrickleBelowTheLimitStopsAndTheNextCallResumes) {
-  // One byte every two seconds: half the limit.
-  m_trickled.Attach(m_window, &m_clock, 2000);
-  ASSERT_EQ(Download(), QSA_E_NOT_CONNECTED);
+  // One byte every two seconds, half the limit: the byte judged when the period is over ends the download. The clock
+  // may already have moved on for the next byte when the last one stored is judged.
+  constexpr ULONGLONG kStepMs = 2000;
+  constexpr size_t kStepsInPeriod = kLowSpeedTime * 1000 / kStepMs;
+  ASSERT_EQ(TrickledDownload(kStepMs), QSA_E_NOT_CONNECTED);
   const std::string partial = ReadLocal("slow.bin");
-  ASSERT_GT(partial.size(), 0u);
-  ASSERT_LT(partial.size(), kTrickledBytes);
+  EXPECT_GE(partial.size(), kStepsInPeriod);
+  EXPECT_LE(partial.size(), kStepsInPeriod + 1);
   EXPECT_EQ(partial, m_trickled.Body().substr(0, partial.size()));
   EXPECT_TRUE(HasRecord("slow.bin"));
 
