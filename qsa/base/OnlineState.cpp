@@ -2,6 +2,7 @@
 #include "qsa/base/OnlineState.h"
 
 #include <algorithm>
+#include <atomic>
 #include <utility>
 #include <vector>
 
@@ -22,9 +23,10 @@ constexpr int kLogPieceChars = 5120;
 // The characters of the system's text for an error code.
 constexpr DWORD kSystemTextChars = 1024;
 
-// Process-wide, without a lock, for the life of the process.
-bool g_offlineCheckIgnored = false;
-bool g_offlineMessageAllowed = true;
+// Process-wide for the life of the process: the answer to the warning is set by the thread that showed it and read by
+// the checks of every other thread.
+std::atomic<bool> g_offlineCheckIgnored{false};
+std::atomic<bool> g_offlineMessageAllowed{true};
 ServerReachableProbe g_probe = nullptr;
 
 void WriteReport(int level, LPCWSTR head, int line, const CString& message) {

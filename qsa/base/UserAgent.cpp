@@ -1,6 +1,7 @@
 // The user agents and the browser version, read from the version records and the registry.
 #include "qsa/base/UserAgent.h"
 
+#include <mutex>
 #include <string>
 
 #include "platform/inet/UrlMon.h"
@@ -17,9 +18,20 @@ constexpr WCHAR kInternetSettingsKey[] = u"SOFTWARE\\Microsoft\\Windows\\Current
 // The characters of the browser version that the agent's MSIE token keeps.
 constexpr int kMsieTokenChars = 3;
 
-// Process-wide, without a lock: the agents are set up on the first request and only read after that.
+// Guards g_componentUserAgent and g_browserUserAgent: the first requests of several threads may set them up at once
+// while others read or replace them.
+std::mutex g_agentLock;
 CString g_componentUserAgent;
 CString g_browserUserAgent;
+
+// With g_agentLock held, so that the component's text and the URL-moniker layer's are changed in the same order.
+void StoreComponentAgent(const CString& userAgent) {
+  g_componentUserAgent = userAgent;
+  CAnsiBuffer ansi;
+  ansi.Assign(userAgent.GetString());
+  UrlMkSetSessionOption(URLMON_OPTION_USERAGENT, const_cast<char*>(ansi.Get()),
+                        static_cast<DWORD>(userAgent.GetLength()), 0);
+}
 
 CString ReadStringOr(HKEY root, LPCWSTR key, LPCWSTR valueName, const CString& fallback) {
   CRegistry registry(root);
@@ -30,17 +42,16 @@ CString ReadStringOr(HKEY root, LPCWSTR key, LPCWSTR valueName, const CString& f
 }  // namespace
 
 CString GetUserAgent() {
-  if (g_componentUserAgent.IsEmpty()) SetUrlMonUserAgent(BuildUserAgent());
+  // Built under the lock, so that it is built once however many threads ask first.
+  const std::lock_guard<std::mutex> hold(g_agentLock);
+  if (g_componentUserAgent.IsEmpty()) StoreComponentAgent(BuildUserAgent());
   return g_componentUserAgent;
 }
 
 void SetUrlMonUserAgent(const CString& userAgent) {
   if (userAgent.IsEmpty()) return;
-  g_componentUserAgent = userAgent;
-  CAnsiBuffer ansi;
-  ansi.Assign(userAgent.GetString());
-  UrlMkSetSessionOption(URLMON_OPTION_USERAGENT, const_cast<char*>(ansi.Get()),
-                        static_cast<DWORD>(userAgent.GetLength()), 0);
+  const std::lock_guard<std::mutex> hold(g_agentLock);
+  StoreComponentAgent(userAgent);
 }
 
 CString FormatUserAgent(const CString& componentVersion, const CString& ieVersion, const CString& hostName,
@@ -60,6 +71,7 @@ CString BuildUserAgent() {
 }
 
 CString GetInternetExplorerUserAgent() {
+  const std::lock_guard<std::mutex> hold(g_agentLock);
   if (g_browserUserAgent.IsEmpty()) {
     g_browserUserAgent = ReadStringOr(HKEY_CURRENT_USER, kInternetSettingsKey, u"User Agent", CString());
   }

@@ -6,11 +6,13 @@
 #include "platform/fs/FileManagement.h"
 #include "platform/mfc/CException.h"
 #include "platform/mfc/CInternetException.h"
+#include "platform/system/Clock.h"
 #include "platform/types/LastError.h"
 #include "qsa/base/FileHelpers.h"
 #include "qsa/base/InternetErrorText.h"
 #include "qsa/base/OnlineState.h"
 #include "qsa/transport/DownloadHeaders.h"
+#include "qsa/transport/DownloadLimits.h"
 #include "qsa/transport/DownloadNames.h"
 #include "qsa/transport/HttpExchange.h"
 #include "qsa/transport/RkHttpFile.h"
@@ -191,40 +193,66 @@ CRkHttpDownload::Placement CRkHttpDownload::PlaceAnswer(DWORD code, BOOL codeRea
 
 HRESULT CRkHttpDownload::CopyAnswer(Placement placement) {
   TTransferStatus& status = m_owner.GetTransferStatus();
-  if (placement == Placement::kFromStart) {
-    if (!m_file.Truncate()) {
-      m_returnAtOnce = TRUE;
-      return E_FAIL;
-    }
-    status.m_bytesDone = 0;
-    status.m_percent = 0;
-    status.m_remainingTime.Empty();
-    status.m_rate.Empty();
-    m_record->Remove();
-    m_record->Save(status.m_url, m_validator);
+  if (placement == Placement::kFromStart && !StartOver()) {
+    m_returnAtOnce = TRUE;
+    return E_FAIL;
   }
   CRkNetworkStatistics statistics;
   statistics.Start(status.m_bytesTotal);
   statistics.SetStart(GetCurrentTime64());
+  CDownloadLimits limits = CDownloadLimits::FromSettings();
+  const BOOL unsized = status.m_bytesTotal == 0 && !AnswerHasLength();
+  limits.StartPeriod(GetTickCount64());
   const DWORD size = static_cast<DWORD>(m_buffer.size());
   for (;;) {
     DWORD read = 0;
     if (!InternetReadFile(m_request, m_buffer.data(), size, &read)) AfxThrowInternetException(m_session->GetContext());
     if (read == 0) return S_OK;
-    if (status.m_bytesTotal != 0 && status.m_bytesDone + read > status.m_bytesTotal) {
-      return HRESULT_FROM_WIN32(ERROR_INVALID_DATA);
-    }
-    if (!m_file.WriteAll(m_buffer.data(), read)) {
-      LogLastErrorText(__LINE__);
-      return E_FAIL;
-    }
-    // The file is complete only when the answer ends here too: no progress of 100 percent before that is known.
-    if (status.m_bytesTotal != 0 && status.m_bytesDone + read == status.m_bytesTotal && !AnswerHasEnded()) {
-      return HRESULT_FROM_WIN32(ERROR_INVALID_DATA);
-    }
-    const HRESULT progress = m_owner.OnChunkTransferred(statistics, read, FALSE);
-    if (FAILED(progress)) return progress;
+    const HRESULT result = StoreChunk(read, unsized, limits, statistics);
+    if (result != S_OK) return result;
   }
+}
+
+BOOL CRkHttpDownload::StartOver() {
+  TTransferStatus& status = m_owner.GetTransferStatus();
+  if (!m_file.Truncate()) return FALSE;
+  status.m_bytesDone = 0;
+  status.m_percent = 0;
+  status.m_remainingTime.Empty();
+  status.m_rate.Empty();
+  m_record->Remove();
+  m_record->Save(status.m_url, m_validator);
+  return TRUE;
+}
+
+HRESULT CRkHttpDownload::StoreChunk(DWORD read, BOOL unsized, CDownloadLimits& limits,
+                                    CRkNetworkStatistics& statistics) {
+  const TTransferStatus& status = m_owner.GetTransferStatus();
+  const INT64 reached = status.m_bytesDone + read;
+  if (status.m_bytesTotal != 0 && reached > status.m_bytesTotal) return HRESULT_FROM_WIN32(ERROR_INVALID_DATA);
+  if (unsized && reached > limits.GetMaxUnsizedBytes()) {
+    CString entry;
+    entry.Format(u"download stopped: an answer without Content-Length passed %I64d bytes",
+                 limits.GetMaxUnsizedBytes());
+    LogText(__LINE__, entry);
+    return QSA_E_NOT_CONNECTED;
+  }
+  if (!m_file.WriteAll(m_buffer.data(), read)) {
+    LogLastErrorText(__LINE__);
+    return E_FAIL;
+  }
+  const BOOL complete = status.m_bytesTotal != 0 && reached == status.m_bytesTotal;
+  // The file is complete only when the answer ends here too: no progress of 100 percent before that is known.
+  if (complete && !AnswerHasEnded()) return HRESULT_FROM_WIN32(ERROR_INVALID_DATA);
+  if (!complete && !limits.KeepsPace(GetTickCount64(), read)) {
+    CString entry;
+    entry.Format(u"download stopped: fewer than %d bytes a second for %d seconds", limits.GetLowSpeedLimit(),
+                 limits.GetLowSpeedTime());
+    LogText(__LINE__, entry);
+    return QSA_E_NOT_CONNECTED;
+  }
+  const HRESULT progress = m_owner.OnChunkTransferred(statistics, read, FALSE);
+  return FAILED(progress) ? progress : S_OK;
 }
 
 HRESULT CRkHttpDownload::Finish(HRESULT result) {
@@ -243,6 +271,12 @@ HRESULT CRkHttpDownload::Finish(HRESULT result) {
   m_session.reset();
   m_buffer.clear();
   return result;
+}
+
+BOOL CRkHttpDownload::AnswerHasLength() const {
+  CString text;
+  INT64 length = 0;
+  return QueryHeaderText(m_request, HTTP_QUERY_CONTENT_LENGTH, text) && ParseContentLength(text, length);
 }
 
 BOOL CRkHttpDownload::AnswerHasEnded() {

@@ -1,6 +1,7 @@
 // One run of CRkHttpFile::Download: it asks the server about the file, names and opens the local file, continues
 // a partial file of the same address and version with a byte range, copies the answer in chunks with the progress
-// tick and ends by checking that the whole file arrived. It lives on the stack of the Download call.
+// tick within the download limits (size of an unsized answer, least speed) and ends by checking that the whole file
+// arrived. It lives on the stack of the Download call.
 #pragma once
 
 #include <memory>
@@ -9,6 +10,7 @@
 #include "platform/mfc/CString.h"
 #include "platform/mfc/CStringArray.h"
 #include "platform/types/BaseTypes.h"
+#include "qsa/transport/DownloadLimits.h"
 #include "qsa/transport/DownloadResumeRecord.h"
 #include "qsa/transport/InternetHandle.h"
 #include "qsa/transport/InternetSession.h"
@@ -44,6 +46,12 @@ class CRkHttpDownload {
   BOOL SendRequest(const CString& headers, DWORD& code);
   Placement PlaceAnswer(DWORD code, BOOL codeRead);
   HRESULT CopyAnswer(Placement placement);
+  // Empties the file for an answer from the first byte and writes the resume note for it; FALSE when it cannot.
+  BOOL StartOver();
+  // Writes one chunk of read bytes within the limits of the answer; S_OK to go on reading, else the result.
+  HRESULT StoreChunk(DWORD read, BOOL unsized, CDownloadLimits& limits, CRkNetworkStatistics& statistics);
+  // Whether the answer gives its length (a Content-Length that parses).
+  BOOL AnswerHasLength() const;
   // Whether the answer has no byte beyond those read.
   BOOL AnswerHasEnded();
   HRESULT Finish(HRESULT result);
