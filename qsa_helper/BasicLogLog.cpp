@@ -93,8 +93,8 @@ void C_BasicLog_Log::WriteArgs(int level, LPCWSTR format, winfmt::FormatArgSourc
   WriteLines(level, prefix, diffField, text);
 }
 
-void C_BasicLog_Log::WriteLines(int level, C_BasicLog_Prefix& prefix, size_t diffField, std::u16string& text) {
-  std::replace(text.begin(), text.end(), u'\r', u' ');
+void C_BasicLog_Log::WriteLines(int level, const C_BasicLog_Prefix& prefix, size_t diffField,
+                                const std::u16string& text) {
   WCHAR small[kStackLineChars];
   std::unique_ptr<WCHAR[]> large;
   WCHAR* line = small;
@@ -106,24 +106,37 @@ void C_BasicLog_Log::WriteLines(int level, C_BasicLog_Prefix& prefix, size_t dif
     }
     line = large.get();
   }
-  using Traits = std::char_traits<WCHAR>;
-  Traits::copy(line, prefix.Data(), prefix.Size());
+  std::copy_n(prefix.Data(), prefix.Size(), line);
   WCHAR* const body = line + prefix.Size();
   const size_t maxBody = kMaxTextChars - prefix.Size();
-  size_t start = 0;
+  const WCHAR* const textEnd = text.data() + text.size();
+  const WCHAR* piece = text.data();
   for (;;) {
-    const size_t end = std::min(text.find(u'\n', start), text.size());
-    const size_t count = std::min(end - start, maxBody);
-    Traits::copy(body, text.data() + start, count);
-    body[count] = 0;
+    const WCHAR* const copyEnd = piece + std::min(static_cast<size_t>(textEnd - piece), maxBody);
+    const WCHAR* in = piece;
+    WCHAR* out = body;
+    for (; in != copyEnd; ++in, ++out) {
+      WCHAR c = *in;
+      if (c <= u'\r') {
+        if (c == u'\n') {
+          break;
+        }
+        if (c == u'\r') {
+          c = u' ';
+        }
+      }
+      *out = c;
+    }
+    *out = 0;
     m_pOutput->WriteLine(level, line);
-    if (end == text.size()) {
+    const WCHAR* const pieceEnd = in == copyEnd ? std::find(in, textEnd, u'\n') : in;
+    if (pieceEnd == textEnd) {
       break;
     }
-    if (start == 0 && diffField != kNoDiffField) {
-      Traits::assign(line + diffField, C_BasicLog_LineClock::kDiffFieldChars, u' ');
+    if (piece == text.data() && diffField != kNoDiffField) {
+      std::fill_n(line + diffField, C_BasicLog_LineClock::kDiffFieldChars, u' ');
     }
-    start = end + 1;
+    piece = pieceEnd + 1;
   }
 }
 

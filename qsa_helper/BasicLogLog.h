@@ -71,8 +71,8 @@ class C_BasicLog_Log {
  private:
   // Returns where the time-difference field starts, or kNoDiffField.
   size_t BuildPrefix(C_BasicLog_Prefix& prefix, int level, DWORD flags);
-  // Hands prefix + each line of the text to the output.
-  void WriteLines(int level, C_BasicLog_Prefix& prefix, size_t diffField, std::u16string& text);
+  // Hands prefix + each line of the text to the output, carriage returns shown as blanks.
+  void WriteLines(int level, const C_BasicLog_Prefix& prefix, size_t diffField, const std::u16string& text);
   // Takes the output's level into m_keptLevel; called under the lock whenever the kept one may be out of date.
   void KeepLevel();
 

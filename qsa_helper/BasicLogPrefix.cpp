@@ -3,39 +3,40 @@
 #include <pthread.h>
 
 #include <algorithm>
-#include <atomic>
 
 #include "platform/system/Process.h"
 #include "qsa_helper/BasicLogLevel.h"
 
 namespace {
 
-// The ids as the system gave them; 0 until first asked and again in the child of a fork.
-std::atomic<DWORD> s_processId{0};
-thread_local DWORD t_threadId = 0;
+// "[pid:0xtid]" of the calling thread, asked of the system on its first line and again in the child of a fork.
+struct ThreadIds {
+  WCHAR text[24];
+  size_t size = 0;
+};
+thread_local ThreadIds t_ids;
 
 // Runs in the child of a fork, in its only thread, which has new ids.
-void ForgetIdsAfterFork() {
-  s_processId.store(0, std::memory_order_relaxed);
-  t_threadId = 0;
-}
+void ForgetIdsAfterFork() { t_ids.size = 0; }
 
-DWORD ProcessId() {
-  DWORD id = s_processId.load(std::memory_order_relaxed);
-  if (id == 0) {
+std::u16string_view IdsText() {
+  if (t_ids.size == 0) {
     static const int registered = pthread_atfork(nullptr, nullptr, &ForgetIdsAfterFork);
     (void)registered;
-    id = GetCurrentProcessId();
-    s_processId.store(id, std::memory_order_relaxed);
+    static constexpr char16_t kHexDigits[] = u"0123456789abcdef";
+    C_BasicLog_Prefix text;
+    text.Append(u'[');
+    text.AppendDecimal(GetCurrentProcessId(), 1);
+    text.Append(u":0x");
+    const DWORD thread = GetCurrentThreadId();
+    for (int shift = 28; shift >= 0; shift -= 4) {
+      text.Append(kHexDigits[(thread >> shift) & 0xF]);
+    }
+    text.Append(u']');
+    std::char_traits<WCHAR>::copy(t_ids.text, text.Data(), text.Size());
+    t_ids.size = text.Size();
   }
-  return id;
-}
-
-DWORD ThreadId() {
-  if (t_threadId == 0) {
-    t_threadId = GetCurrentThreadId();
-  }
-  return t_threadId;
+  return std::u16string_view(t_ids.text, t_ids.size);
 }
 
 std::u16string_view LevelName(int level) {
@@ -56,18 +57,32 @@ void C_BasicLog_Prefix::Append(std::u16string_view text) {
 }
 
 void C_BasicLog_Prefix::AppendDecimal(ULONGLONG value, size_t minDigits) {
+  // Two digits a step, from the back of a scratch buffer.
+  static constexpr char kPairs[] =
+      "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+      "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+      "8081828384858687888990919293949596979899";
   WCHAR digits[20];
-  size_t count = 0;
-  do {
-    digits[count++] = static_cast<WCHAR>(u'0' + value % 10);
-    value /= 10;
-  } while (value != 0);
-  for (; minDigits > count; --minDigits) {
-    m_text[m_size++] = u'0';
+  WCHAR* first = digits + 20;
+  while (value >= 100) {
+    const char* pair = kPairs + 2 * (value % 100);
+    value /= 100;
+    *--first = static_cast<WCHAR>(pair[1]);
+    *--first = static_cast<WCHAR>(pair[0]);
   }
-  while (count != 0) {
-    m_text[m_size++] = digits[--count];
+  if (value >= 10) {
+    *--first = static_cast<WCHAR>(kPairs[2 * value + 1]);
+    *--first = static_cast<WCHAR>(kPairs[2 * value]);
+  } else {
+    *--first = static_cast<WCHAR>(u'0' + value);
   }
+  const size_t count = static_cast<size_t>(digits + 20 - first);
+  if (minDigits > count) {
+    std::fill_n(m_text + m_size, minDigits - count, u'0');
+    m_size += minDigits - count;
+  }
+  std::copy(first, digits + 20, m_text + m_size);
+  m_size += count;
 }
 
 void C_BasicLog_Prefix::AppendNumber(LONG number) {
@@ -86,21 +101,7 @@ void C_BasicLog_Prefix::AppendLevel(int level) {
   Append(u' ');
 }
 
-void C_BasicLog_Prefix::AppendIds() {
-  static constexpr char16_t kHexDigits[] = u"0123456789abcdef";
-  Append(u'[');
-  AppendDecimal(ProcessId(), 1);
-  Append(u":0x");
-  DWORD id = ThreadId();
-  WCHAR digits[8];
-  for (WCHAR& digit : digits) {
-    digit = kHexDigits[id & 0xF];
-    id >>= 4;
-  }
-  std::reverse_copy(digits, digits + 8, m_text + m_size);
-  m_size += 8;
-  Append(u']');
-}
+void C_BasicLog_Prefix::AppendIds() { Append(IdsText()); }
 
 void C_BasicLog_Prefix::AppendTabs(size_t count) {
   const size_t tabs = std::min(count, kMaxChars - m_size);
