@@ -17,7 +17,7 @@ constexpr size_t kStackLineChars = 1024;
 
 }  // namespace
 
-C_BasicLog_Log::C_BasicLog_Log(C_BasicLog_LogOut* output) : m_pOutput(output) { KeepLevel(); }
+C_BasicLog_Log::C_BasicLog_Log(C_BasicLog_LogOut* output) : m_pOutput(output) {}
 
 void C_BasicLog_Log::KeepLevel() {
   // The generation is read before the level: a change in between leaves the kept level marked out of date.
@@ -204,7 +204,7 @@ C_BasicLog_LogOut* C_BasicLog_Log::SetOutput(C_BasicLog_LogOut* output) {
   CSingleLock hold(&log->m_lock, TRUE);
   C_BasicLog_LogOut* previous = log->m_pOutput;
   log->m_pOutput = output;
-  log->KeepLevel();
+  log->m_keptLevel.store(kAskEveryLine, std::memory_order_release);
   return previous;
 }
 

@@ -77,6 +77,9 @@ class C_BasicLog_Log {
   void KeepLevel();
 
   static constexpr size_t kNoDiffField = ~size_t{0};
+  // A kept level that lets every line on to the output's own answer, until a dropped line keeps the real one. A new
+  // output is not asked at once: it may not be constructed yet when the log is.
+  static constexpr uint64_t kAskEveryLine = INT32_MAX;
 
   C_BasicLog_LogOut* m_pOutput;
   DWORD m_depth = 0;
@@ -87,7 +90,7 @@ class C_BasicLog_Log {
   // The output's level as the last LevelGeneration left it: generation in the upper half, level in the lower; the
   // level is INT32_MIN without an output and INT32_MAX for an output that does not announce its level changes.
   // Written under m_lock, read without it.
-  std::atomic<uint64_t> m_keptLevel{0};
+  std::atomic<uint64_t> m_keptLevel{kAskEveryLine};
 };
 
 // The log of the component; set by the logger, null before it exists and after it is gone.
