@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 #include <memory>
 #include <new>
 
@@ -14,6 +15,13 @@ std::atomic<DWORD> s_lineCounter{0};
 
 // Lines up to this many characters are composed on the stack; longer ones take one block for the call.
 constexpr size_t kStackLineChars = 1024;
+
+// FALSE when the text surely holds no carriage return and no line feed: no byte of it is 10 or 13. Few texts have
+// either, and the byte search is much faster than looking at every character.
+bool MayHoldBreaks(const std::u16string& text) {
+  const size_t bytes = text.size() * sizeof(WCHAR);
+  return std::memchr(text.data(), '\n', bytes) != nullptr || std::memchr(text.data(), '\r', bytes) != nullptr;
+}
 
 }  // namespace
 
@@ -109,6 +117,13 @@ void C_BasicLog_Log::WriteLines(int level, const C_BasicLog_Prefix& prefix, size
   std::copy_n(prefix.Data(), prefix.Size(), line);
   WCHAR* const body = line + prefix.Size();
   const size_t maxBody = kMaxTextChars - prefix.Size();
+  if (!MayHoldBreaks(text)) {
+    const size_t count = std::min(text.size(), maxBody);
+    std::copy_n(text.data(), count, body);
+    body[count] = 0;
+    m_pOutput->WriteLine(level, line);
+    return;
+  }
   const WCHAR* const textEnd = text.data() + text.size();
   const WCHAR* piece = text.data();
   for (;;) {
