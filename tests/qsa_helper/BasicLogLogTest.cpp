@@ -233,6 +233,7 @@ INSTANTIATE_TEST_SUITE_P(Texts, LineSplitTest,
                          ::testing::Values(SplitRow{u"", {u""}}, SplitRow{u"one", {u"one"}},
                                            SplitRow{u"one\n", {u"one", u""}}, SplitRow{u"\n", {u"", u""}},
                                            SplitRow{u"a\n\nb", {u"a", u"", u"b"}}, SplitRow{u"x\ry\r", {u"x y "}},
+                                           SplitRow{u"\u010A\u0D0D\u0A00", {u"\u010A\u0D0D\u0A00"}},
                                            SplitRow{u"LOG_WRITE[File: a.cpp, Line: 7]\nmessage",
                                                     {u"LOG_WRITE[File: a.cpp, Line: 7]", u"message"}}));
 
@@ -241,6 +242,20 @@ TEST_F(BasicLogLogTest, EmptyTextGivesThePrefixAlone) {
   ASSERT_EQ(out.lines.size(), 1u);
   EXPECT_EQ(out.lines[0].text.back(), u'\t');
   EXPECT_EQ(Fields(0).text, u"");
+}
+
+// Usual lines are composed on the stack and long ones on the heap; either way every character arrives.
+TEST_F(BasicLogLogTest, LinesOfEveryLengthArriveWhole) {
+  LogPrintf(&log, LOG_ERR, u"");
+  const size_t prefixLength = out.lines.at(0).text.size();
+  for (size_t length = 1000 - prefixLength; length < 1050 - prefixLength; ++length) {
+    out.lines.clear();
+    const std::u16string text(length, u'x');
+    LogPrintf(&log, LOG_ERR, u"%s\n%s", text, text);
+    ASSERT_EQ(out.lines.size(), 2u);
+    EXPECT_EQ(out.lines[0].text.size(), prefixLength + length);
+    EXPECT_EQ(Fields(1).text, text);
+  }
 }
 
 TEST_F(BasicLogLogTest, LongTextsAreCutAt32767Characters) {
