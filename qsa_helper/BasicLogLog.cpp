@@ -1,12 +1,10 @@
 #include "qsa_helper/BasicLogLog.h"
 
 #include <algorithm>
-#include <atomic>
+#include <climits>
+#include <cstring>
+#include <memory>
 #include <new>
-#include <string_view>
-
-#include "platform/system/Clock.h"
-#include "platform/system/Process.h"
 
 C_BasicLog_Log* g_pBasicLog = nullptr;
 
@@ -15,74 +13,47 @@ namespace {
 // Numbers the lines of every log instance of the process.
 std::atomic<DWORD> s_lineCounter{0};
 
-// The width of the time-difference field, the blank behind it included.
-constexpr size_t kDiffFieldChars = 7;
-// Differences beyond this many milliseconds (either way) no longer fit the field.
-constexpr LONGLONG kMaxShownDiffMs = 9999;
-constexpr ULONGLONG kTicksPerMs = 10000;
+// Lines up to this many characters are composed on the stack; longer ones take one block for the call.
+constexpr size_t kStackLineChars = 1024;
 
-std::u16string_view LevelName(int level) {
-  static constexpr std::u16string_view kNames[] = {u"LOG_EMERG  ", u"LOG_ALERT  ", u"LOG_CRIT   ", u"LOG_ERR    ",
-                                                   u"LOG_WARNING", u"LOG_NOTICE ", u"LOG_INFO   ", u"LOG_DEBUG  ",
-                                                   u"LOG_DEBUG2 ", u"LOG_DEBUG3 ", u"LOG_DEBUG4 "};
-  if (level < LOG_EMERG || level > LOG_DEBUG4) {
-    return u"UNKNOWN    ";
-  }
-  return kNames[level];
-}
-
-ULONGLONG LocalTimeNow(SYSTEMTIME* time) {
-  GetLocalTime(time);
-  FILETIME file;
-  SystemTimeToFileTime(time, &file);
-  return (static_cast<ULONGLONG>(file.dwHighDateTime) << 32) | file.dwLowDateTime;
+// FALSE when the text surely holds no carriage return and no line feed: no byte of it is 10 or 13. Few texts have
+// either, and the byte search is much faster than looking at every character.
+bool MayHoldBreaks(const std::u16string& text) {
+  const size_t bytes = text.size() * sizeof(WCHAR);
+  return std::memchr(text.data(), '\n', bytes) != nullptr || std::memchr(text.data(), '\r', bytes) != nullptr;
 }
 
 }  // namespace
 
 C_BasicLog_Log::C_BasicLog_Log(C_BasicLog_LogOut* output) : m_pOutput(output) {}
 
-size_t C_BasicLog_Log::AppendTime(std::u16string& prefix) {
-  SYSTEMTIME time;
-  const ULONGLONG now = LocalTimeNow(&time);
-  const LONGLONG diffMs = static_cast<LONGLONG>(now - m_lastLineTime) / static_cast<LONGLONG>(kTicksPerMs);
-  m_lastLineTime = now;
-  prefix += winfmt::Format(u"%02ld.%02ld.%04ld %02ld:%02ld:%02ld.%03ld ", LONG(time.wDay), LONG(time.wMonth),
-                           LONG(time.wYear), LONG(time.wHour), LONG(time.wMinute), LONG(time.wSecond),
-                           LONG(time.wMilliseconds));
-  const size_t diffField = prefix.size();
-  if (diffMs == 0) {
-    prefix.append(kDiffFieldChars, u' ');
-  } else if (diffMs > kMaxShownDiffMs || diffMs < -kMaxShownDiffMs) {
-    prefix += u"###### ";
-  } else {
-    const LONGLONG magnitude = diffMs < 0 ? -diffMs : diffMs;
-    prefix += winfmt::Format(u"%c%ld.%03ld ", diffMs < 0 ? u'-' : u'+', LONG(magnitude / 1000), LONG(magnitude % 1000));
+void C_BasicLog_Log::KeepLevel() {
+  // The generation is read before the level: a change in between leaves the kept level marked out of date.
+  const DWORD generation = C_BasicLog_LogOut::LevelGeneration();
+  int32_t level = INT32_MIN;
+  if (m_pOutput != nullptr) {
+    level = m_pOutput->AnnouncesLevelChanges() ? m_pOutput->GetLevel() : INT32_MAX;
   }
-  prefix += u' ';
-  return diffField;
+  m_keptLevel.store((static_cast<uint64_t>(generation) << 32) | static_cast<uint32_t>(level),
+                    std::memory_order_release);
 }
 
-std::u16string C_BasicLog_Log::BuildPrefix(int level, DWORD flags, size_t* diffField) {
-  std::u16string prefix;
-  prefix.reserve(kMaxPrefixChars);
-  *diffField = std::u16string::npos;
+size_t C_BasicLog_Log::BuildPrefix(C_BasicLog_Prefix& prefix, int level, DWORD flags) {
+  size_t diffField = kNoDiffField;
   if (flags & BASICLOG_FLAG_NUMBER) {
-    prefix += winfmt::Format(u"%010ld ", static_cast<LONG>(s_lineCounter.fetch_add(1, std::memory_order_relaxed)));
+    prefix.AppendNumber(static_cast<LONG>(s_lineCounter.fetch_add(1, std::memory_order_relaxed)));
   }
   if (flags & BASICLOG_FLAG_LEVEL) {
-    prefix += LevelName(level);
-    prefix += u' ';
+    prefix.AppendLevel(level);
   }
   if (flags & BASICLOG_FLAG_TIME) {
-    *diffField = AppendTime(prefix);
+    diffField = m_clock.Append(prefix);
   }
   if (flags & BASICLOG_FLAG_IDS) {
-    prefix += winfmt::Format(u"[%lu:0x%08lx]", GetCurrentProcessId(), GetCurrentThreadId());
+    prefix.AppendIds();
   }
-  const size_t tabs = std::min<size_t>(static_cast<size_t>(m_depth) + 1, kMaxPrefixChars - prefix.size());
-  prefix.append(tabs, u'\t');
-  return prefix;
+  prefix.AppendTabs(static_cast<size_t>(m_depth) + 1);
+  return diffField;
 }
 
 void C_BasicLog_Log::Write(int level, LPCWSTR format, va_list args, CString* outText) {
@@ -91,20 +62,29 @@ void C_BasicLog_Log::Write(int level, LPCWSTR format, va_list args, CString* out
 }
 
 void C_BasicLog_Log::WriteArgs(int level, LPCWSTR format, winfmt::FormatArgSource& args, CString* outText) {
+  if (outText == nullptr && !MayTake(level)) {
+    return;
+  }
   CSingleLock hold(&m_lock, TRUE);
-  if (m_pOutput == nullptr || m_pOutput->IsSuspended()) {
+  if (m_pOutput == nullptr) {
+    KeepLevel();
+    return;
+  }
+  if (m_pOutput->IsSuspended()) {
     return;
   }
   const bool enabled = m_pOutput->GetLevel() >= level;
-  if ((!enabled && outText == nullptr) || m_depth >= m_pOutput->GetMaxDepth()) {
+  if (!enabled && outText == nullptr) {
+    KeepLevel();
     return;
   }
-  std::u16string prefix;
+  if (m_depth >= m_pOutput->GetMaxDepth()) {
+    return;
+  }
+  C_BasicLog_Prefix prefix;
+  const size_t diffField = BuildPrefix(prefix, level, m_pOutput->GetFlags());
   std::u16string text;
-  std::u16string line;
-  size_t diffField = 0;
   try {
-    prefix = BuildPrefix(level, m_pOutput->GetFlags(), &diffField);
     if (format != nullptr) {
       text = winfmt::FormatW(format, args);
     }
@@ -115,29 +95,71 @@ void C_BasicLog_Log::WriteArgs(int level, LPCWSTR format, winfmt::FormatArgSourc
       *outText = CString(text);
       return;
     }
-    line.reserve(std::min(prefix.size() + text.size(), kMaxTextChars));
   } catch (const std::bad_alloc&) {
     return;
   }
-  std::replace(text.begin(), text.end(), u'\r', u' ');
-  size_t start = 0;
+  WriteLines(level, prefix, diffField, text);
+}
+
+void C_BasicLog_Log::WriteLines(int level, const C_BasicLog_Prefix& prefix, size_t diffField,
+                                const std::u16string& text) {
+  WCHAR small[kStackLineChars];
+  std::unique_ptr<WCHAR[]> large;
+  WCHAR* line = small;
+  const size_t longest = std::min(prefix.Size() + text.size(), kMaxTextChars);
+  if (longest >= kStackLineChars) {
+    large.reset(new (std::nothrow) WCHAR[longest + 1]);
+    if (large == nullptr) {
+      return;
+    }
+    line = large.get();
+  }
+  std::copy_n(prefix.Data(), prefix.Size(), line);
+  WCHAR* const body = line + prefix.Size();
+  const size_t maxBody = kMaxTextChars - prefix.Size();
+  if (!MayHoldBreaks(text)) {
+    const size_t count = std::min(text.size(), maxBody);
+    std::copy_n(text.data(), count, body);
+    body[count] = 0;
+    m_pOutput->WriteLine(level, line);
+    return;
+  }
+  const WCHAR* const textEnd = text.data() + text.size();
+  const WCHAR* piece = text.data();
   for (;;) {
-    const size_t end = std::min(text.find(u'\n', start), text.size());
-    line.assign(prefix);
-    line.append(text, start, std::min(end - start, kMaxTextChars - line.size()));
-    m_pOutput->WriteLine(level, line.c_str());
-    if (end == text.size()) {
+    const WCHAR* const copyEnd = piece + std::min(static_cast<size_t>(textEnd - piece), maxBody);
+    const WCHAR* in = piece;
+    WCHAR* out = body;
+    for (; in != copyEnd; ++in, ++out) {
+      WCHAR c = *in;
+      if (c <= u'\r') {
+        if (c == u'\n') {
+          break;
+        }
+        if (c == u'\r') {
+          c = u' ';
+        }
+      }
+      *out = c;
+    }
+    *out = 0;
+    m_pOutput->WriteLine(level, line);
+    const WCHAR* const pieceEnd = in == copyEnd ? std::find(in, textEnd, u'\n') : in;
+    if (pieceEnd == textEnd) {
       break;
     }
-    if (start == 0 && diffField != std::u16string::npos) {
-      prefix.replace(diffField, kDiffFieldChars, kDiffFieldChars, u' ');
+    if (piece == text.data() && diffField != kNoDiffField) {
+      std::fill_n(line + diffField, C_BasicLog_LineClock::kDiffFieldChars, u' ');
     }
-    start = end + 1;
+    piece = pieceEnd + 1;
   }
 }
 
 void C_BasicLog_Log::HexDump(int level, LPCWSTR titleFormat, const BYTE* data, DWORD length, BOOL hideData,
                              BOOL hideLength) {
+  if (!MayTake(level)) {
+    return;
+  }
   {
     CSingleLock hold(&m_lock, TRUE);
     if (m_pOutput == nullptr || m_pOutput->GetLevel() < level) {
@@ -166,8 +188,15 @@ void C_BasicLog_Log::HexDump(int level, LPCWSTR titleFormat, const BYTE* data, D
 }
 
 BOOL C_BasicLog_Log::IsLevelEnabled(int level) {
+  if (!MayTake(level)) {
+    return FALSE;
+  }
   CSingleLock hold(&m_lock, TRUE);
-  return m_pOutput != nullptr && m_pOutput->GetLevel() >= level;
+  if (m_pOutput != nullptr && m_pOutput->GetLevel() >= level) {
+    return TRUE;
+  }
+  KeepLevel();
+  return FALSE;
 }
 
 void C_BasicLog_Log::Indent() {
@@ -190,6 +219,7 @@ C_BasicLog_LogOut* C_BasicLog_Log::SetOutput(C_BasicLog_LogOut* output) {
   CSingleLock hold(&log->m_lock, TRUE);
   C_BasicLog_LogOut* previous = log->m_pOutput;
   log->m_pOutput = output;
+  log->m_keptLevel.store(kAskEveryLine, std::memory_order_release);
   return previous;
 }
 
@@ -197,5 +227,6 @@ C_BasicLog_LogOut* C_BasicLog_Log::DetachOutput() {
   CSingleLock hold(&m_lock, TRUE);
   C_BasicLog_LogOut* previous = m_pOutput;
   m_pOutput = nullptr;
+  KeepLevel();
   return previous;
 }

@@ -3,7 +3,9 @@
 // its current output. LogPrintf is the call every part of the component uses; a null log is accepted and ignored.
 #pragma once
 
+#include <atomic>
 #include <cstdarg>
+#include <cstdint>
 #include <string>
 
 #include "platform/mfc/CString.h"
@@ -11,14 +13,16 @@
 #include "platform/types/BaseTypes.h"
 #include "platform/types/WinFormat.h"
 #include "qsa_helper/BasicLogLevel.h"
+#include "qsa_helper/BasicLogLineClock.h"
 #include "qsa_helper/BasicLogLogOut.h"
+#include "qsa_helper/BasicLogPrefix.h"
 
 class C_BasicLog_Log {
  public:
   // A formatted text is cut after this many characters, and so is every composed line.
   static constexpr size_t kMaxTextChars = 32767;
   // The prefix never grows beyond this many characters, however deep the scope.
-  static constexpr size_t kMaxPrefixChars = 511;
+  static constexpr size_t kMaxPrefixChars = C_BasicLog_Prefix::kMaxChars;
 
   explicit C_BasicLog_Log(C_BasicLog_LogOut* output);
   C_BasicLog_Log(const C_BasicLog_Log&) = delete;
@@ -49,6 +53,12 @@ class C_BasicLog_Log {
 
   // TRUE when an output is set and takes the level; callers test it before building large texts.
   BOOL IsLevelEnabled(int level);
+  // FALSE when the level is known, without the lock, to be taken by no output; TRUE when it may be taken.
+  bool MayTake(int level) const {
+    const uint64_t kept = m_keptLevel.load(std::memory_order_acquire);
+    return level <= static_cast<int32_t>(static_cast<uint32_t>(kept)) ||
+           static_cast<DWORD>(kept >> 32) != C_BasicLog_LogOut::LevelGeneration();
+  }
   void Indent();
   // Never goes below depth 0.
   void Unindent();
@@ -59,16 +69,28 @@ class C_BasicLog_Log {
   CSyncObject& GetLock() { return m_lock; }
 
  private:
-  // Appends the time of day and the time since the previous timed line; returns where the difference field starts.
-  size_t AppendTime(std::u16string& prefix);
-  std::u16string BuildPrefix(int level, DWORD flags, size_t* diffField);
+  // Returns where the time-difference field starts, or kNoDiffField.
+  size_t BuildPrefix(C_BasicLog_Prefix& prefix, int level, DWORD flags);
+  // Hands prefix + each line of the text to the output, carriage returns shown as blanks.
+  void WriteLines(int level, const C_BasicLog_Prefix& prefix, size_t diffField, const std::u16string& text);
+  // Takes the output's level into m_keptLevel; called under the lock whenever the kept one may be out of date.
+  void KeepLevel();
+
+  static constexpr size_t kNoDiffField = ~size_t{0};
+  // A kept level that lets every line on to the output's own answer, until a dropped line keeps the real one. A new
+  // output is not asked at once: it may not be constructed yet when the log is.
+  static constexpr uint64_t kAskEveryLine = INT32_MAX;
 
   C_BasicLog_LogOut* m_pOutput;
   DWORD m_depth = 0;
   // Guards the fields and every write, from the first check to the last line handed to the output.
   CCriticalSection m_lock;
-  // Local time of the previous timed line, in 100-nanosecond units since 1601.
-  ULONGLONG m_lastLineTime = 0;
+  // The time part of the prefix with the time of the previous timed line; used under m_lock.
+  C_BasicLog_LineClock m_clock;
+  // The output's level as the last LevelGeneration left it: generation in the upper half, level in the lower; the
+  // level is INT32_MIN without an output and INT32_MAX for an output that does not announce its level changes.
+  // Written under m_lock, read without it.
+  std::atomic<uint64_t> m_keptLevel{kAskEveryLine};
 };
 
 // The log of the component; set by the logger, null before it exists and after it is gone.
@@ -79,7 +101,7 @@ extern C_BasicLog_Log* g_pBasicLog;
 
 template <class... A>
 void LogPrintf(C_BasicLog_Log* log, int level, LPCWSTR format, const A&... args) {
-  if (log != nullptr) {
+  if (log != nullptr && log->MayTake(level)) {
     log->WriteFormat(level, nullptr, format, args...);
   }
 }

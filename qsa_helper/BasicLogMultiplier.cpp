@@ -50,10 +50,24 @@ DWORD C_BasicLog_LogOut_Multiplier::GetFlags() {
   return flags;
 }
 
+BOOL C_BasicLog_LogOut_Multiplier::AnnouncesLevelChanges() {
+  for (C_BasicLog_LogOut* output : m_outputs) {
+    if (!output->AnnouncesLevelChanges()) {
+      return FALSE;
+    }
+  }
+  return TRUE;
+}
+
 void C_BasicLog_LogOut_Multiplier::AddOutput(C_BasicLog_LogOut* output) {
   if (output != nullptr) {
     m_outputs.push_back(output);
+    LevelsChanged();
   }
 }
 
-void C_BasicLog_LogOut_Multiplier::RemoveOutput(C_BasicLog_LogOut* output) { std::erase(m_outputs, output); }
+void C_BasicLog_LogOut_Multiplier::RemoveOutput(C_BasicLog_LogOut* output) {
+  if (std::erase(m_outputs, output) != 0) {
+    LevelsChanged();
+  }
+}

@@ -14,6 +14,8 @@ class C_BasicLog_LogOut_Multiplier : public C_BasicLog_LogOut {
   int GetLevel() override;
   void SetLevel(int level) override;
   DWORD GetFlags() override;
+  // TRUE when every output announces its level changes; adding and removing outputs is announced here.
+  BOOL AnnouncesLevelChanges() override;
 
   // Appends an output (not owned). Callers change the list while holding the log's lock.
   void AddOutput(C_BasicLog_LogOut* output);

@@ -4,11 +4,21 @@
 #include <vector>
 
 #include "platform/mfc/CException.h"
-#include "platform/types/WideCrt.h"
 
 namespace {
 
 const WCHAR kLineBreak[] = {u'\r', u'\n'};
+
+// The length of the line, four characters a step: the ring buffer is on the path of every log line.
+size_t LineLength(LPCWSTR text) {
+  const WCHAR* p = text;
+  for (;; p += 4) {
+    if (p[0] == 0) return static_cast<size_t>(p - text);
+    if (p[1] == 0) return static_cast<size_t>(p + 1 - text);
+    if (p[2] == 0) return static_cast<size_t>(p + 2 - text);
+    if (p[3] == 0) return static_cast<size_t>(p + 3 - text);
+  }
+}
 
 }  // namespace
 
@@ -18,7 +28,7 @@ void C_BasicLog_LogOut_RingBuffer::WriteLine(int level, LPCWSTR text) {
   if (GetLevel() < level || text == nullptr) {
     return;
   }
-  const UINT textBytes = static_cast<UINT>(wcslen(text) * sizeof(WCHAR));
+  const UINT textBytes = static_cast<UINT>(LineLength(text) * sizeof(WCHAR));
   const UINT lineBytes = textBytes + sizeof kLineBreak;
   CSingleLock hold(&m_lock, TRUE);
   if (static_cast<ULONGLONG>(m_queue.GetUsed()) + lineBytes > m_queue.GetCapacity()) {

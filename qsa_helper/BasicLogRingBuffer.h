@@ -22,7 +22,11 @@ class C_BasicLog_LogOut_RingBuffer : public C_BasicLog_LogOut {
   void WriteLine(int level, LPCWSTR text) override;
   DWORD GetMaxDepth() override { return kMaxDepth; }
   int GetLevel() override { return m_level.load(std::memory_order_relaxed); }
-  void SetLevel(int level) override { m_level.store(level, std::memory_order_relaxed); }
+  void SetLevel(int level) override {
+    m_level.store(level, std::memory_order_relaxed);
+    LevelsChanged();
+  }
+  BOOL AnnouncesLevelChanges() override { return TRUE; }
 
   // Hands everything held to the callback and leaves the buffer empty; the callback runs outside the buffer's lock,
   // so it may log.

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdarg>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "LogTestSupport.h"
@@ -59,6 +63,69 @@ TEST_F(BasicLogLogTest, RunningNumbersFollowEachOtherAcrossLogInstances) {
   const long first = logtest::Number(Fields(0));
   EXPECT_EQ(logtest::Number(*ParseLine(otherOut.lines.at(0).text)), first + 1);
   EXPECT_EQ(logtest::Number(Fields(1)), first + 2);
+}
+
+// The date and time down to the second are formatted once per second: every field must follow when the second,
+// the day, the month and the year turn, also within one millisecond of the previous line.
+TEST_F(BasicLogLogTest, TimeFieldsFollowTheClockAcrossTheTurnOfTheYear) {
+  SYSTEMTIME last = logtest::StartTime();
+  last.wMonth = 12;
+  last.wDay = 31;
+  last.wHour = 23;
+  last.wMinute = 59;
+  last.wSecond = 59;
+  last.wMilliseconds = 998;
+  Clock().SetSystemTime(last);
+  LogPrintf(&log, LOG_ERR, u"a");
+  Clock().Advance(1);
+  LogPrintf(&log, LOG_ERR, u"b");
+  Clock().Advance(1);
+  LogPrintf(&log, LOG_ERR, u"c");
+  Clock().Advance(1001);
+  LogPrintf(&log, LOG_ERR, u"d");
+  EXPECT_EQ(Fields(0).time, u"31.12.2026 23:59:59.998");
+  EXPECT_EQ(Fields(1).time, u"31.12.2026 23:59:59.999");
+  EXPECT_EQ(Fields(2).time, u"01.01.2027 00:00:00.000");
+  EXPECT_EQ(Fields(2).diff, u"+0.001 ");
+  EXPECT_EQ(Fields(3).time, u"01.01.2027 00:00:01.001");
+  EXPECT_EQ(Fields(3).diff, u"+1.001 ");
+}
+
+TEST_F(BasicLogLogTest, TimeOfDayIsLocal) {
+  setenv("TZ", "<+0530>-5:30", 1);
+  LogPrintf(&log, LOG_ERR, u"x");
+  EXPECT_EQ(Fields(0).time, u"20.12.2026 11:50:19.123");
+}
+
+TEST_F(BasicLogLogTest, EachThreadShowsItsOwnId) {
+  LogPrintf(&log, LOG_ERR, u"main");
+  std::u16string otherIds;
+  std::thread([&] {
+    otherIds = winfmt::Format(u"[%lu:0x%08lx]", GetCurrentProcessId(), GetCurrentThreadId());
+    LogPrintf(&log, LOG_ERR, u"other");
+  }).join();
+  LogPrintf(&log, LOG_ERR, u"main again");
+  EXPECT_EQ(Fields(1).ids, otherIds);
+  EXPECT_NE(Fields(0).ids, otherIds);
+  EXPECT_EQ(Fields(2).ids, Fields(0).ids);
+}
+
+// The ids are asked of the system once; the child of a fork has its own and must show them.
+TEST_F(BasicLogLogTest, ChildOfAForkShowsItsOwnIds) {
+  LogPrintf(&log, LOG_ERR, u"parent");
+  const std::u16string parentIds = Fields(0).ids;
+  const pid_t child = fork();
+  ASSERT_NE(child, -1);
+  if (child == 0) {
+    LogPrintf(&log, LOG_ERR, u"child");
+    const auto fields = ParseLine(out.lines.back().text);
+    const std::u16string ids = winfmt::Format(u"[%lu:0x%08lx]", GetCurrentProcessId(), GetCurrentThreadId());
+    _exit(fields && fields->ids == ids && ids != parentIds ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 struct DiffRow {
@@ -166,6 +233,7 @@ INSTANTIATE_TEST_SUITE_P(Texts, LineSplitTest,
                          ::testing::Values(SplitRow{u"", {u""}}, SplitRow{u"one", {u"one"}},
                                            SplitRow{u"one\n", {u"one", u""}}, SplitRow{u"\n", {u"", u""}},
                                            SplitRow{u"a\n\nb", {u"a", u"", u"b"}}, SplitRow{u"x\ry\r", {u"x y "}},
+                                           SplitRow{u"\u010A\u0D0D\u0A00", {u"\u010A\u0D0D\u0A00"}},
                                            SplitRow{u"LOG_WRITE[File: a.cpp, Line: 7]\nmessage",
                                                     {u"LOG_WRITE[File: a.cpp, Line: 7]", u"message"}}));
 
@@ -174,6 +242,20 @@ TEST_F(BasicLogLogTest, EmptyTextGivesThePrefixAlone) {
   ASSERT_EQ(out.lines.size(), 1u);
   EXPECT_EQ(out.lines[0].text.back(), u'\t');
   EXPECT_EQ(Fields(0).text, u"");
+}
+
+// Usual lines are composed on the stack and long ones on the heap; either way every character arrives.
+TEST_F(BasicLogLogTest, LinesOfEveryLengthArriveWhole) {
+  LogPrintf(&log, LOG_ERR, u"");
+  const size_t prefixLength = out.lines.at(0).text.size();
+  for (size_t length = 1000 - prefixLength; length < 1050 - prefixLength; ++length) {
+    out.lines.clear();
+    const std::u16string text(length, u'x');
+    LogPrintf(&log, LOG_ERR, u"%s\n%s", text, text);
+    ASSERT_EQ(out.lines.size(), 2u);
+    EXPECT_EQ(out.lines[0].text.size(), prefixLength + length);
+    EXPECT_EQ(Fields(1).text, text);
+  }
 }
 
 TEST_F(BasicLogLogTest, LongTextsAreCutAt32767Characters) {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
+#include <future>
 #include <thread>
 #include <vector>
 
@@ -100,6 +102,155 @@ TEST(BasicLogMultiplierTest, RemoveOutputTakesEveryOccurrence) {
   EXPECT_EQ(b.lines.size(), 2u);
   multiplier.RemoveOutput(&b);
   EXPECT_TRUE(multiplier.IsSuspended());
+}
+
+// A recording output that announces its level changes, as the component's own outputs do.
+class AnnouncingOutput : public RecordingOutput {
+ public:
+  using RecordingOutput::RecordingOutput;
+  void SetLevel(int level) override {
+    RecordingOutput::SetLevel(level);
+    LevelsChanged();
+  }
+  BOOL AnnouncesLevelChanges() override { return TRUE; }
+};
+
+std::u16string Held(C_BasicLog_LogOut_RingBuffer& ring) {
+  std::u16string held;
+  ring.ReadAll([](LPCWSTR text, UINT count, void* c) { static_cast<std::u16string*>(c)->assign(text, count); }, &held);
+  return held;
+}
+
+// The log keeps its output's level between announced changes; every change of the multiplier or behind it must
+// show at the very next line. Before each change a line at LOG_DEBUG has been dropped, so the log holds LOG_ERR.
+struct LevelPaths {
+  AnnouncingOutput file{LOG_ERR};
+  C_BasicLog_LogOut_RingBuffer ring;
+  AnnouncingOutput extra{LOG_DEBUG};
+  RecordingOutput foreign{LOG_ERR};
+  C_BasicLog_LogOut_Multiplier multiplier;
+  C_BasicLog_Log log{&multiplier};
+
+  LevelPaths() {
+    ring.SetLevel(LOG_ERR);
+    multiplier.AddOutput(&file);
+    multiplier.AddOutput(&ring);
+  }
+};
+
+struct LevelPathRow {
+  const char* name;
+  std::function<void(LevelPaths&)> change;
+  // Whether the next LOG_DEBUG line reaches the file output, the ring buffer, the extra and the foreign output.
+  bool file, ring, extra, foreign;
+  // Whether the file output is still behind the log afterwards.
+  bool fileStays = true;
+};
+
+class LevelChangeTest : public logtest::FixedClockTest, public ::testing::WithParamInterface<LevelPathRow> {};
+
+TEST_P(LevelChangeTest, IsSeenAtTheVeryNextLine) {
+  LevelPaths paths;
+  LogPrintf(&paths.log, LOG_DEBUG, u"dropped");
+  ASSERT_TRUE(paths.file.lines.empty());
+  GetParam().change(paths);
+  const bool anyone = GetParam().file || GetParam().ring || GetParam().extra || GetParam().foreign;
+  EXPECT_EQ(paths.log.IsLevelEnabled(LOG_DEBUG), anyone ? TRUE : FALSE);
+  LogPrintf(&paths.log, LOG_DEBUG, u"next");
+  EXPECT_EQ(paths.file.lines.size(), GetParam().file ? 1u : 0u);
+  EXPECT_EQ(Held(paths.ring).empty(), !GetParam().ring);
+  EXPECT_EQ(paths.extra.lines.size(), GetParam().extra ? 1u : 0u);
+  EXPECT_EQ(paths.foreign.lines.size(), GetParam().foreign ? 1u : 0u);
+  // A line every output takes still reaches the file output.
+  LogPrintf(&paths.log, LOG_ERR, u"error");
+  EXPECT_EQ(paths.file.lines.size(), (GetParam().file ? 1u : 0u) + (GetParam().fileStays ? 1u : 0u));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, LevelChangeTest,
+    ::testing::Values(
+        LevelPathRow{"NothingChanged", [](LevelPaths&) {}, false, false, false, false},
+        LevelPathRow{"OutputInTheMultiplier", [](LevelPaths& p) { p.file.SetLevel(LOG_DEBUG); }, true, false, false,
+                     false},
+        LevelPathRow{"RingBufferInTheMultiplier", [](LevelPaths& p) { p.ring.SetLevel(LOG_DEBUG); }, false, true,
+                     false, false},
+        LevelPathRow{"MultiplierSetsAll", [](LevelPaths& p) { p.multiplier.SetLevel(LOG_DEBUG); }, true, true, false,
+                     false},
+        LevelPathRow{"OutputAdded", [](LevelPaths& p) { p.multiplier.AddOutput(&p.extra); }, false, false, true,
+                     false},
+        LevelPathRow{"SilentOutputAddedThenRaised",
+                     [](LevelPaths& p) {
+                       p.multiplier.AddOutput(&p.foreign);
+                       LogPrintf(&p.log, LOG_DEBUG, u"dropped again");
+                       p.foreign.SetLevel(LOG_DEBUG);
+                     },
+                     false, false, false, true},
+        LevelPathRow{"OutputAddedAndRemoved",
+                     [](LevelPaths& p) {
+                       p.multiplier.AddOutput(&p.extra);
+                       LogPrintf(&p.log, LOG_DEBUG, u"to extra");
+                       p.extra.lines.clear();
+                       p.multiplier.RemoveOutput(&p.extra);
+                     },
+                     false, false, false, false},
+        LevelPathRow{"OutputReplaced",
+                     [](LevelPaths& p) {
+                       g_pBasicLog = &p.log;
+                       C_BasicLog_Log::SetOutput(&p.extra);
+                       g_pBasicLog = nullptr;
+                       p.file.SetLevel(LOG_DEBUG);
+                     },
+                     false, false, true, false, false},
+        LevelPathRow{"OutputDetached",
+                     [](LevelPaths& p) {
+                       p.log.DetachOutput();
+                       p.file.SetLevel(LOG_DEBUG);
+                     },
+                     false, false, false, false, false},
+        LevelPathRow{"LevelLowered",
+                     [](LevelPaths& p) {
+                       p.file.SetLevel(LOG_DEBUG);
+                       LogPrintf(&p.log, LOG_DEBUG, u"taken");
+                       p.file.lines.clear();
+                       p.file.SetLevel(LOG_ERR);
+                     },
+                     false, false, false, false}),
+    [](const ::testing::TestParamInfo<LevelPathRow>& info) { return std::string(info.param.name); });
+
+// With outputs at LOG_ERR and LOG_DEBUG a line between the two reaches the more permissive one only, also after the
+// log has dropped a line above both.
+TEST_F(BasicLogMultiplierLogTest, LineAboveOneOutputsLevelReachesTheOther) {
+  LevelPaths paths;
+  paths.multiplier.AddOutput(&paths.extra);
+  LogPrintf(&paths.log, LOG_DEBUG2, u"above both");
+  LogPrintf(&paths.log, LOG_NOTICE, u"between");
+  EXPECT_TRUE(paths.file.lines.empty());
+  EXPECT_TRUE(Held(paths.ring).empty());
+  ASSERT_EQ(paths.extra.lines.size(), 1u);
+  EXPECT_EQ(ParseLine(paths.extra.lines[0].text)->text, u"between");
+}
+
+TEST_F(BasicLogMultiplierLogTest, OutTextIsFilledAtALevelTheLogKnowsIsDropped) {
+  LevelPaths paths;
+  LogPrintf(&paths.log, LOG_DEBUG, u"dropped");
+  CString kept;
+  paths.log.WriteFormat(LOG_DEBUG, &kept, u"kept %d", 3);
+  EXPECT_EQ(kept, CString(u"kept 3"));
+  EXPECT_TRUE(paths.file.lines.empty());
+}
+
+TEST_F(BasicLogMultiplierLogTest, LevelChangedOnAnotherThreadIsSeenByTheNextLine) {
+  LevelPaths paths;
+  LogPrintf(&paths.log, LOG_DEBUG, u"dropped");
+  std::promise<void> changed;
+  std::thread changer([&] {
+    paths.ring.SetLevel(LOG_DEBUG);
+    changed.set_value();
+  });
+  changed.get_future().wait();
+  LogPrintf(&paths.log, LOG_DEBUG, u"next");
+  changer.join();
+  EXPECT_NE(Held(paths.ring).find(u"next\r\n"), std::u16string::npos);
 }
 
 // Outputs join and leave under the log's lock while other threads log through the multiplier: the output that stays
