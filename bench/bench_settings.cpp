@@ -1,6 +1,7 @@
 // A settings lookup across nine ini files with override sections and the registry profile: warm (every file
-// parsed and cached), cold (every file changed on disk just before, so each is read and parsed again), a key that
-// no file holds (the registry profile and its unnamed value answer), the same with the write-back of a value the
+// parsed and cached), cold (every file changed on disk just before, so each is read and parsed again), warm files
+// after a registry write of another setting (the kept answer is made again from the cached files), a key that no
+// file holds (the registry profile and its unnamed value answer), the same with the write-back of a value the
 // profile already holds, and warm lookups in files of 10 to 10,000 keys.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -94,6 +95,18 @@ void BM_SettingsLookupCold(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_SettingsLookupCold);
+
+void BM_SettingsLookupAfterRegistryWrite(benchmark::State& state) {
+  SettingsFixture fixture;
+  int written = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    fixture.App().WriteProfileInt(u"other", u"counter", ++written);
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(fixture.App().GetInt(u"logging", u"loglevel", 3));
+  }
+}
+BENCHMARK(BM_SettingsLookupAfterRegistryWrite);
 
 void BM_SettingsLookupRegistryOnly(benchmark::State& state) {
   SettingsFixture fixture;

@@ -185,6 +185,8 @@ LinuxPath MapToLinux(std::u16string_view windowsPath) {
   if (cacheable) {
     CheckForChanges();
     if (MappedPathCache::Instance().Find(text, root, &cached)) return cached;
+  } else {
+    NoteUnwatchedAnswer();
   }
   const std::u16string full = FullWindowsPath(text);
   if (full.empty()) return {std::string(), ERROR_PATH_NOT_FOUND};

@@ -21,6 +21,8 @@ constexpr uint32_t kNameReplaced = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MO
 constexpr size_t kEventBufferBytes = 16384;
 
 thread_local int t_snapshots = 0;
+// Answers given on this thread that rest on something no watch covers.
+thread_local uint64_t t_unwatched = 0;
 
 std::u16string Folded(std::u16string_view name) {
   std::u16string folded(name);
@@ -69,19 +71,25 @@ class FileChangeWatcher {
   }
 
   uint64_t Epoch() const { return epoch_.load(); }
+  uint64_t Generation() const { return generation_.load(std::memory_order_acquire); }
+  void MoveGeneration() { generation_.fetch_add(1, std::memory_order_acq_rel); }
 
  private:
   using Names = std::unordered_map<std::u16string, std::shared_ptr<Counters>>;
 
   FileChangeWatcher() : fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {}
 
-  static void Count(Counters& counters, bool replaced) {
+  void Count(Counters& counters, bool replaced) {
     ++counters.events;
     if (replaced) ++counters.replacements;
+    MoveGeneration();
   }
 
   void Dispatch(const inotify_event& event) {
-    if (event.mask & IN_Q_OVERFLOW) ++epoch_;
+    if (event.mask & IN_Q_OVERFLOW) {
+      ++epoch_;
+      MoveGeneration();
+    }
     const auto folder = folders_.find(event.wd);
     if (folder == folders_.end()) return;
     if (event.mask & kFolderGone) {
@@ -101,6 +109,8 @@ class FileChangeWatcher {
   std::unordered_map<int, Names> folders_;
   // Moves on when events were lost, which counts as a replacement of everything.
   std::atomic<uint64_t> epoch_{1};
+  // Moves on with every counted event, every loss of events and every change noted by this process.
+  std::atomic<uint64_t> generation_{1};
 };
 
 void ChangeDependencies::Add(const std::string& folder, std::u16string_view name) {
@@ -109,6 +119,7 @@ void ChangeDependencies::Add(const std::string& folder, std::u16string_view name
   std::shared_ptr<const Counters> counters = watcher.Watch(folder, name);
   if (counters == nullptr) {
     complete_ = false;
+    NoteUnwatchedAnswer();
     return;
   }
   const uint64_t replacements = counters->replacements.load();
@@ -138,11 +149,21 @@ void CheckForChanges() {
   if (t_snapshots == 0) FileChangeWatcher::Instance().Poll();
 }
 
+uint64_t ChangeGeneration() { return FileChangeWatcher::Instance().Generation(); }
+
+void NoteChange() { FileChangeWatcher::Instance().MoveGeneration(); }
+
+void NoteUnwatchedAnswer() { ++t_unwatched; }
+
 ChangeSnapshot::ChangeSnapshot() {
   CheckForChanges();
   ++t_snapshots;
+  generation_ = ChangeGeneration();
+  unwatched_ = t_unwatched;
 }
 
 ChangeSnapshot::~ChangeSnapshot() { --t_snapshots; }
+
+bool ChangeSnapshot::AllWatched() const { return t_unwatched == unwatched_; }
 
 }  // namespace platform

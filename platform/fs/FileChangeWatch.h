@@ -46,6 +46,15 @@ class ChangeDependencies {
 // ChangeSnapshot of this thread it does nothing.
 void CheckForChanges();
 
+// A count of the process that moves on whenever an event touches any watched name, events were lost, or
+// NoteChange was called. An answer made only from watched names holds while the count stands still.
+uint64_t ChangeGeneration();
+// Moves the count on for a change that no watch of this process reports at once: a registry write of its own.
+void NoteChange();
+// Called by a cache layer that answers from something no watch covers (a path relative to the working folder, a
+// folder that cannot be watched, a database asked directly), so that the answer in making is not kept by count.
+void NoteUnwatchedAnswer();
+
 // One check for a run of lookups on this thread: a settings lookup across many files sees the file system as it
 // was when the snapshot began, with one system call instead of one a file.
 class ChangeSnapshot {
@@ -54,6 +63,15 @@ class ChangeSnapshot {
   ~ChangeSnapshot();
   ChangeSnapshot(const ChangeSnapshot&) = delete;
   ChangeSnapshot& operator=(const ChangeSnapshot&) = delete;
+
+  // The change count once the snapshot's events were read.
+  uint64_t Generation() const { return generation_; }
+  // True while every answer given on this thread since the snapshot began rests on watched names alone.
+  bool AllWatched() const;
+
+ private:
+  uint64_t generation_;
+  uint64_t unwatched_;
 };
 
 }  // namespace platform

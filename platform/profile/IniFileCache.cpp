@@ -38,7 +38,10 @@ class ScopedFd {
 // time.
 platform::ChangeDependencies WatchPath(const std::string& path) {
   platform::ChangeDependencies watched;
-  if (path.empty() || path[0] != '/') return watched;
+  if (path.empty() || path[0] != '/') {
+    platform::NoteUnwatchedAnswer();
+    return watched;
+  }
   for (size_t slash = 0; slash != std::string::npos && slash + 1 < path.size();) {
     const size_t next = path.find('/', slash + 1);
     const std::string name = path.substr(slash + 1, next == std::string::npos ? std::string::npos : next - slash - 1);

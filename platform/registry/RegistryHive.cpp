@@ -3,6 +3,7 @@
 #include <chrono>
 #include <thread>
 
+#include "platform/fs/FileChangeWatch.h"
 #include "platform/registry/NameFold.h"
 #include "platform/system/Clock.h"
 #include "platform/types/ErrorCodes.h"
@@ -111,7 +112,11 @@ LONG RegistryHive::Write(Body body) {
       return result;
     }
     rc = db_.Execute("COMMIT");
-    if (rc == SQLITE_OK) return ERROR_SUCCESS;
+    if (rc == SQLITE_OK) {
+      // Answers made from the registry before the commit are stale from now on, whatever the watches report.
+      platform::NoteChange();
+      return ERROR_SUCCESS;
+    }
     db_.Execute("ROLLBACK");
     if (rc != SQLITE_BUSY || !retry) return StoreError();
     std::this_thread::sleep_for(kRetryPause);

@@ -38,6 +38,7 @@ void RegistryReadCache::Refresh(const SqliteDatabase& db) {
     Clear();
     return;
   }
+  platform::NoteUnwatchedAnswer();
   const int64_t version = DataVersion(db);
   if (version < 0 || version != dataVersion_) Clear();
   dataVersion_ = version;

@@ -67,6 +67,36 @@ CString OverrideKey(LPCWSTR section, LPCWSTR keyName) {
   return name;
 }
 
+// The lookups whose answers are kept, each asked with its own arguments.
+enum class Lookup : char16_t { kString = u's', kInt = u'i', kIniFile = u'f' };
+
+// Everything an answer follows from among a lookup's arguments, as one text: the kind of lookup, whether a section
+// was given, the write-back flag, index and number default, then section, key and default text. Names never hold
+// a NUL, so the NULs between them keep different arguments apart.
+std::u16string Question(Lookup lookup, LPCWSTR section, LPCWSTR key, int index, BOOL writeBack, int numberDefault,
+                        const CString& textDefault) {
+  const std::u16string_view sectionText(section != nullptr ? section : u"");
+  const std::u16string_view keyText(key != nullptr ? key : u"");
+  const auto high = [](int number) { return static_cast<char16_t>(static_cast<uint32_t>(number) >> 16); };
+  const auto low = [](int number) { return static_cast<char16_t>(static_cast<uint32_t>(number) & 0xffff); };
+  std::u16string question;
+  question.reserve(8 + sectionText.size() + keyText.size() + static_cast<size_t>(textDefault.GetLength()));
+  question += {static_cast<char16_t>(lookup), section != nullptr ? u'1' : u'0', writeBack ? u'1' : u'0', high(index),
+               low(index), high(numberDefault), low(numberDefault)};
+  question += sectionText;
+  question += u'\0';
+  question += keyText;
+  question += u'\0';
+  question.append(textDefault.GetString(), static_cast<size_t>(textDefault.GetLength()));
+  return question;
+}
+
+// Whether an answer may be kept: made from watched sources only, and not a value cut to the buffer, whose cut is
+// logged at every lookup.
+bool Keepable(const platform::ChangeSnapshot& snapshot, const CString& value) {
+  return snapshot.AllWatched() && value.GetLength() < static_cast<int>(RkIniParser::kValueBufferChars) - 1;
+}
+
 // The default text, or the index-th entry of a 0x02 list.
 CString DefaultFor(LPCWSTR defaultText, int index) {
   const CString text(defaultText);
@@ -201,11 +231,10 @@ BOOL RkIniParser::ReadIniValue(LPCWSTR file, LPCWSTR section, LPCWSTR key, CStri
   return TRUE;
 }
 
-BOOL RkIniParser::FindOverride(LPCWSTR section, LPCWSTR keyName, CString& value) const {
+BOOL RkIniParser::FindOverride(const FileList& list, LPCWSTR section, LPCWSTR keyName, CString& value) const {
   const CString overrideKey = OverrideKey(section, keyName);
-  const std::shared_ptr<const FileList> list = CurrentFiles();
-  for (INT_PTR i = 0; i < list->files.GetSize(); ++i) {
-    if (list->enabled[i] && ReadIniValue(list->files[i], m_ownName, overrideKey, value)) return TRUE;
+  for (INT_PTR i = 0; i < list.files.GetSize(); ++i) {
+    if (list.enabled[i] && ReadIniValue(list.files[i], m_ownName, overrideKey, value)) return TRUE;
   }
   return FALSE;
 }
@@ -218,50 +247,76 @@ BOOL RkIniParser::ProfileWantsWriteBack(BOOL writeBack) {
 
 // The registry profile is read only when no file overrides the setting: the read changes nothing, so the answer
 // and everything stored are the same as when it is read first. A write-back that would store the bytes the profile
-// already holds is left out.
+// already holds is left out; so an answer kept since needs no write-back either.
 CString& RkIniParser::GetString(CString& out, LPCWSTR section, LPCWSTR key, LPCWSTR defaultText, BOOL writeBack,
                                 int index) {
   const platform::ChangeSnapshot snapshot;
+  const std::shared_ptr<const FileList> list = CurrentFiles();
+  const SettingsLookupCache::Basis basis = SettingsLookupCache::Current(snapshot.Generation(), list.get());
   const CString fallback = DefaultFor(defaultText, index);
+  const std::u16string question = Question(Lookup::kString, section, key, index, writeBack, 0, fallback);
+  int unused = 0;
+  if (m_lookups.Find(question, basis, &out, &unused)) return out;
   const CString keyName = IndexedKey(key, index);
-  if (FindOverride(section, keyName, out)) return out;
-  CWinApp* app = AfxGetApp();
-  const CString value = app != nullptr ? app->GetProfileString(section, keyName, fallback) : fallback;
-  if (app != nullptr && ProfileWantsWriteBack(writeBack) && !ProfileHoldsString(*app, section, keyName, value) &&
-      !app->WriteProfileString(section, keyName, value)) {
-    LogPrintf(g_pBasicLog, LOG_ERR, u"Setting [%s]%s = %s could not be written back to the registry", section, keyName,
-              LoggableValue(keyName, value));
+  bool keepable = true;
+  if (!FindOverride(*list, section, keyName, out)) {
+    CWinApp* app = AfxGetApp();
+    const CString value = app != nullptr ? app->GetProfileString(section, keyName, fallback) : fallback;
+    if (app != nullptr && ProfileWantsWriteBack(writeBack) && !ProfileHoldsString(*app, section, keyName, value) &&
+        !app->WriteProfileString(section, keyName, value)) {
+      LogPrintf(g_pBasicLog, LOG_ERR, u"Setting [%s]%s = %s could not be written back to the registry", section,
+                keyName, LoggableValue(keyName, value));
+      keepable = false;
+    }
+    out = value;
   }
-  out = value;
+  if (keepable && Keepable(snapshot, out)) m_lookups.Store(question, basis, out, 0);
   return out;
 }
 
 int RkIniParser::GetInt(LPCWSTR section, LPCWSTR key, int defaultValue, BOOL writeBack, int index) {
   const platform::ChangeSnapshot snapshot;
-  const CString keyName = IndexedKey(key, index);
+  const std::shared_ptr<const FileList> list = CurrentFiles();
+  const SettingsLookupCache::Basis basis = SettingsLookupCache::Current(snapshot.Generation(), list.get());
+  const std::u16string question = Question(Lookup::kInt, section, key, index, writeBack, defaultValue, u"");
   CString text;
-  if (FindOverride(section, keyName, text)) return _wtoi(text);
-  CWinApp* app = AfxGetApp();
-  const int value =
-      app != nullptr ? static_cast<int>(app->GetProfileInt(section, keyName, defaultValue)) : defaultValue;
-  if (app != nullptr && ProfileWantsWriteBack(writeBack) && !ProfileHoldsInt(*app, section, keyName, value) &&
-      !app->WriteProfileInt(section, keyName, value)) {
-    LogPrintf(g_pBasicLog, LOG_ERR, u"Setting [%s]%s = %ld could not be written back to the registry", section, keyName,
-              static_cast<LONG>(value));
+  int value = defaultValue;
+  if (m_lookups.Find(question, basis, &text, &value)) return value;
+  const CString keyName = IndexedKey(key, index);
+  bool keepable = true;
+  if (FindOverride(*list, section, keyName, text)) {
+    value = _wtoi(text);
+  } else if (CWinApp* app = AfxGetApp()) {
+    value = static_cast<int>(app->GetProfileInt(section, keyName, defaultValue));
+    if (ProfileWantsWriteBack(writeBack) && !ProfileHoldsInt(*app, section, keyName, value) &&
+        !app->WriteProfileInt(section, keyName, value)) {
+      LogPrintf(g_pBasicLog, LOG_ERR, u"Setting [%s]%s = %ld could not be written back to the registry", section,
+                keyName, static_cast<LONG>(value));
+      keepable = false;
+    }
   }
+  if (keepable && Keepable(snapshot, text)) m_lookups.Store(question, basis, CString(), value);
   return value;
 }
 
 CString& RkIniParser::GetIniFileString(CString& out, LPCWSTR section, LPCWSTR key, LPCWSTR defaultText) {
   const CString fallback(defaultText);
-  if (section != nullptr && key != nullptr) {
-    const platform::ChangeSnapshot snapshot;
-    const std::shared_ptr<const FileList> list = CurrentFiles();
-    for (INT_PTR i = 0; i < list->files.GetSize(); ++i) {
-      if (list->enabled[i] && ReadIniValue(list->files[i], section, key, out)) return out;
-    }
+  if (section == nullptr || key == nullptr) {
+    out = fallback;
+    return out;
   }
-  out = fallback;
+  const platform::ChangeSnapshot snapshot;
+  const std::shared_ptr<const FileList> list = CurrentFiles();
+  const SettingsLookupCache::Basis basis = SettingsLookupCache::Current(snapshot.Generation(), list.get());
+  const std::u16string question = Question(Lookup::kIniFile, section, key, 0, FALSE, 0, fallback);
+  int unused = 0;
+  if (m_lookups.Find(question, basis, &out, &unused)) return out;
+  bool found = false;
+  for (INT_PTR i = 0; i < list->files.GetSize() && !found; ++i) {
+    found = list->enabled[i] && ReadIniValue(list->files[i], section, key, out);
+  }
+  if (!found) out = fallback;
+  if (Keepable(snapshot, out)) m_lookups.Store(question, basis, out, 0);
   return out;
 }
 

@@ -11,6 +11,7 @@
 #include "platform/mfc/CString.h"
 #include "platform/mfc/CStringArray.h"
 #include "platform/types/BaseTypes.h"
+#include "qsa/base/SettingsLookupCache.h"
 
 // Defaults and values may be string-resource ids (pointer values below 0x10000). A default whose first character
 // is 0x02 is a list of defaults separated by 0x02, of which the index-th is taken. Keys with an index of 1 or more
@@ -72,18 +73,18 @@ class RkIniParser {
   // Reads key of the file's section; FALSE when the file does not have it.
   static BOOL ReadIniValue(LPCWSTR file, LPCWSTR section, LPCWSTR key, CString& value);
   static SectionRead ReadSection(CMapStringToString& map, LPCWSTR file, LPCWSTR section);
-  // The override in the first enabled file that has it; FALSE when none has.
-  BOOL FindOverride(LPCWSTR section, LPCWSTR keyName, CString& value) const;
-  // The path of the first enabled file that took the write; empty when none did.
-  CString WriteOverride(LPCWSTR section, LPCWSTR keyName, LPCWSTR value);
-  // Whether a value read from the profile is to be written back into it.
-  static BOOL ProfileWantsWriteBack(BOOL writeBack);
-
   // The registered files in lookup order, and parallel to them 1 for a file that takes part in lookups and writes.
   struct FileList {
     CStringArray files;
     CByteArray enabled;
   };
+
+  // The override in the first enabled file of the list that has it; FALSE when none has.
+  BOOL FindOverride(const FileList& list, LPCWSTR section, LPCWSTR keyName, CString& value) const;
+  // The path of the first enabled file that took the write; empty when none did.
+  CString WriteOverride(LPCWSTR section, LPCWSTR keyName, LPCWSTR value);
+  // Whether a value read from the profile is to be written back into it.
+  static BOOL ProfileWantsWriteBack(BOOL writeBack);
 
   // The list as it stands; registration replaces it, so a lookup walks the one it took without a lock.
   std::shared_ptr<const FileList> CurrentFiles() const;
@@ -94,6 +95,8 @@ class RkIniParser {
   std::shared_ptr<const FileList> m_fileList;
   // Guards m_fileList: files are registered on the user-interface thread while workers look settings up.
   mutable std::mutex m_fileListLock;
+  // The answers of lookups whose sources did not change since.
+  SettingsLookupCache m_lookups;
 };
 
 // The index-th (from 0) non-empty token of a list separated by 0x02 (without its leading 0x02); empty when the list

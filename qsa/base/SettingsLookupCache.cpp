@@ -1,0 +1,69 @@
+#include "qsa/base/SettingsLookupCache.h"
+
+#include <cstdlib>
+
+#include "platform/mfc/CWinApp.h"
+
+namespace {
+
+std::string_view Environment(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr ? value : "";
+}
+
+std::u16string_view Name(LPCWSTR text) { return text != nullptr ? std::u16string_view(text) : std::u16string_view(); }
+
+}  // namespace
+
+SettingsLookupCache::Basis SettingsLookupCache::Current(uint64_t generation, const void* files) {
+  Basis basis;
+  basis.generation = generation;
+  basis.files = files;
+  basis.app = AfxGetApp();
+  if (basis.app != nullptr) {
+    basis.registryKey = Name(basis.app->m_pszRegistryKey);
+    basis.profileName = Name(basis.app->m_pszProfileName);
+  }
+  // Drive C: and the registry hives lie below $ORVEK_ROOT, or below $HOME when it is not set.
+  basis.orvekRoot = Environment("ORVEK_ROOT");
+  if (basis.orvekRoot.empty()) basis.home = Environment("HOME");
+  return basis;
+}
+
+bool SettingsLookupCache::KeptBasis::Matches(const Basis& basis) const {
+  return generation == basis.generation && files == basis.files && app == basis.app &&
+         registryKey == basis.registryKey && profileName == basis.profileName && orvekRoot == basis.orvekRoot &&
+         home == basis.home;
+}
+
+void SettingsLookupCache::KeptBasis::Take(const Basis& basis) {
+  generation = basis.generation;
+  files = basis.files;
+  app = basis.app;
+  registryKey = basis.registryKey;
+  profileName = basis.profileName;
+  orvekRoot = basis.orvekRoot;
+  home = basis.home;
+}
+
+bool SettingsLookupCache::Find(std::u16string_view question, const Basis& basis, CString* text, int* number) {
+  std::lock_guard<std::mutex> hold(lock_);
+  if (!basis_.Matches(basis)) return false;
+  const auto found = answers_.find(question);
+  if (found == answers_.end()) return false;
+  *text = found->second.text;
+  *number = found->second.number;
+  return true;
+}
+
+void SettingsLookupCache::Store(std::u16string_view question, const Basis& basis, const CString& text, int number) {
+  std::lock_guard<std::mutex> hold(lock_);
+  if (!basis_.Matches(basis)) {
+    // The change count only grows, so a kept basis with a later count is newer than this answer.
+    if (basis.generation < basis_.generation) return;
+    answers_.clear();
+    basis_.Take(basis);
+  }
+  if (answers_.size() >= kMaxAnswers) answers_.clear();
+  answers_.insert_or_assign(std::u16string(question), Answer{text, number});
+}
