@@ -1,5 +1,8 @@
 #include "platform/registry/RegistryHive.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <chrono>
 #include <thread>
 
@@ -94,6 +97,11 @@ LONG RegistryHive::Open(const std::string& file, std::shared_ptr<RegistryHive>* 
   return ERROR_SUCCESS;
 }
 
+// Other processes learn of a write from the write-ahead log's events, but the log is written before the commit
+// becomes visible (the index in shared memory changes without an event). A touch of the log after the commit gives
+// their watches one more event, so an answer read in between never outlives the commit.
+void RegistryHive::AnnounceCommit() const { utimensat(AT_FDCWD, (file_ + "-wal").c_str(), nullptr, 0); }
+
 template <class Body>
 LONG RegistryHive::Write(Body body) {
   std::lock_guard<std::mutex> lock(connectionLock_);
@@ -115,6 +123,7 @@ LONG RegistryHive::Write(Body body) {
     if (rc == SQLITE_OK) {
       // Answers made from the registry before the commit are stale from now on, whatever the watches report.
       platform::NoteChange();
+      AnnounceCommit();
       return ERROR_SUCCESS;
     }
     db_.Execute("ROLLBACK");

@@ -72,6 +72,7 @@ class RegistryHive {
   LONG FindPath(int64_t key, const RegistryPath& path, int64_t* found, std::string* foldedPath);
   LONG KeyFoldedPath(int64_t key, std::string* foldedPath);
   LONG ReadValue(int64_t key, const std::string& foldedName, RegistryValue* value);
+  void AnnounceCommit() const;
   LONG Touch(int64_t key);
   LONG RemoveKeyRows(int64_t key, const std::string& foldedPath, bool keepKey);
 
