@@ -1,6 +1,7 @@
 // The one printf engine of the layer, with Windows meanings: in a wide format %s is a wide string and %S a narrow
-// one, "l" means 32 bits and "I64" 64 bits; %n is refused. Fronts: typed arguments (each formatted by its real type)
-// and va_list (read by the conversion letters, for exported C-variadic members).
+// one, "l" means 32 bits and "I64" 64 bits; %n is refused. Fronts: typed arguments (each formatted by its real type,
+// cut by "h" and "hh"; a pointer is followed only by %s and %S) and va_list (read by the conversion letters, for
+// exported C-variadic members).
 #pragma once
 
 #include <cstdarg>
