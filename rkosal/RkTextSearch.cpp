@@ -67,4 +67,17 @@ int FindText(const WCHAR* text, int length, int start, const WCHAR* sub, int sub
   return -1;
 }
 
+int LengthBeforeNul(const WCHAR* text, int count) {
+  int position = 0;
+#if defined(__SSE2__)
+  for (; position + 8 <= count; position += 8) {
+    const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + position));
+    const unsigned nuls = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(units, _mm_setzero_si128())));
+    if (nuls != 0) return position + __builtin_ctz(nuls) / 2;
+  }
+#endif
+  while (position < count && text[position] != 0) ++position;
+  return position;
+}
+
 }  // namespace RkOSAL

@@ -115,9 +115,9 @@ std::basic_string<C> FromAscii(const std::string& s) {
 template <class C>
 class Engine {
  public:
-  Engine(const C* format, FormatArgSource& args) : m_p(format), m_args(args) {}
+  Engine(const C* format, FormatArgSource& args, std::basic_string<C>& out) : m_p(format), m_args(args), m_out(out) {}
 
-  std::basic_string<C> Run() {
+  void Run() {
     while (*m_p) {
       if (*m_p != C('%')) {
         m_out.push_back(*m_p++);
@@ -128,7 +128,6 @@ class Engine {
       if (!ParseSpec(spec)) break;
       Convert(spec, *m_p++);
     }
-    return std::move(m_out);
   }
 
  private:
@@ -395,15 +394,10 @@ class Engine {
 
   const C* m_p;
   FormatArgSource& m_args;
-  std::basic_string<C> m_out;
+  std::basic_string<C>& m_out;
 };
 
 }  // namespace
-
-FormatArg TypedArgSource::Next(const ArgRequest&) {
-  if (m_next >= m_count) return FormatArg();
-  return m_args[m_next++];
-}
 
 VaListArgSource::VaListArgSource(va_list args) { va_copy(m_args, args); }
 
@@ -450,13 +444,19 @@ FormatArg VaListArgSource::Next(const ArgRequest& request) {
 }
 
 std::u16string FormatW(const char16_t* format, FormatArgSource& args) {
-  if (!format) return {};
-  return Engine<char16_t>(format, args).Run();
+  std::u16string out;
+  AppendFormatW(format, args, out);
+  return out;
+}
+
+void AppendFormatW(const char16_t* format, FormatArgSource& args, std::u16string& out) {
+  if (format) Engine<char16_t>(format, args, out).Run();
 }
 
 std::string FormatA(const char* format, FormatArgSource& args) {
-  if (!format) return {};
-  return Engine<char>(format, args).Run();
+  std::string out;
+  if (format) Engine<char>(format, args, out).Run();
+  return out;
 }
 
 std::u16string VFormatW(const char16_t* format, va_list args) {
