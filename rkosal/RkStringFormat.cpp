@@ -216,29 +216,28 @@ long long ItemLength(WCHAR letter, const Conversion& c, Source& args) {
 // Source is the argument source's own class, so that its reads are direct calls.
 template <class Source>
 long long EstimateLength(const WCHAR* format, Source& args) {
-  const WCHAR* end = format + std::char_traits<WCHAR>::length(format);
-  long long total = 0;
-  for (const WCHAR* p = format; p != end;) {
-    if (*p != u'%') {
-      // A run of n plain characters counts the rest of the format from each of them: rest + (rest - 1) + ...
-      const WCHAR* runEnd = std::find(p, end, u'%');
-      const long long n = runEnd - p;
-      total += n * (end - p) - n * (n - 1) / 2;
-      p = runEnd;
-      continue;
-    }
-    if (p[1] == u'%') {
-      total += end - (p + 1);
-      p += 2;
+  // Each plain character counts the rest of the format from it, length − position; the length is known only at
+  // the end of the walk, so the plain characters are counted with the sum of their positions meanwhile.
+  long long items = 0;
+  long long plainCount = 0;
+  long long plainPositions = 0;
+  const WCHAR* p = format;
+  while (*p != 0) {
+    if (*p != u'%' || p[1] == u'%') {
+      if (*p == u'%') ++p;
+      ++plainCount;
+      plainPositions += p - format;
+      ++p;
       continue;
     }
     ++p;
     const Conversion c = ReadConversion(p, args);
     if (*p == 0) break;
-    total += c.hashBonus + ItemLength(*p, c, args);
-    if (total > kMaxFormatEstimate) return kMaxFormatEstimate;
+    items += c.hashBonus + ItemLength(*p, c, args);
+    if (items > kMaxFormatEstimate) return kMaxFormatEstimate;
     ++p;
   }
+  const long long total = items + plainCount * (p - format) - plainPositions;
   return std::min(total, kMaxFormatEstimate);
 }
 
