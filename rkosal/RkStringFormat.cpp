@@ -147,8 +147,8 @@ int DecimalDigits(unsigned long long n) {
 // Length of value printed with "%*.*f" at width and precision. The integer part of the rounded value has the digits
 // of the value's own integer part unless that is all nines and rounding may carry into a further digit; only then,
 // and for values beyond 64 bits, is the value printed to be measured.
-long long FixedLength(double value, int width, int precision) {
-  precision = precision < 0 ? 6 : std::min(precision, 1 << 16);
+long long FixedLength(double value, int width, long long precision) {
+  precision = precision < 0 ? 6 : std::min(precision, 1LL << 16);
   const double magnitude = std::fabs(value);
   long long length;
   if (std::isfinite(value) && magnitude < kExactIntegerLimit &&
@@ -156,7 +156,7 @@ long long FixedLength(double value, int width, int precision) {
     length = (std::signbit(value) ? 1 : 0) + DecimalDigits(static_cast<unsigned long long>(magnitude)) +
              (precision > 0 ? precision + 1 : 0);
   } else {
-    length = std::snprintf(nullptr, 0, "%.*f", precision, value);
+    length = std::snprintf(nullptr, 0, "%.*f", static_cast<int>(precision), value);
   }
   return std::max(length, std::abs(static_cast<long long>(width)));
 }
@@ -200,7 +200,7 @@ long long ItemLength(WCHAR letter, const Conversion& c, Source& args) {
       args.Next({FormatArg::Kind::Double, 0});
       return std::max(128LL, widthAndPrecision);
     case u'f':
-      return FixedLength(DoubleOf(args.Next({FormatArg::Kind::Double, 0})), c.width, c.precision + 6);
+      return FixedLength(DoubleOf(args.Next({FormatArg::Kind::Double, 0})), c.width, c.precision + 6LL);
     case u'n':
       args.Next({FormatArg::Kind::Pointer, 0});
       return 0;
