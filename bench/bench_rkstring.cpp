@@ -58,19 +58,24 @@ void U16StringAppend(benchmark::State& state) {
 
 constexpr const char16_t* kFormat = u"%s = %d (%.2f) [%08x]";
 
+// The format above behind range(0) literal characters.
+std::u16string FormatText(int64_t literal) { return Sample(static_cast<size_t>(literal)) + kFormat; }
+
 void RkStringFormat(benchmark::State& state) {
   const std::u16string name = Sample(12);
+  const std::u16string format = FormatText(state.range(0));
   for (auto _ : state) {
     RkString text;
-    text.Format(kFormat, name.c_str(), 42, 3.14159, 0xBEEFu);
+    text.Format(format.c_str(), name.c_str(), 42, 3.14159, 0xBEEFu);
     benchmark::DoNotOptimize(text.c_str());
   }
 }
 
 void U16StringFormat(benchmark::State& state) {
   const std::u16string name = Sample(12);
+  const std::u16string format = FormatText(state.range(0));
   for (auto _ : state) {
-    std::u16string text = winfmt::Format(kFormat, name.c_str(), 42, 3.14159, 0xBEEFu);
+    std::u16string text = winfmt::Format(format.c_str(), name.c_str(), 42, 3.14159, 0xBEEFu);
     benchmark::DoNotOptimize(text.data());
   }
 }
@@ -89,10 +94,10 @@ void U16StringFind(benchmark::State& state) {
 
 BENCHMARK(RkStringCopy)->Arg(16)->Arg(200)->Arg(1000);
 BENCHMARK(U16StringCopy)->Arg(16)->Arg(200)->Arg(1000);
-BENCHMARK(RkStringAppend)->Arg(4)->Arg(64);
-BENCHMARK(U16StringAppend)->Arg(4)->Arg(64);
-BENCHMARK(RkStringFormat);
-BENCHMARK(U16StringFormat);
+BENCHMARK(RkStringAppend)->Arg(4)->Arg(64)->Arg(4096);
+BENCHMARK(U16StringAppend)->Arg(4)->Arg(64)->Arg(4096);
+BENCHMARK(RkStringFormat)->Arg(0)->Arg(200);
+BENCHMARK(U16StringFormat)->Arg(0)->Arg(200);
 BENCHMARK(RkStringFind)->Arg(64)->Arg(1000);
 BENCHMARK(U16StringFind)->Arg(64)->Arg(1000);
 

@@ -1,9 +1,12 @@
 // Block management of RkString: allocation from the pools, sharing, copy on write and buffer access.
 #include "rkosal/RkString.h"
 
+#include <algorithm>
 #include <cassert>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "platform/mfc/CException.h"
 #include "platform/types/Interlocked.h"
@@ -24,6 +27,36 @@ EmptyBlock g_emptyBlock = {{-1, 0, 0}, {0}};
 static_assert(offsetof(EmptyBlock, text) == sizeof(RkStringData), "the text follows the header directly");
 
 RkStringData* EmptyData() { return &g_emptyBlock.header; }
+
+// A heap block keeps its real capacity in front of its header, where no caller looks: allocLength stays the length
+// the block was asked for, while appends grow into the spare room behind it instead of taking a new block each time.
+struct alignas(8) HeapPrefix {
+  int capacity;
+};
+
+HeapPrefix* PrefixOf(RkStringData* data) { return reinterpret_cast<HeapPrefix*>(data) - 1; }
+
+bool IsHeapBlock(const RkStringData* data) { return data->allocLength > RkStringPool::kLargestCapacity; }
+
+// Characters a block can hold without moving.
+int RoomOf(RkStringData* data) { return IsHeapBlock(data) ? PrefixOf(data)->capacity : data->allocLength; }
+
+// A heap block showing allocLength length, with room for capacity characters (not less than length).
+RkStringData* AllocHeapBlock(int length, int capacity) {
+  auto* prefix = static_cast<HeapPrefix*>(std::malloc(sizeof(HeapPrefix) + sizeof(RkStringData) +
+                                                      (static_cast<size_t>(capacity) + 1) * sizeof(WCHAR)));
+  if (prefix == nullptr) AfxThrowMemoryException();
+  prefix->capacity = capacity;
+  auto* data = reinterpret_cast<RkStringData*>(prefix + 1);
+  data->allocLength = length;
+  return data;
+}
+
+// Room for a heap block that an append outgrew: twice the old length, so a string built by appends is copied a
+// bounded number of times per character.
+int GrownRoom(int oldLength, int newLength) {
+  return static_cast<int>(std::max<long long>(newLength, std::min<long long>(2LL * oldLength, INT_MAX / 2)));
+}
 
 // Reference counts change under interlocked operations on other threads; reads go through atomic loads too.
 LONG RefsOf(const RkStringData* data) { return __atomic_load_n(&data->refs, __ATOMIC_ACQUIRE); }
@@ -125,7 +158,7 @@ WCHAR* RkString::GetBufferSetLength(int length) {
 
 void RkString::FreeExtra() {
   RkStringData* old = GetData();
-  if (old->length == old->allocLength) return;
+  if (old->length == RoomOf(old)) return;
   AllocBuffer(old->length);
   CopyChars(m_pText, old->data(), old->length);
   Release(old);
@@ -147,7 +180,9 @@ void RkString::Init() { m_pText = g_emptyBlock.text; }
 
 RkStringData* RkString::GetData() const { return reinterpret_cast<RkStringData*>(m_pText) - 1; }
 
-void RkString::AllocBuffer(int length) {
+void RkString::AllocBuffer(int length) { AllocBlock(length, length); }
+
+void RkString::AllocBlock(int length, int room) {
   assert(length >= 0);
   if (length <= 0) {
     Init();
@@ -159,10 +194,7 @@ void RkString::AllocBuffer(int length) {
     data = static_cast<RkStringData*>(RkStringPool::ForCapacity(capacity)->Alloc());
     data->allocLength = capacity;
   } else {
-    data = static_cast<RkStringData*>(
-        std::malloc(sizeof(RkStringData) + (static_cast<size_t>(length) + 1) * sizeof(WCHAR)));
-    if (data == nullptr) AfxThrowMemoryException();
-    data->allocLength = length;
+    data = AllocHeapBlock(length, room);
   }
   data->refs = 1;
   data->length = length;
@@ -175,7 +207,7 @@ void RkString::FreeData(RkStringData* data) {
   if (pool != nullptr)
     pool->Free(data);
   else
-    std::free(data);
+    std::free(PrefixOf(data));
 }
 
 void RkString::Release() {
@@ -237,18 +269,28 @@ void RkString::ConcatCopy(int lengthA, const WCHAR* textA, int lengthB, const WC
 void RkString::ConcatInPlace(int length, const WCHAR* text) {
   if (length == 0) return;
   RkStringData* data = GetData();
-  if (RefsOf(data) <= 1 && data->length + length <= data->allocLength) {
+  const LONG refs = RefsOf(data);
+  const int newLength = data->length + length;
+  // A private heap block grows into its spare room and shows the length it would have had as a new block; a locked
+  // one moves, so that it ends unlocked as a new block would.
+  const bool fits = newLength <= data->allocLength || (refs == 1 && newLength <= RoomOf(data));
+  if (refs <= 1 && fits) {
     CopyChars(m_pText + data->length, text, length);
-    data->length += length;
-    m_pText[data->length] = 0;
+    data->length = newLength;
+    if (newLength > data->allocLength) data->allocLength = newLength;
+    m_pText[newLength] = 0;
     return;
   }
   // The appended text may lie inside the old block, which is therefore released only after the copy.
   RkStringData* old = data;
-  ConcatCopy(old->length, m_pText, length, text);
+  AllocBlock(newLength, GrownRoom(old->length, newLength));
+  CopyChars(m_pText, old->data(), old->length);
+  CopyChars(m_pText + old->length, text, length);
   Release(old);
 }
 
-int RkString::SafeStrlen(const WCHAR* text) { return text == nullptr ? 0 : static_cast<int>(wcslen(text)); }
+int RkString::SafeStrlen(const WCHAR* text) {
+  return text == nullptr ? 0 : static_cast<int>(std::char_traits<WCHAR>::length(text));
+}
 
 }  // namespace RkOSAL

@@ -171,6 +171,8 @@ class RKOSAL_API RkString {
   static int SafeStrlen(const WCHAR* text);
 
  private:
+  // AllocBuffer; a heap block gets room for room characters while its allocLength still shows length.
+  void AllocBlock(int length, int room);
   // Sizes the block by the estimate of the format over args, then formats into it.
   void FormatFrom(const WCHAR* format, const winfmt::FormatArg* args, size_t count);
   void FormatFromId(unsigned int formatId, const winfmt::FormatArg* args, size_t count);

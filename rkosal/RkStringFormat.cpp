@@ -1,6 +1,7 @@
 // RkString formatting: printf-style formats sized by an estimate of the result, message formats, system error texts
 // and string resources.
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -12,6 +13,7 @@
 #include "platform/system/SystemMessage.h"
 #include "platform/types/WideCrt.h"
 #include "rkosal/RkString.h"
+#include "rkosal/RkTextSearch.h"
 
 namespace RkOSAL {
 
@@ -26,6 +28,9 @@ constexpr long long kMaxFormatEstimate = 1 << 20;
 // Characters of the first resource load; longer resources are loaded again into a growing buffer.
 constexpr int kResourceScratch = 256;
 constexpr int kResourceStep = 256;
+constexpr size_t kScratchKept = 4096;
+// Doubles below this convert to a 64-bit integer exactly.
+constexpr double kExactIntegerLimit = 1e18;
 
 long long IntegerOf(const FormatArg& arg) {
   switch (arg.kind) {
@@ -57,7 +62,7 @@ double DoubleOf(const FormatArg& arg) {
 long long StringLengthOf(const FormatArg& arg) {
   long long length = 0;
   if (arg.kind == FormatArg::Kind::WideString && arg.ws != nullptr)
-    length = static_cast<long long>(wcslen(arg.ws));
+    length = static_cast<long long>(std::char_traits<WCHAR>::length(arg.ws));
   else if (arg.kind == FormatArg::Kind::NarrowString && arg.ns != nullptr)
     length = static_cast<long long>(std::strlen(arg.ns));
   else
@@ -84,7 +89,8 @@ struct Conversion {
   SizePrefix prefix = SizePrefix::None;
 };
 
-Conversion ReadConversion(const WCHAR*& p, FormatArgSource& args) {
+template <class Source>
+Conversion ReadConversion(const WCHAR*& p, Source& args) {
   Conversion c;
   for (;; ++p) {
     if (*p == u'#')
@@ -124,8 +130,40 @@ int IntBytes(SizePrefix prefix) {
   return prefix == SizePrefix::Narrow ? 2 : 4;
 }
 
+// 9, 99, 999 and so on.
+bool IsAllNines(unsigned long long n) {
+  for (; n >= 10; n /= 10)
+    if (n % 10 != 9) return false;
+  return n == 9;
+}
+
+// Digits of n in decimal.
+int DecimalDigits(unsigned long long n) {
+  int digits = 1;
+  for (; n >= 10; n /= 10) ++digits;
+  return digits;
+}
+
+// Length of value printed with "%*.*f" at width and precision. The integer part of the rounded value has the digits
+// of the value's own integer part unless that is all nines and rounding may carry into a further digit; only then,
+// and for values beyond 64 bits, is the value printed to be measured.
+long long FixedLength(double value, int width, long long precision) {
+  precision = precision < 0 ? 6 : std::min(precision, 1LL << 16);
+  const double magnitude = std::fabs(value);
+  long long length;
+  if (std::isfinite(value) && magnitude < kExactIntegerLimit &&
+      !IsAllNines(static_cast<unsigned long long>(magnitude))) {
+    length = (std::signbit(value) ? 1 : 0) + DecimalDigits(static_cast<unsigned long long>(magnitude)) +
+             (precision > 0 ? precision + 1 : 0);
+  } else {
+    length = std::snprintf(nullptr, 0, "%.*f", static_cast<int>(precision), value);
+  }
+  return std::max(length, std::abs(static_cast<long long>(width)));
+}
+
 // Length of the item of one conversion letter, reading its argument.
-long long ItemLength(WCHAR letter, const Conversion& c, FormatArgSource& args) {
+template <class Source>
+long long ItemLength(WCHAR letter, const Conversion& c, Source& args) {
   const long long widthAndPrecision = static_cast<long long>(c.width) + c.precision;
   long long length = 0;
   switch (letter) {
@@ -161,10 +199,8 @@ long long ItemLength(WCHAR letter, const Conversion& c, FormatArgSource& args) {
     case u'A':
       args.Next({FormatArg::Kind::Double, 0});
       return std::max(128LL, widthAndPrecision);
-    case u'f': {
-      const double value = DoubleOf(args.Next({FormatArg::Kind::Double, 0}));
-      return std::snprintf(nullptr, 0, "%*.*f", c.width, std::min(c.precision + 6, 1 << 16), value);
-    }
+    case u'f':
+      return FixedLength(DoubleOf(args.Next({FormatArg::Kind::Double, 0})), c.width, c.precision + 6LL);
     case u'n':
       args.Next({FormatArg::Kind::Pointer, 0});
       return 0;
@@ -177,20 +213,31 @@ long long ItemLength(WCHAR letter, const Conversion& c, FormatArgSource& args) {
 }
 
 // Upper estimate of the formatted length, walking the format once and reading the arguments as they come.
-long long EstimateLength(const WCHAR* format, FormatArgSource& args) {
-  long long total = 0;
-  for (const WCHAR* p = format; *p != 0; ++p) {
+// Source is the argument source's own class, so that its reads are direct calls.
+template <class Source>
+long long EstimateLength(const WCHAR* format, Source& args) {
+  // Each plain character counts the rest of the format from it, length − position; the length is known only at
+  // the end of the walk, so the plain characters are counted with the sum of their positions meanwhile.
+  long long items = 0;
+  long long plainCount = 0;
+  long long plainPositions = 0;
+  const WCHAR* p = format;
+  while (*p != 0) {
     if (*p != u'%' || p[1] == u'%') {
       if (*p == u'%') ++p;
-      total += static_cast<long long>(wcslen(p));
+      ++plainCount;
+      plainPositions += p - format;
+      ++p;
       continue;
     }
     ++p;
     const Conversion c = ReadConversion(p, args);
     if (*p == 0) break;
-    total += c.hashBonus + ItemLength(*p, c, args);
-    if (total > kMaxFormatEstimate) return kMaxFormatEstimate;
+    items += c.hashBonus + ItemLength(*p, c, args);
+    if (items > kMaxFormatEstimate) return kMaxFormatEstimate;
+    ++p;
   }
+  const long long total = items + plainCount * (p - format) - plainPositions;
   return std::min(total, kMaxFormatEstimate);
 }
 
@@ -203,7 +250,17 @@ void StoreFormatted(RkString& target, long long estimate, const std::u16string& 
   WCHAR* buffer = target.GetBuffer(static_cast<int>(room));
   std::memcpy(buffer, text.data(), text.size() * sizeof(WCHAR));
   buffer[text.size()] = 0;
-  target.ReleaseBuffer(-1);
+  target.ReleaseBuffer(LengthBeforeNul(text.data(), static_cast<int>(text.size())));
+}
+
+// Formats into the thread's scratch text, so that formatting takes no heap block of its own, and stores the result.
+// A scratch text grown past kScratchKept characters is given back afterwards.
+void FormatAndStore(RkString& target, long long estimate, const WCHAR* format, FormatArgSource& args) {
+  thread_local std::u16string scratch;
+  scratch.clear();
+  winfmt::AppendFormatW(format, args, scratch);
+  StoreFormatted(target, estimate, scratch);
+  if (scratch.capacity() > kScratchKept) std::u16string().swap(scratch);
 }
 
 struct LocalFreeDeleter {
@@ -251,13 +308,11 @@ void RkString::FormatV(const WCHAR* format, va_list args) {
   va_end(estimateArgs);
   va_list formatArgs;
   va_copy(formatArgs, args);
-  std::u16string text;
   {
     winfmt::VaListArgSource source(formatArgs);
-    text = winfmt::FormatW(format, source);
+    FormatAndStore(*this, estimate, format, source);
   }
   va_end(formatArgs);
-  StoreFormatted(*this, estimate, text);
 }
 
 void RkString::FormatFrom(const WCHAR* format, const winfmt::FormatArg* args, size_t count) {
@@ -265,8 +320,7 @@ void RkString::FormatFrom(const WCHAR* format, const winfmt::FormatArg* args, si
   winfmt::TypedArgSource estimateSource(args, count);
   const long long estimate = EstimateLength(format, estimateSource);
   winfmt::TypedArgSource formatSource(args, count);
-  const std::u16string text = winfmt::FormatW(format, formatSource);
-  StoreFormatted(*this, estimate, text);
+  FormatAndStore(*this, estimate, format, formatSource);
 }
 
 void RkString::FormatFromId(unsigned int formatId, const winfmt::FormatArg* args, size_t count) {

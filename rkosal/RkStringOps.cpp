@@ -1,6 +1,7 @@
 // RkString operations on whole texts: construction from other text types, assignment, concatenation, character
 // access, number conversion, search, extraction and comparison.
 #include <cstring>
+#include <string>
 #include <string_view>
 
 #include "platform/mfc/CString.h"
@@ -8,6 +9,7 @@
 #include "platform/types/WideCrt.h"
 #include "rkosal/RkString.h"
 #include "rkosal/RkStringList.h"
+#include "rkosal/RkTextSearch.h"
 #include "rkosal/RkWString.h"
 
 namespace RkOSAL {
@@ -192,10 +194,11 @@ int RkString::Find(WCHAR ch, int start) const {
 int RkString::Find(const WCHAR* sub) const { return Find(sub, 0); }
 
 int RkString::Find(const WCHAR* sub, int start) const {
+  const int length = GetLength();
   if (start < 0) start = 0;
-  if (start > GetLength()) return -1;
-  const WCHAR* found = wcsstr(m_pText + start, OrEmpty(sub));
-  return found != nullptr ? static_cast<int>(found - m_pText) : -1;
+  if (start > length) return -1;
+  const WCHAR* text = OrEmpty(sub);
+  return FindText(m_pText, length, start, text, static_cast<int>(std::char_traits<WCHAR>::length(text)));
 }
 
 int RkString::ReverseFind(WCHAR ch) const {

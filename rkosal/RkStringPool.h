@@ -10,6 +10,8 @@ namespace RkOSAL {
 class RKOSAL_API RkStringPool {
  public:
   static constexpr int kBlocksPerChunk = 64;
+  // Blocks of a larger capacity come from the heap.
+  static constexpr int kLargestCapacity = 512;
 
   // allocSize: bytes per block.
   explicit RkStringPool(int allocSize);

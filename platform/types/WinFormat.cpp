@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <cstdio>
+#include <cstring>
 
 #include "platform/types/CodePage.h"
 
@@ -114,9 +115,9 @@ std::basic_string<C> FromAscii(const std::string& s) {
 template <class C>
 class Engine {
  public:
-  Engine(const C* format, FormatArgSource& args) : m_p(format), m_args(args) {}
+  Engine(const C* format, FormatArgSource& args, std::basic_string<C>& out) : m_p(format), m_args(args), m_out(out) {}
 
-  std::basic_string<C> Run() {
+  void Run() {
     while (*m_p) {
       if (*m_p != C('%')) {
         m_out.push_back(*m_p++);
@@ -127,7 +128,6 @@ class Engine {
       if (!ParseSpec(spec)) break;
       Convert(spec, *m_p++);
     }
-    return std::move(m_out);
   }
 
  private:
@@ -252,19 +252,42 @@ class Engine {
 
   void Integer(const Spec& spec, bool isSigned, char letter) {
     const int bytes = IntBytes(spec.size);
-    const FormatArg a = m_args.Next({isSigned ? Kind::Signed : Kind::Unsigned, bytes});
+    FormatArg a = m_args.Next({isSigned ? Kind::Signed : Kind::Unsigned, bytes});
     if (a.kind == Kind::None) return;
-    if (a.kind != Kind::Signed && a.kind != Kind::Unsigned && a.kind != Kind::Pointer) return OwnKind(spec, a);
-    const unsigned long long u = a.kind == Kind::Pointer ? reinterpret_cast<uintptr_t>(a.p) : a.u;
+    if (a.kind == Kind::Double) return OwnKind(spec, a);
+    // A pointer has no number type of its own, so its bits are read at the conversion's size, as Windows reads them;
+    // "h" and "hh" cut a typed number to that size too.
+    if (IsAddress(a.kind))
+      a = Bits(AddressOf(a), bytes, isSigned);
+    else if (spec.size == Size::Short || spec.size == Size::Char)
+      a = Bits(a.u, bytes, isSigned);
+    const unsigned long long u = a.u;
     const char sizeAndLetter[] = {'l', 'l', letter, 0};
     if (isSigned && (a.kind == Kind::Signed || u <= LLONG_MAX)) {
-      m_out +=
-          FromAscii<C>(Printf(CFormat(spec, sizeAndLetter), a.kind == Kind::Signed ? a.s : static_cast<long long>(u)));
+      m_out += FromAscii<C>(Printf(CFormat(spec, sizeAndLetter), a.s));
       return;
     }
     const char unsignedLetter[] = {'l', 'l', isSigned ? 'u' : letter, 0};
     m_out +=
         FromAscii<C>(Printf(CFormat(spec, unsignedLetter), a.kind == Kind::Signed ? TwosComplement(a.s, bytes) : u));
+  }
+
+  static bool IsAddress(Kind kind) {
+    return kind == Kind::Pointer || kind == Kind::WideString || kind == Kind::NarrowString;
+  }
+
+  // The low bytes of value as a number of that size, sign-extended when the conversion is signed.
+  static FormatArg Bits(unsigned long long value, int bytes, bool isSigned) {
+    FormatArg a;
+    const int unused = 64 - bytes * 8;
+    if (isSigned) {
+      a.kind = Kind::Signed;
+      a.s = static_cast<long long>(value << unused) >> unused;
+    } else {
+      a.kind = Kind::Unsigned;
+      a.u = (value << unused) >> unused;
+    }
+    return a;
   }
 
   // A negative typed value under an unsigned conversion shows the bits of the conversion's size when it fits it.
@@ -276,16 +299,18 @@ class Engine {
   void Floating(const Spec& spec, char letter) {
     const FormatArg a = m_args.Next({Kind::Double, 8});
     double d = 0;
-    if (a.kind == Kind::Double)
+    if (a.kind == Kind::None) return;
+    if (a.kind == Kind::Double) {
       d = a.d;
-    else if (a.kind == Kind::Signed)
+    } else if (a.kind == Kind::Signed) {
       d = static_cast<double>(a.s);
-    else if (a.kind == Kind::Unsigned)
+    } else if (a.kind == Kind::Unsigned) {
       d = static_cast<double>(a.u);
-    else if (a.kind == Kind::None)
-      return;
-    else
-      return OwnKind(spec, a);
+    } else {
+      // A pointer's bits, read as the double Windows would find in its argument slot.
+      const unsigned long long bits = AddressOf(a);
+      std::memcpy(&d, &bits, sizeof d);
+    }
     const char letterText[] = {letter, 0};
     m_out += FromAscii<C>(Printf(CFormat(spec, letterText), d));
   }
@@ -293,12 +318,14 @@ class Engine {
   void Character(const Spec& spec, bool wide) {
     const FormatArg a = m_args.Next({Kind::Signed, 4});
     if (a.kind == Kind::None) return;
-    if (a.kind != Kind::Signed && a.kind != Kind::Unsigned) return OwnKind(spec, a);
+    if (a.kind == Kind::Double) return OwnKind(spec, a);
+    // A pointer gives the character of its low bits, as Windows reads it; it is never followed.
+    const unsigned long long code = IsAddress(a.kind) ? AddressOf(a) : a.u;
     if (wide) {
-      const char16_t c = static_cast<char16_t>(a.u & 0xFFFF);
+      const char16_t c = static_cast<char16_t>(code & 0xFFFF);
       return Pad(FromWide<C>(&c, 1), spec, true);
     }
-    const char c = static_cast<char>(a.u & 0xFF);
+    const char c = static_cast<char>(code & 0xFF);
     Pad(FromNarrow<C>(&c, 1), spec, true);
   }
 
@@ -309,6 +336,8 @@ class Engine {
     if (null) return Pad(FromNarrow<C>(kNullText, BoundedLength(kNullText, spec.precision)), spec, true);
     if (a.kind == Kind::WideString) return Pad(FromWide<C>(a.ws, BoundedLength(a.ws, spec.precision)), spec, true);
     if (a.kind == Kind::NarrowString) return Pad(FromNarrow<C>(a.ns, BoundedLength(a.ns, spec.precision)), spec, true);
+    // Windows would follow a number or an untyped pointer as if it were text, which crashes or shows stray memory;
+    // here such an argument is never followed and is shown by its own type (a number as its value, a pointer as %p).
     if (a.kind != Kind::None) OwnKind(spec, a);
   }
 
@@ -332,7 +361,8 @@ class Engine {
     }
   }
 
-  // A typed argument that does not suit its conversion is shown by its own type, in the field's width.
+  // A typed argument that does not suit its conversion is shown by its own type, in the field's width; a pointer,
+  // text or not, shows its address and is never followed.
   void OwnKind(const Spec& spec, const FormatArg& a) {
     switch (a.kind) {
       case Kind::Signed:
@@ -342,9 +372,7 @@ class Engine {
       case Kind::Double:
         return Pad(FromAscii<C>(Printf("%g", a.d)), spec, false);
       case Kind::WideString:
-        return Pad(FromWide<C>(a.ws, BoundedLength(a.ws, -1)), spec, false);
       case Kind::NarrowString:
-        return Pad(FromNarrow<C>(a.ns, BoundedLength(a.ns, -1)), spec, false);
       case Kind::Pointer:
         return Pad(FromAscii<C>(PointerText(AddressOf(a))), spec, false);
       case Kind::None:
@@ -366,15 +394,10 @@ class Engine {
 
   const C* m_p;
   FormatArgSource& m_args;
-  std::basic_string<C> m_out;
+  std::basic_string<C>& m_out;
 };
 
 }  // namespace
-
-FormatArg TypedArgSource::Next(const ArgRequest&) {
-  if (m_next >= m_count) return FormatArg();
-  return m_args[m_next++];
-}
 
 VaListArgSource::VaListArgSource(va_list args) { va_copy(m_args, args); }
 
@@ -421,13 +444,19 @@ FormatArg VaListArgSource::Next(const ArgRequest& request) {
 }
 
 std::u16string FormatW(const char16_t* format, FormatArgSource& args) {
-  if (!format) return {};
-  return Engine<char16_t>(format, args).Run();
+  std::u16string out;
+  AppendFormatW(format, args, out);
+  return out;
+}
+
+void AppendFormatW(const char16_t* format, FormatArgSource& args, std::u16string& out) {
+  if (format) Engine<char16_t>(format, args, out).Run();
 }
 
 std::string FormatA(const char* format, FormatArgSource& args) {
-  if (!format) return {};
-  return Engine<char>(format, args).Run();
+  std::string out;
+  if (format) Engine<char>(format, args, out).Run();
+  return out;
 }
 
 std::u16string VFormatW(const char16_t* format, va_list args) {

@@ -1,6 +1,7 @@
 // The one printf engine of the layer, with Windows meanings: in a wide format %s is a wide string and %S a narrow
-// one, "l" means 32 bits and "I64" 64 bits; %n is refused. Fronts: typed arguments (each formatted by its real type)
-// and va_list (read by the conversion letters, for exported C-variadic members).
+// one, "l" means 32 bits and "I64" 64 bits; %n is refused. Fronts: typed arguments (each formatted by its real type,
+// cut by "h" and "hh"; a pointer is followed only by %s and %S) and va_list (read by the conversion letters, for
+// exported C-variadic members).
 #pragma once
 
 #include <cstdarg>
@@ -44,7 +45,7 @@ class FormatArgSource {
 class TypedArgSource final : public FormatArgSource {
  public:
   TypedArgSource(const FormatArg* args, size_t count) : m_args(args), m_count(count) {}
-  FormatArg Next(const ArgRequest& request) override;
+  FormatArg Next(const ArgRequest&) override { return m_next < m_count ? m_args[m_next++] : FormatArg(); }
 
  private:
   const FormatArg* m_args;
@@ -64,6 +65,8 @@ class VaListArgSource final : public FormatArgSource {
 };
 
 std::u16string FormatW(const char16_t* format, FormatArgSource& args);
+// FormatW behind the text already in out, for callers that keep one buffer across many formats.
+void AppendFormatW(const char16_t* format, FormatArgSource& args, std::u16string& out);
 std::string FormatA(const char* format, FormatArgSource& args);
 std::u16string VFormatW(const char16_t* format, va_list args);
 std::string VFormatA(const char* format, va_list args);

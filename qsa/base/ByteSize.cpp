@@ -49,6 +49,21 @@ INT64 ScaleFraction(float value, int power) {
   return static_cast<INT64>(value);
 }
 
+// Sizes come from users and servers of any locale, so both notations are read: a dot that is the second character
+// and has a comma behind it groups thousands ("1.024,5"); otherwise a dot is the decimal separator and commas group
+// thousands ("1,024.5"); without a dot a comma is the decimal separator ("1,50").
+void MakeSeparatorsPlain(CString& text) {
+  const int dot = text.Find(u'.');
+  if (dot == 1 && text.Find(u',', dot + 1) >= 0) {
+    text.Remove(u'.');
+    text.Replace(u',', u'.');
+  } else if (dot >= 0) {
+    text.Remove(u',');
+  } else {
+    text.Replace(u',', u'.');
+  }
+}
+
 }  // namespace
 
 CString FormatByteSize(const INT64& count) {
@@ -71,14 +86,7 @@ CString FormatByteSize(const INT64& count) {
 
 INT64 ParseByteSize(CString& text) {
   if (text.IsEmpty()) return 0;
-  CString decimal;
-  {
-    const CUserLocaleScope userLocale;
-    decimal = CUserLocaleScope::GetDecimalSeparator();
-  }
-  const WCHAR separator = decimal.IsEmpty() ? u'.' : decimal[0];
-  text.Remove(separator == u',' ? u'.' : u',');
-  if (separator != u'.') text.Replace(separator, u'.');
+  MakeSeparatorsPlain(text);
 
   const std::string narrow = Utf16ToUtf8(text.GetString());
   const char* p = narrow.c_str();

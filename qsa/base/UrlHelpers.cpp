@@ -17,6 +17,79 @@ constexpr size_t kMaxFileNamePart = 255;
 // An escaped character takes at most nine characters: three UTF-8 bytes of one unit, or four of a surrogate pair.
 constexpr size_t kEscapedCharsPerUnit = 9;
 
+// Texts of this length and more have "+" read as a blank when unescaped; shorter ones keep it, as the shell's
+// unescaping does.
+constexpr int kLongUnescapeText = 2085;
+
+int HexValue(WCHAR c) {
+  if (c >= u'0' && c <= u'9') return c - u'0';
+  if (c >= u'a' && c <= u'f') return c - u'a' + 10;
+  if (c >= u'A' && c <= u'F') return c - u'A' + 10;
+  return -1;
+}
+
+// The byte that the escape "%XX" at text[i] stands for, or -1 when no escape stands there.
+int EscapedByteAt(std::u16string_view text, size_t i) {
+  if (i + 2 >= text.size() || text[i] != u'%') return -1;
+  const int high = HexValue(text[i + 1]);
+  const int low = HexValue(text[i + 2]);
+  return high < 0 || low < 0 ? -1 : high * 16 + low;
+}
+
+// The length of the well-formed UTF-8 sequence at the start of bytes (shortest form, no surrogates, at most
+// U+10FFFF), or 0 when none starts there; its code point in codePoint.
+size_t Utf8SequenceAt(const std::vector<unsigned char>& bytes, size_t at, char32_t& codePoint) {
+  const unsigned char lead = bytes[at];
+  size_t length;
+  char32_t smallest;
+  if (lead < 0x80) {
+    codePoint = lead;
+    return 1;
+  } else if ((lead & 0xE0) == 0xC0) {
+    length = 2, smallest = 0x80, codePoint = lead & 0x1F;
+  } else if ((lead & 0xF0) == 0xE0) {
+    length = 3, smallest = 0x800, codePoint = lead & 0x0F;
+  } else if ((lead & 0xF8) == 0xF0) {
+    length = 4, smallest = 0x10000, codePoint = lead & 0x07;
+  } else {
+    return 0;
+  }
+  if (at + length > bytes.size()) return 0;
+  for (size_t k = 1; k < length; ++k) {
+    if ((bytes[at + k] & 0xC0) != 0x80) return 0;
+    codePoint = (codePoint << 6) | (bytes[at + k] & 0x3F);
+  }
+  const bool surrogate = codePoint >= 0xD800 && codePoint <= 0xDFFF;
+  return codePoint < smallest || codePoint > 0x10FFFF || surrogate ? 0 : length;
+}
+
+void AppendCodePoint(std::u16string& out, char32_t codePoint) {
+  if (codePoint < 0x10000) {
+    out.push_back(static_cast<char16_t>(codePoint));
+    return;
+  }
+  codePoint -= 0x10000;
+  out.push_back(static_cast<char16_t>(0xD800 + (codePoint >> 10)));
+  out.push_back(static_cast<char16_t>(0xDC00 + (codePoint & 0x3FF)));
+}
+
+// Appends the run of escapes that starts at text[i]: each well-formed UTF-8 sequence as its character, every other
+// byte as the character of that code. Answers where the run ends, or npos when it holds an escaped NUL: the text
+// ends there, as a C string would, so that nothing behind a "%00" slips past a check of the text before it.
+size_t AppendEscapeRun(std::u16string& out, std::u16string_view text, size_t i) {
+  std::vector<unsigned char> bytes;
+  for (int byte; (byte = EscapedByteAt(text, i)) >= 0; i += 3) bytes.push_back(static_cast<unsigned char>(byte));
+  for (size_t at = 0; at < bytes.size();) {
+    char32_t codePoint = 0;
+    const size_t length = Utf8SequenceAt(bytes, at, codePoint);
+    if (length == 0) codePoint = bytes[at];
+    if (codePoint == 0) return std::u16string_view::npos;
+    AppendCodePoint(out, codePoint);
+    at += length == 0 ? 1 : length;
+  }
+  return i;
+}
+
 // The object of the address (its path with the query) as the class library's URL parser splits it; FALSE, with
 // an empty object, when the parser does not accept the address.
 BOOL ParseObject(const CString& address, CString& object) {
@@ -122,13 +195,21 @@ CString EscapeUrl(LPCWSTR text) {
 }
 
 CString UnescapeUrl(LPCWSTR text) {
-  std::u16string source(CString(text).GetString());
-  if (source.empty()) return CString();
-  // Unescaping never lengthens a text.
-  std::vector<WCHAR> unescaped(source.size() + 1);
-  DWORD count = static_cast<DWORD>(unescaped.size());
-  if (FAILED(UrlUnescapeW(source.data(), unescaped.data(), &count, URL_UNESCAPE_AS_UTF8))) return CString();
-  return CString(unescaped.data(), static_cast<int>(count));
+  const CString source(text);
+  const std::u16string_view view(source.GetString(), static_cast<size_t>(source.GetLength()));
+  const bool plusIsBlank = source.GetLength() >= kLongUnescapeText;
+  std::u16string out;
+  out.reserve(view.size());
+  for (size_t i = 0; i < view.size();) {
+    if (EscapedByteAt(view, i) >= 0) {
+      i = AppendEscapeRun(out, view, i);
+      if (i == std::u16string_view::npos) break;
+      continue;
+    }
+    out.push_back(plusIsBlank && view[i] == u'+' ? u' ' : view[i]);
+    ++i;
+  }
+  return CString(out);
 }
 
 CString RemoveParenthesizedParts(LPCWSTR text) {

@@ -17,7 +17,9 @@ CString SetUrlParameter(LPCWSTR address, LPCWSTR name, LPCWSTR value, BYTE flags
 // The UTF-8 bytes of every character outside A-Z a-z 0-9 - . _ ~ as "%XX", so the text can stand as one query
 // value or path segment whatever it holds; any length.
 CString EscapeUrl(LPCWSTR text);
-// Every "%XX" run that forms UTF-8 becomes its characters; escapes that form none stay as written. Null gives empty.
+// Escapes "%XX" that form well-formed UTF-8 become their characters, every other escape the character of its code
+// (0 to 255); a "%" without two hexadecimal digits stays. A text of 2085 characters or more also has "+" read as a
+// blank. An escaped NUL ends the result. Null gives empty.
 CString UnescapeUrl(LPCWSTR text);
 
 // The text without each part from a "(" up to and including the next ")" (no nesting: the first ")" ends the part;

@@ -259,6 +259,74 @@ TEST(RkStringBlock, AppendingOwnTextWorksInPlaceAndWhenMoving) {
   EXPECT_EQ(Text(large), std::u16string(128, u'x'));
 }
 
+// What the capacity rules give for a length reached by appends: the pool capacity, or exactly the length above 512.
+int CapacityFor(int length) {
+  for (int pool : {64, 128, 256, 512})
+    if (length <= pool) return pool;
+  return length;
+}
+
+TEST(RkStringBlock, ManyAppendsShowExactCapacitiesAndRarelyMoveTheText) {
+  const std::u16string piece = u"0123456789abcdef";
+  RkString text;
+  std::u16string expected;
+  int moves = 0;
+  for (int i = 0; i < 4096; ++i) {
+    const WCHAR* before = text.c_str();
+    text += piece.c_str();
+    expected += piece;
+    if (text.c_str() != before) ++moves;
+    ASSERT_EQ(text.GetLength(), static_cast<int>(expected.size()));
+    ASSERT_EQ(text.GetAllocLength(), CapacityFor(text.GetLength())) << "after append " << i;
+    ASSERT_EQ(text.c_str()[text.GetLength()], 0);
+  }
+  EXPECT_EQ(Text(text), expected);
+  // The four pools and a doubling heap block: a string built by appends is copied a bounded number of times.
+  EXPECT_LE(moves, 16);
+}
+
+TEST(RkStringBlock, SpareRoomOfAnAppendedStringIsItsOwn) {
+  RkString text(u'a', 600);
+  text += u"b";
+  text += u"c";
+  ASSERT_EQ(text.GetAllocLength(), 602);
+
+  RkString copy(text);
+  copy += u"d";
+  EXPECT_EQ(Text(text), std::u16string(600, u'a') + u"bc");
+  EXPECT_EQ(copy.GetAllocLength(), 603);
+  EXPECT_EQ(Text(copy), std::u16string(600, u'a') + u"bcd");
+
+  text += text.c_str();
+  EXPECT_EQ(text.GetAllocLength(), 1204);
+  EXPECT_EQ(Text(text), std::u16string(600, u'a') + u"bc" + std::u16string(600, u'a') + u"bc");
+}
+
+TEST(RkStringBlock, AppendingPastALockedBlockUnlocksItAsANewBlockWould) {
+  RkString text(u'a', 600);
+  text += u"b";
+  text.LockBuffer();
+  ASSERT_EQ(Refs(text), -1);
+  text += u"c";
+  EXPECT_EQ(Refs(text), 1);
+  EXPECT_EQ(text.GetAllocLength(), 602);
+  EXPECT_EQ(Text(text), std::u16string(600, u'a') + u"bc");
+}
+
+TEST(RkStringBlock, FreeExtraKeepsTheCapacityOfAnAppendedString) {
+  RkString text(u'a', 600);
+  text += u"b";
+  text.FreeExtra();
+  EXPECT_EQ(text.GetAllocLength(), 601);
+  EXPECT_EQ(Text(text), std::u16string(600, u'a') + u"b");
+  text += u"c";
+  EXPECT_EQ(text.GetAllocLength(), 602);
+  text.GetBufferSetLength(300);
+  text.FreeExtra();
+  EXPECT_EQ(text.GetAllocLength(), 512);
+  EXPECT_EQ(text.GetLength(), 300);
+}
+
 TEST(RkStringBlock, CopiesChangedOnManyThreads) {
   const RkString shared(u"the shared original text");
   constexpr int kThreads = 8;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdarg>
 #include <string>
 
@@ -79,7 +80,28 @@ INSTANTIATE_TEST_SUITE_P(
                       EstimateRow{u"abcdefghijklmnopqrst", 20, 256}, EstimateRow{u"%d %f", 10, 64},
                       // Width and precision of an integer add up: 300.
                       EstimateRow{u"%200.100d", 200, 512}, EstimateRow{u"%d%.250f", 253, 512},
-                      EstimateRow{u"%100d", 100, 128}));
+                      EstimateRow{u"%100d", 100, 128},
+                      // Heap blocks show the estimate itself: 40 literal characters count 40 + 39 + ... + 1 = 820.
+                      EstimateRow{u"0123456789012345678901234567890123456789", 40, 820},
+                      // "%f" counts the value printed with six more decimals: 32 + 1.50000000 in 700 columns.
+                      EstimateRow{u"%d%700.2f", 701, 732}, EstimateRow{u"%d%-700.2f", 701, 732},
+                      EstimateRow{u"%d%.600f", 603, 640}, EstimateRow{u"%d%.80f", 83, 128},
+                      EstimateRow{u"%d%-600.60f", 601, 632}));
+
+// "%f" counts the value as printed with six more decimals, rounding included: 600 for the blanks, then the value.
+TEST(RkStringFormat, FixedEstimateCountsTheRoundedValue) {
+  const struct {
+    double value;
+    int counted;
+  } rows[] = {{9.9999999, 9},   {9.9999, 8},  {-99.9999999, 11},   {0.0, 8},       {-0.0, 9},
+              {-1e-20, 9},      {1e20, 28},   {123456789.5, 16},   {999999.0, 13}, {INFINITY, 3},
+              {-INFINITY, 4}};
+  for (const auto& row : rows) {
+    RkString text;
+    text.Format(u"%600s%.0f", u"", row.value);
+    EXPECT_EQ(text.GetAllocLength(), 600 + row.counted) << row.value;
+  }
+}
 
 TEST(RkStringFormat, KeepsALongerBlockAndGrowsPastAShortEstimate) {
   RkString text(u'x', 300);

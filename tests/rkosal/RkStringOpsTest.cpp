@@ -187,6 +187,45 @@ INSTANTIATE_TEST_SUITE_P(Rows, RkStringFindText,
                                            FindRow{u"abc", nullptr, 1, 1}, FindRow{u"", u"", 0, 0},
                                            FindRow{u"", u"a", 0, -1}, FindRow{u"abc", u"c", 3, -1}));
 
+// Texts long enough to be searched several code units at a time, with matches and near misses at every offset.
+TEST(RkStringFind, LongTextsAtEveryOffsetAndLength) {
+  std::u16string text;
+  for (int i = 0; i < 300; ++i) text += static_cast<char16_t>(u'a' + (i * 7) % 26);
+  const RkString rk(text.c_str());
+  for (size_t subLength : {1u, 2u, 3u, 7u, 8u, 9u, 16u, 40u}) {
+    for (size_t at = 0; at + subLength <= text.size(); at += 13) {
+      const std::u16string sub = text.substr(at, subLength);
+      for (int start : {0, static_cast<int>(at), static_cast<int>(at) + 1, 290}) {
+        const size_t want = start <= static_cast<int>(text.size()) ? text.find(sub, static_cast<size_t>(start))
+                                                                    : std::u16string::npos;
+        EXPECT_EQ(rk.Find(sub.c_str(), start), want == std::u16string::npos ? -1 : static_cast<int>(want))
+            << "sub at " << at << " length " << subLength << " from " << start;
+      }
+    }
+  }
+  std::u16string missing = text.substr(100, 9);
+  missing.back() = u'Z';
+  EXPECT_EQ(rk.Find(missing.c_str()), -1);
+  EXPECT_EQ(rk.Find((text.substr(290) + u"x").c_str()), -1);
+  EXPECT_EQ(rk.Find(text.c_str()), 0);
+  EXPECT_EQ(rk.Find((text + u"a").c_str()), -1);
+}
+
+// The search sees the text up to its first NUL, as the C runtime's wcsstr does.
+TEST(RkStringFind, TextStopsAtTheFirstNul) {
+  for (int nulAt : {0, 3, 8, 17, 40}) {
+    RkString text;
+    WCHAR* buffer = text.GetBufferSetLength(64);
+    for (int i = 0; i < 64; ++i) buffer[i] = u'x';
+    buffer[50] = u'y';
+    buffer[nulAt] = 0;
+    EXPECT_EQ(text.Find(u"xy"), -1) << "NUL at " << nulAt;
+    EXPECT_EQ(text.Find(u"xy", nulAt + 1), 49) << "NUL at " << nulAt;
+    EXPECT_EQ(text.Find(u"", nulAt), nulAt);
+    EXPECT_EQ(text.Find(u"x", nulAt), -1);
+  }
+}
+
 TEST(RkStringFind, Characters) {
   const RkString text(u"banana");
   EXPECT_EQ(text.Find(u'n'), 2);

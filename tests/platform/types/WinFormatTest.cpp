@@ -196,7 +196,7 @@ TEST(WinFormatTyped, EachArgumentIsFormattedByItsOwnType) {
       TypedW(u"4000000000", u"%d", 4000000000u),
       TypedW(u"4294967295 ffff ffffffffffffffff", u"%u %hx %I64x", -1, -1, -1),
       TypedW(u"123456789", u"%x", static_cast<INT64>(0x123456789LL)),
-      TypedW(u"70000", u"%hd", 70000),
+      TypedW(u"4464", u"%hd", 70000),
       TypedW(u"ä", u"%s", ansiUmlaut),
       TypedW(u"ä", u"%S", u"ä"),
       TypedW(u"abc x", u"%s %s", std::u16string(u"abc"), std::string("x")),
@@ -229,6 +229,65 @@ TEST(WinFormatTyped, MissingArgumentsPrintNothing) {
       TypedW(u"[]", u"[%5s]"),
   });
   Check({TypedA("a=", "a=%d")});
+}
+
+TEST(WinFormatTyped, ShortSizesCutNumbersToTheirBits) {
+  Check({
+      TypedW(u"1", u"%hd", 65537),
+      TypedW(u"-1", u"%hd", 65535),
+      TypedW(u"1", u"%hu", 65537u),
+      TypedW(u"1", u"%hu", static_cast<UINT64>(0x100010001ULL)),
+      TypedW(u"2345 2345", u"%hx %hX", 0x12345, 0x12345),
+      TypedW(u"1", u"%ho", 0x10001),
+      TypedW(u"-1", u"%hi", -1LL),
+      TypedW(u"1", u"%hhu", 257),
+      TypedW(u"-1 255", u"%hhd %hhu", 255, -1),
+      TypedW(u"ff", u"%hhx", 0x1FF),
+      TypedW(u"  1|", u"%3hd|", 65537),
+  });
+  Check({
+      VaW(u"1", u"%hd", 65537),
+      VaW(u"1 1", u"%hhu %hu", 257, 65537),
+      VaW(u"2345", u"%hx", 0x12345),
+  });
+  Check({TypedA("1 1", "%hd %hhu", 65537, 257)});
+}
+
+// Pointers that would crash if they were followed.
+const char16_t* const kWildWide = reinterpret_cast<const char16_t*>(0x10);
+const char* const kWildNarrow = reinterpret_cast<const char*>(0x1000000041ULL);
+const unsigned char* const kWildBytes = reinterpret_cast<const unsigned char*>(0x123456789abcULL);
+void* const kWildVoid = reinterpret_cast<void*>(0xFFFFFFFF80000000ULL);
+
+TEST(WinFormatTyped, PointersUnderOtherConversionsShowTheirBits) {
+  Check({
+      TypedW(u"id=16", u"id=%d", kWildWide),
+      TypedW(u"10 16 0x10", u"%x %u %#x", kWildWide, kWildWide, kWildWide),
+      TypedW(u"65", u"%d", kWildNarrow),
+      TypedW(u"56789abc 123456789abc", u"%x %I64x", kWildBytes, kWildBytes),
+      TypedW(u"-25924", u"%hd", kWildBytes),
+      TypedW(u"-2147483648 2147483648", u"%d %u", kWildVoid, kWildVoid),
+      TypedW(u"-2147483648", u"%I64d", reinterpret_cast<void*>(static_cast<intptr_t>(INT32_MIN))),
+      TypedW(u"A A", u"%c %C", kWildNarrow, kWildNarrow),
+      TypedW(u"0.000000", u"%f", kWildWide),
+      TypedW(u"0000000000000010", u"%p", kWildWide),
+      TypedW(u"     16|", u"%7d|", kWildWide),
+  });
+  Check({
+      TypedA("id=16", "id=%d", kWildWide),
+      TypedA("41", "%x", kWildNarrow),
+  });
+}
+
+TEST(WinFormatTyped, TextConversionsFollowOnlyTextPointers) {
+  Check({
+      TypedW(u"42", u"%s", 42),
+      TypedW(u"42", u"%S", 42u),
+      TypedW(u"2.5", u"%s", 2.5),
+      TypedW(u"0000000000000010", u"%s", reinterpret_cast<void*>(0x10)),
+      TypedW(u"0000000000000010", u"%S", reinterpret_cast<const int*>(0x10)),
+      TypedW(u"(null)", u"%s", static_cast<void*>(nullptr)),
+  });
 }
 
 enum class Colour { Red = 3 };

@@ -55,7 +55,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(ParseCase{u"", 0}, ParseCase{u"500", 500}, ParseCase{u"1.50 MB", 1572864},
                       ParseCase{u"1.5 MB", 1572864}, ParseCase{u"12.34 GB", 13249974272},
                       ParseCase{u"1024 KB", 1048576}, ParseCase{u"1 KB", 1024}, ParseCase{u"2 tb", 2 * TB},
-                      ParseCase{u"3 ko", 3072}, ParseCase{u"3 Mo", 3 * MB}, ParseCase{u"1,024 KB", 1048576},
+                      ParseCase{u"3 ko", 3072}, ParseCase{u"3 Mo", 3 * MB}, ParseCase{u"1,024 KB", 1048},
                       ParseCase{u"  7KB", 7168}, ParseCase{u"7 XB", 7}, ParseCase{u"0.5 KB", 512},
                       ParseCase{u".5 KB", 512}, ParseCase{u"abc", 0}, ParseCase{u"-", 0}, ParseCase{u".", 0},
                       ParseCase{u"-3", -3}, ParseCase{u"9223372036854775807", INT64_MAX},
@@ -97,6 +97,31 @@ TEST_F(ByteSizeTest, ParseOfFormatRoundTrips) {
   for (int i = 0; i < 2000; ++i) ExpectRoundTrip(static_cast<INT64>(random() % (1024 * TB)));
 }
 
+// Both decimal notations, whatever the user's locale.
+const ParseCase kEitherNotation[] = {
+    {u"1,50 MB", 1572864},      {u"1.50 MB", 1572864},     {u"1,5 MB", 1572864},     {u"1.5 MB", 1572864},
+    {u"12,5 MB", 13107200},     {u"12.5 MB", 13107200},    {u"500 KB", 512000},      {u"500", 500},
+    {u"2 GB", 2 * GB},          {u"1.024,5 KB", 1049088},  {u"1,024.5 KB", 1049088}, {u"1.024,50 MB", 1074266112},
+    {u"12,34 GB", 13249974272}, {u"12.34 GB", 13249974272}, {u"0,5 KB", 512},         {u",5 KB", 512},
+    {u"1,024 KB", 1048},        {u"1.024 KB", 1048},       {u"7,25", 7},             {u"-1,5 KB", -1536},
+};
+
+void ExpectEitherNotation() {
+  for (const ParseCase& row : kEitherNotation) {
+    CString text(row.text);
+    EXPECT_EQ(ParseByteSize(text), row.count) << std::string(text.GetString(), text.GetString() + text.GetLength());
+  }
+}
+
+TEST_F(ByteSizeTest, EitherDecimalNotationInADotLocale) { ExpectEitherNotation(); }
+
+TEST(ByteSizeCommaLocaleTest, EitherDecimalNotationInACommaLocale) {
+  const auto comma = testlocale::CommaLocale();
+  if (!comma) GTEST_SKIP() << "no locale with a decimal comma";
+  const testlocale::ScopedUserLocale user(*comma);
+  ExpectEitherNotation();
+}
+
 TEST(ByteSizeCommaLocaleTest, TheUsersDecimalSeparatorBothWays) {
   const auto comma = testlocale::CommaLocale();
   if (!comma) GTEST_SKIP() << "no locale with a decimal comma";
@@ -106,8 +131,8 @@ TEST(ByteSizeCommaLocaleTest, TheUsersDecimalSeparatorBothWays) {
     CString copy(text);
     EXPECT_EQ(ParseByteSize(copy), 1572864);
   }
-  CString grouped(u"1.024 KB");
-  EXPECT_EQ(ParseByteSize(grouped), 1048576) << "the dot groups thousands here";
+  CString grouped(u"1.024,5 KB");
+  EXPECT_EQ(ParseByteSize(grouped), 1049088) << "a dot in second place with a comma behind it groups thousands";
   for (INT64 count : std::initializer_list<INT64>{1000, 1536, 1572864, 13249974272, 3 * TB + 17}) {
     ExpectRoundTrip(count);
   }

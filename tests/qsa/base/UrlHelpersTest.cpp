@@ -144,8 +144,43 @@ TEST_P(UnescapeUrlCases, Unescapes) { EXPECT_EQ(Text(UnescapeUrl(GetParam().inpu
 INSTANTIATE_TEST_SUITE_P(Table, UnescapeUrlCases,
                          ::testing::Values(TextCase{u"", u""}, TextCase{nullptr, u""},
                                            TextCase{u"a%20b%26c%3Dd%2Be%3Bf", u"a b&c=d+e;f"},
-                                           TextCase{u"%E2%82%AC %e4 a+b", u"\u20AC %e4 a+b"},
-                                           TextCase{u"%F0%9F%98%80%", u"\U0001F600%"}));
+                                           TextCase{u"%E2%82%AC %e4 a+b", u"\u20AC \u00E4 a+b"},
+                                           TextCase{u"%F0%9F%98%80%", u"\U0001F600%"},
+                                           // Well-formed UTF-8 of two, three and four bytes.
+                                           TextCase{u"%C3%A4 %c3%bc", u"\u00E4 \u00FC"},
+                                           TextCase{u"%E4%B8%AD%E6%96%87", u"\u4E2D\u6587"},
+                                           TextCase{u"x%F4%8F%BF%BFy", u"x\U0010FFFFy"},
+                                           // Anything else byte by byte, as the character of its code.
+                                           TextCase{u"M%FCller", u"M\u00FCller"}, TextCase{u"%E4", u"\u00E4"},
+                                           TextCase{u"%E4%41", u"\u00E4A"}, TextCase{u"%E4x", u"\u00E4x"},
+                                           TextCase{u"%E4%E2%82%AC", u"\u00E4\u20AC"},
+                                           TextCase{u"%E4%B8", u"\u00E4\u00B8"},
+                                           TextCase{u"%F0%9F%98", u"\u00F0\u009F\u0098"},
+                                           TextCase{u"%F0%9F%98x", u"\u00F0\u009F\u0098x"},
+                                           TextCase{u"%80%BF", u"\u0080\u00BF"},
+                                           // Overlong forms, surrogates and code points past U+10FFFF are no UTF-8.
+                                           TextCase{u"%C0%AF", u"\u00C0\u00AF"},
+                                           TextCase{u"%E0%80%AF", u"\u00E0\u0080\u00AF"},
+                                           TextCase{u"%F0%80%80%AF", u"\u00F0\u0080\u0080\u00AF"},
+                                           TextCase{u"%ED%A0%80", u"\u00ED\u00A0\u0080"},
+                                           TextCase{u"%F4%90%80%80", u"\u00F4\u0090\u0080\u0080"},
+                                           TextCase{u"%FF%FE", u"\u00FF\u00FE"},
+                                           // A "%" without two hexadecimal digits stays; a short text keeps "+".
+                                           TextCase{u"100% %4 %zz %%41", u"100% %4 %zz %A"},
+                                           TextCase{u"a+b%2B", u"a+b+"},
+                                           // An escaped NUL ends the text.
+                                           TextCase{u"report.txt%00.exe", u"report.txt"},
+                                           TextCase{u"%C3%A4%00%C3%A4", u"\u00E4"}, TextCase{u"%00", u""}));
+
+TEST(UnescapeUrlTest, LongTextsReadPlusAsABlank) {
+  const std::u16string justShort = std::u16string(2084 - 7, u'x') + u"%E4+%41";
+  ASSERT_EQ(justShort.size(), 2084u);
+  EXPECT_EQ(Text(UnescapeUrl(justShort.c_str())), std::u16string(2084 - 7, u'x') + u"\u00E4+A");
+  const std::u16string justLong = u"x" + justShort;
+  EXPECT_EQ(Text(UnescapeUrl(justLong.c_str())), u"x" + std::u16string(2084 - 7, u'x') + u"\u00E4 A");
+  const std::u16string nul = std::u16string(3000, u'y') + u"%00tail";
+  EXPECT_EQ(Text(UnescapeUrl(nul.c_str())), std::u16string(3000, u'y'));
+}
 
 TEST(EscapeUrlTest, TextsOfAnyLength) {
   std::u16string text;
@@ -158,7 +193,7 @@ TEST(EscapeUrlTest, TextsOfAnyLength) {
   EXPECT_EQ(Text(EscapeUrl(text.c_str())), escaped);
   EXPECT_EQ(Text(UnescapeUrl(escaped.c_str())), text);
   const std::u16string longTail = std::u16string(3000, u'x') + u"%E4+%41";
-  EXPECT_EQ(Text(UnescapeUrl(longTail.c_str())), std::u16string(3000, u'x') + u"%E4+A");
+  EXPECT_EQ(Text(UnescapeUrl(longTail.c_str())), std::u16string(3000, u'x') + u"\u00E4 A");
 }
 
 TEST(EscapeUrlTest, AgreesWithPythonsQuoteAndUnquote) {
