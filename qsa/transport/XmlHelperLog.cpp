@@ -22,15 +22,18 @@ constexpr int kIndentUnitsChars = 4000;
 // A log line ends at its first NUL; an embedded NUL is shown as "\0" so the rest of the text is not lost.
 CString Loggable(const CString& text) {
   CString shown = RedactSecrets(text);
-  CString visible;
-  for (int i = 0; i < shown.GetLength(); ++i) {
-    if (shown[i] == u'\0') {
+  const std::u16string_view chars(shown.GetString(), static_cast<size_t>(shown.GetLength()));
+  if (chars.find(u'\0') == std::u16string_view::npos) return shown;
+  std::u16string visible;
+  visible.reserve(chars.size() + 8);
+  for (const char16_t ch : chars) {
+    if (ch == u'\0') {
       visible += u"\\0";
     } else {
-      visible.AppendChar(shown[i]);
+      visible.push_back(ch);
     }
   }
-  return visible;
+  return CString(visible);
 }
 
 void WritePieces(C_BasicLog_Log* log, int level, LPCWSTR headerFormat, LPCWSTR file, int line, const CString& text) {
