@@ -1,6 +1,7 @@
 #include "qsa/transport/XmlHelperLog.h"
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 #include "platform/mfc/CException.h"
@@ -36,10 +37,15 @@ CString Loggable(const CString& text) {
   return CString(visible);
 }
 
-void WritePieces(C_BasicLog_Log* log, int level, LPCWSTR headerFormat, LPCWSTR file, int line, const CString& text) {
+// "<kind>[File: <file>, Line: <line>]\n<text>", composed by hand: every request writes several of these blocks.
+void WritePieces(C_BasicLog_Log* log, int level, LPCWSTR kind, LPCWSTR file, int line, const CString& text) {
   if (log == nullptr || !log->IsLevelEnabled(level)) return;
-  CString block;
-  block.Format(headerFormat, file, line);
+  CString block(kind);
+  block += u"[File: ";
+  block += file != nullptr ? file : u"(null)";
+  block += u", Line: ";
+  block += std::to_string(line).c_str();
+  block += u"]\n";
   block += Loggable(text);
   for (int start = 0; start < block.GetLength(); start += kLogWritePieceChars) {
     LogPrintf(log, level, u"%s", block.Mid(start, kLogWritePieceChars));
@@ -201,9 +207,9 @@ CString XmlParseErrorText(IXMLDOMDocument* document) {
 }
 
 void LogWriteBlock(C_BasicLog_Log* log, LPCWSTR file, int line, const CString& text) {
-  WritePieces(log, LOG_DEBUG, u"LOG_WRITE[File: %s, Line: %d]\n", file, line, text);
+  WritePieces(log, LOG_DEBUG, u"LOG_WRITE", file, line, text);
 }
 
 void LogWriteErrorBlock(C_BasicLog_Log* log, LPCWSTR file, int line, const CString& text) {
-  WritePieces(log, LOG_ERR, u"LOG_WRITE_ERROR_2[File: %s, Line: %d]\n", file, line, text);
+  WritePieces(log, LOG_ERR, u"LOG_WRITE_ERROR_2", file, line, text);
 }
