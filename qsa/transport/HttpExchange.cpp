@@ -87,7 +87,7 @@ HRESULT ReadBodyIntoStream(HINTERNET request, IStream* stream, DWORD bufferSize,
       const HRESULT progress = onChunk(read);
       if (FAILED(progress)) return progress;
     }
-    std::fill(buffer.begin(), buffer.end(), 0);
+    std::fill_n(buffer.begin(), read, 0);
   }
 }
 

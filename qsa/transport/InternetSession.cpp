@@ -205,8 +205,9 @@ void CRkInternetSession::OnStatusCallback(HINTERNET, DWORD_PTR, DWORD status, LP
 }
 
 void CRkInternetSession::NotifyStatus(const CString& text) {
-  CString message;
-  message.Format(u"NotifyStatus(%s)\n", text);
+  CString message(u"NotifyStatus(");
+  message += text;
+  message += u")\n";
   LogWriteBlock(g_pBasicLog, u"" __FILE__, __LINE__, message);
 }
 

@@ -1,6 +1,7 @@
 #include "qsa/transport/XmlHelperLog.h"
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 #include "platform/mfc/CException.h"
@@ -22,21 +23,29 @@ constexpr int kIndentUnitsChars = 4000;
 // A log line ends at its first NUL; an embedded NUL is shown as "\0" so the rest of the text is not lost.
 CString Loggable(const CString& text) {
   CString shown = RedactSecrets(text);
-  CString visible;
-  for (int i = 0; i < shown.GetLength(); ++i) {
-    if (shown[i] == u'\0') {
+  const std::u16string_view chars(shown.GetString(), static_cast<size_t>(shown.GetLength()));
+  if (chars.find(u'\0') == std::u16string_view::npos) return shown;
+  std::u16string visible;
+  visible.reserve(chars.size() + 8);
+  for (const char16_t ch : chars) {
+    if (ch == u'\0') {
       visible += u"\\0";
     } else {
-      visible.AppendChar(shown[i]);
+      visible.push_back(ch);
     }
   }
-  return visible;
+  return CString(visible);
 }
 
-void WritePieces(C_BasicLog_Log* log, int level, LPCWSTR headerFormat, LPCWSTR file, int line, const CString& text) {
+// "<kind>[File: <file>, Line: <line>]\n<text>", composed by hand: every request writes several of these blocks.
+void WritePieces(C_BasicLog_Log* log, int level, LPCWSTR kind, LPCWSTR file, int line, const CString& text) {
   if (log == nullptr || !log->IsLevelEnabled(level)) return;
-  CString block;
-  block.Format(headerFormat, file, line);
+  CString block(kind);
+  block += u"[File: ";
+  block += file != nullptr ? file : u"(null)";
+  block += u", Line: ";
+  block += std::to_string(line).c_str();
+  block += u"]\n";
   block += Loggable(text);
   for (int start = 0; start < block.GetLength(); start += kLogWritePieceChars) {
     LogPrintf(log, level, u"%s", block.Mid(start, kLogWritePieceChars));
@@ -198,9 +207,9 @@ CString XmlParseErrorText(IXMLDOMDocument* document) {
 }
 
 void LogWriteBlock(C_BasicLog_Log* log, LPCWSTR file, int line, const CString& text) {
-  WritePieces(log, LOG_DEBUG, u"LOG_WRITE[File: %s, Line: %d]\n", file, line, text);
+  WritePieces(log, LOG_DEBUG, u"LOG_WRITE", file, line, text);
 }
 
 void LogWriteErrorBlock(C_BasicLog_Log* log, LPCWSTR file, int line, const CString& text) {
-  WritePieces(log, LOG_ERR, u"LOG_WRITE_ERROR_2[File: %s, Line: %d]\n", file, line, text);
+  WritePieces(log, LOG_ERR, u"LOG_WRITE_ERROR_2", file, line, text);
 }
