@@ -31,6 +31,7 @@ class CDialog : public CWnd {
 
   // Modeless: the dialog from the template, below (WS_CHILD templates) or owned by parent, else by the thread's
   // main window. FALSE when the template is missing or the dialog cannot be made.
+  using CWnd::Create;
   virtual BOOL Create(UINT templateId, CWnd* parent = nullptr);
   virtual BOOL Create(LPCWSTR templateName, CWnd* parent = nullptr);
   virtual BOOL CreateIndirect(LPCDLGTEMPLATEW dialogTemplate, CWnd* parent = nullptr);

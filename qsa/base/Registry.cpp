@@ -91,6 +91,7 @@ BOOL CRegistryBuffer::IsString() const { return m_type == REG_SZ || m_type == RE
 CString CRegistryBuffer::GetText() const {
   if (m_data == nullptr) return CString();
   const size_t chars = m_size / sizeof(WCHAR);
+  if (chars == 0) return CString();
   std::vector<WCHAR> text(chars);
   std::memcpy(text.data(), m_data.get(), chars * sizeof(WCHAR));
   const auto end = std::find(text.begin(), text.end(), u'\0');

@@ -61,6 +61,7 @@ class CRkWebBrowser : public CWnd, public CRkHttpFile {
 
   // E_INVALIDARG without sink, parent, rect or name; E_HANDLE when the parent has no class-library window; E_FAIL
   // when the window (or, on WM_CREATE, the control) cannot be made.
+  using CWnd::Create;
   HRESULT Create(IRkNotifyEvents* sink, HWND parent, const RECT* rect, LPCWSTR name, DWORD flags);
   // E_FAIL for an empty address; else S_OK whatever the control does.
   HRESULT Navigate(LPCWSTR address);

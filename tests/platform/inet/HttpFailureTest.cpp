@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <future>
 #include <memory>
 #include <string>
 #include <thread>
@@ -21,6 +22,31 @@ using inettest::Handle;
 void SetTimeout(HINTERNET handle, DWORD option, DWORD milliseconds) {
   ASSERT_TRUE(InternetSetOptionW(handle, option, &milliseconds, sizeof milliseconds));
 }
+
+// A listening socket on 127.0.0.1, closed after the thread that accepts on it is done with it.
+class Listener {
+ public:
+  Listener() {
+    socket_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ::bind(socket_, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    ::getsockname(socket_, reinterpret_cast<sockaddr*>(&address), &length);
+    ::listen(socket_, 1);
+    port_ = ntohs(address.sin_port);
+  }
+  ~Listener() { ::close(socket_); }
+  Listener(const Listener&) = delete;
+  Listener& operator=(const Listener&) = delete;
+  int Socket() const { return socket_; }
+  int Port() const { return port_; }
+
+ private:
+  int socket_ = -1;
+  int port_ = 0;
+};
 
 // Accepts one connection on 127.0.0.1, writes the given bytes and closes it.
 class RawAnswerServer {
@@ -39,31 +65,41 @@ class RawAnswerServer {
   int Port() const { return listener_.Port(); }
 
  private:
-  // A listening socket of its own, closed after the thread is done with it.
-  class Listener {
-   public:
-    Listener() {
-      socket_ = ::socket(AF_INET, SOCK_STREAM, 0);
-      sockaddr_in address{};
-      address.sin_family = AF_INET;
-      address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-      socklen_t length = sizeof address;
-      ::bind(socket_, reinterpret_cast<sockaddr*>(&address), sizeof address);
-      ::getsockname(socket_, reinterpret_cast<sockaddr*>(&address), &length);
-      ::listen(socket_, 1);
-      port_ = ntohs(address.sin_port);
-    }
-    ~Listener() { ::close(socket_); }
-    int Socket() const { return socket_; }
-    int Port() const { return port_; }
-
-   private:
-    int socket_ = -1;
-    int port_ = 0;
-  };
-
   Listener listener_;
   std::string answer_;
+  std::thread thread_;
+};
+
+// Accepts one connection on 127.0.0.1, reads the request's head, says so, and never answers; the connection stays
+// open until the server goes.
+class HeadReceiver {
+ public:
+  HeadReceiver() {
+    thread_ = std::thread([this] {
+      connection_ = ::accept(listener_.Socket(), nullptr, nullptr);
+      std::string head;
+      char buffer[4096];
+      while (connection_ >= 0 && head.find("\r\n\r\n") == std::string::npos) {
+        const ssize_t got = ::recv(connection_, buffer, sizeof buffer, 0);
+        if (got <= 0) break;
+        head.append(buffer, static_cast<size_t>(got));
+      }
+      received_.set_value();
+    });
+  }
+  ~HeadReceiver() {
+    ::shutdown(listener_.Socket(), SHUT_RDWR);  // ends an accept still waiting
+    thread_.join();
+    if (connection_ >= 0) ::close(connection_);
+  }
+  int Port() const { return listener_.Port(); }
+  // Returns once the whole head has arrived or the connection ended, or after the limit when nothing came.
+  void AwaitHead(std::chrono::seconds limit) { received_.get_future().wait_for(limit); }
+
+ private:
+  Listener listener_;
+  int connection_ = -1;  // written by the thread, closed after it is joined
+  std::promise<void> received_;
   std::thread thread_;
 };
 
@@ -180,12 +216,13 @@ TEST_F(HttpFailureTest, AnswersPastTheHeaderCapsAreRefused) {
 }
 
 TEST_F(HttpFailureTest, ClosingAWaitingRequestFromAnotherThreadEndsIt) {
-  testsupport::SilentServer silent;
+  HeadReceiver silent;
   Handle connection = inettest::Connect(session_.get(), silent.Port());
   HINTERNET request = HttpOpenRequestW(connection.get(), u"GET", u"/", nullptr, nullptr, nullptr, 0, 0);
   ASSERT_NE(request, nullptr);
-  std::thread closer([request] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  // Closes the request once the server holds its whole head, so the send is waiting for the answer.
+  std::thread closer([request, &silent] {
+    silent.AwaitHead(std::chrono::seconds(30));
     InternetCloseHandle(request);
   });
   EXPECT_FALSE(HttpSendRequestW(request, nullptr, 0, nullptr, 0));

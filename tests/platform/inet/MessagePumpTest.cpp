@@ -5,8 +5,10 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <functional>
 #include <memory>
-#include <thread>
+#include <mutex>
 #include <vector>
 
 #include "InetTestSupport.h"
@@ -26,20 +28,44 @@ constexpr UINT kPing = WM_APP + 1;
 constexpr UINT kReadInside = WM_APP + 2;
 constexpr UINT kCloseInside = WM_APP + 3;
 
+// Holds the server's answer back until the test opens it, so the request is still waiting while the window works.
+class AnswerGate {
+ public:
+  void Open() {
+    std::lock_guard<std::mutex> hold(lock_);
+    open_ = true;
+    opened_.notify_all();
+  }
+  // Waits until opened, or for a limit long past any test's need so a broken pump ends in failures, not a hang.
+  void Await() {
+    std::unique_lock<std::mutex> hold(lock_);
+    opened_.wait_for(hold, std::chrono::seconds(30), [this] { return open_; });
+  }
+
+ private:
+  std::mutex lock_;  // guards open_
+  std::condition_variable opened_;
+  bool open_ = false;
+};
+
 // What the window saw, and what the test lets it do.
 struct WindowState {
   bool inCall = false;
   std::shared_ptr<std::atomic<bool>> answered;
+  std::shared_ptr<AnswerGate> gate;
+  // When it holds after a message, the server may answer.
+  std::function<bool()> answerWhen;
   std::vector<bool> pingsDuringCall;
   int timersDuringCall = 0;
   HINTERNET request = nullptr;
+  bool workedInside = false;
   DWORD readError = 0;
   DWORD queryError = 0;
 };
 
 WindowState g_window;
 
-LRESULT CALLBACK WindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case kPing:
       g_window.pingsDuringCall.push_back(g_window.inCall && !*g_window.answered);
@@ -55,6 +81,7 @@ LRESULT CALLBACK WindowProcedure(HWND window, UINT message, WPARAM wParam, LPARA
       if (!HttpQueryInfoW(g_window.request, HTTP_QUERY_STATUS_CODE, buffer, &length, nullptr)) {
         g_window.queryError = GetLastError();
       }
+      g_window.workedInside = true;
       return 0;
     }
     case kCloseInside:
@@ -65,15 +92,23 @@ LRESULT CALLBACK WindowProcedure(HWND window, UINT message, WPARAM wParam, LPARA
   }
 }
 
+LRESULT CALLBACK WindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  const LRESULT result = HandleMessage(window, message, wParam, lParam);
+  if (g_window.answerWhen && g_window.answerWhen()) g_window.gate->Open();
+  return result;
+}
+
 class MessagePumpTest : public inettest::InetTest {
  protected:
   void SetUp() override {
     InetTest::SetUp();
     g_window = WindowState{};
     g_window.answered = answered_;
+    g_window.gate = gate_;
     const auto answered = answered_;
-    server_.Get("/slow", [answered](const httplib::Request&, httplib::Response& response) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const auto gate = gate_;
+    server_.Get("/slow", [answered, gate](const httplib::Request&, httplib::Response& response) {
+      gate->Await();
       *answered = true;
       response.set_content("late", "text/plain");
     });
@@ -85,6 +120,7 @@ class MessagePumpTest : public inettest::InetTest {
     ASSERT_NE(window_, nullptr);
   }
   void TearDown() override {
+    gate_->Open();
     DestroyWindow(window_);
     UnregisterClassW(u"InetPumpTestWindow", nullptr);
   }
@@ -98,12 +134,14 @@ class MessagePumpTest : public inettest::InetTest {
   }
 
   std::shared_ptr<std::atomic<bool>> answered_ = std::make_shared<std::atomic<bool>>(false);
+  std::shared_ptr<AnswerGate> gate_ = std::make_shared<AnswerGate>();
   HWND window_ = nullptr;
 };
 
 TEST_F(MessagePumpTest, PostedMessagesAndTimersAreDispatchedWhileTheRequestWaits) {
   ASSERT_TRUE(PostMessageW(window_, kPing, 0, 0));
   ASSERT_NE(SetTimer(window_, 1, 20, nullptr), 0u);
+  g_window.answerWhen = [] { return !g_window.pingsDuringCall.empty() && g_window.timersDuringCall >= 2; };
   Handle request = inettest::OpenRequest(connection_.get(), u"GET", u"/slow");
   ASSERT_TRUE(SendSlow(request.get())) << GetLastError();
   KillTimer(window_, 1);
@@ -115,6 +153,7 @@ TEST_F(MessagePumpTest, PostedMessagesAndTimersAreDispatchedWhileTheRequestWaits
 TEST_F(MessagePumpTest, AQuitRequestIsLeftForTheThreadsOwnLoop) {
   ASSERT_TRUE(PostMessageW(window_, kPing, 0, 0));
   PostQuitMessage(3);
+  g_window.answerWhen = [] { return !g_window.pingsDuringCall.empty(); };
   Handle request = inettest::OpenRequest(connection_.get(), u"GET", u"/slow");
   ASSERT_TRUE(SendSlow(request.get())) << GetLastError();
   EXPECT_EQ(g_window.pingsDuringCall, std::vector<bool>{true});
@@ -128,6 +167,7 @@ TEST_F(MessagePumpTest, AWindowWorkingOnTheWaitingRequestIsAnswered) {
   Handle request = inettest::OpenRequest(connection_.get(), u"GET", u"/slow");
   g_window.request = request.get();
   ASSERT_TRUE(PostMessageW(window_, kReadInside, 0, 0));
+  g_window.answerWhen = [] { return g_window.workedInside; };
   ASSERT_TRUE(SendSlow(request.get())) << GetLastError();
   EXPECT_EQ(g_window.readError, static_cast<DWORD>(ERROR_INTERNET_INCORRECT_HANDLE_STATE));
   EXPECT_EQ(g_window.queryError, static_cast<DWORD>(ERROR_INTERNET_INCORRECT_HANDLE_STATE));

@@ -87,7 +87,7 @@ dlgtest::Dialog Styled(DWORD extraStyle) {
 }
 
 std::vector<BYTE> CutShort(std::vector<BYTE> bytes) {
-  bytes.resize(bytes.size() - 3);
+  bytes.erase(bytes.end() - 3, bytes.end());
   return bytes;
 }
 

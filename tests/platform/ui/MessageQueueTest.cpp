@@ -1,7 +1,6 @@
 // Posted messages: their order, the window and range filters, removal, WM_QUIT, the queue's cap, the errors of
 // posting, waiting for messages, translating keys and dispatching.
 #include <atomic>
-#include <chrono>
 
 #include "UiTestSupport.h"
 #include "platform/ui/KeyState.h"
@@ -243,13 +242,17 @@ TEST_F(MessageQueueTest, WaitMessageWaitsForAMessageNotYetLookedAt) {
     MSG message{};
     ASSERT_TRUE(PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE));
     std::atomic<bool> posted{false};
+    std::atomic<bool> returned{false};
+    // Posts once this thread waits (or once a wrong WaitMessage has already returned).
     std::thread poster([&] {
-      std::this_thread::sleep_for(std::chrono::milliseconds(30));
+      AwaitQueueWait(self, [&] { return returned.load(); });
       posted = true;
       PostThreadMessageW(self, WM_APP + 2, 0, 0);
     });
     EXPECT_TRUE(WaitMessage());
-    EXPECT_TRUE(posted) << "WaitMessage returned for a message already looked at";
+    const bool postedBeforeReturn = posted;
+    returned = true;
+    EXPECT_TRUE(postedBeforeReturn) << "WaitMessage returned for a message already looked at";
     poster.join();
     EXPECT_EQ(DrainMessages(), (std::vector<UINT>{WM_APP + 1, WM_APP + 2}));
   });

@@ -1,7 +1,6 @@
 // Sent messages: called at once on the window's own thread, answered by another thread while it pumps or waits,
 // sends back and forth without deadlock, time limits on the platform clock, hung receivers and receivers that end.
 #include <atomic>
-#include <chrono>
 #include <memory>
 #include <thread>
 
@@ -181,9 +180,7 @@ TEST_F(SendMessageTest, ReceiverWaitingForMessagesIsNotHung) {
   const std::shared_ptr<platform::MessageQueue> queue = platform::MessageQueue::OfThread(loop.Id());
   ASSERT_NE(queue, nullptr);
   const ULONGLONG later = GetTickCount64() + platform::MessageQueue::kHungAfterMs * 10;
-  for (int tries = 0; tries < 5000 && queue->IsHung(later); ++tries) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
+  AwaitQueueWait(loop.Id());
   ASSERT_FALSE(queue->IsHung(later));
   start.Clock().Advance(platform::MessageQueue::kHungAfterMs * 3);
   OnFreshThread([&] {
@@ -197,13 +194,15 @@ TEST_F(SendMessageTest, ReceiverThatEndsFailsTheSend) {
   BusyThread busy;
   LRESULT sent = -1;
   DWORD error = 0;
+  std::promise<DWORD> senderId;
   std::thread sender([&] {
+    senderId.set_value(GetCurrentThreadId());
     SetLastError(0);
     sent = SendMessageW(busy.Window(), kPing, 0, 0);
     error = GetLastError();
   });
-  // Whether the thread ends before or after the message reaches its queue, the send fails the same way.
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  // The sender waits for its answer only once the message is in the receiver's queue; the thread ends then.
+  EXPECT_TRUE(AwaitQueueWait(senderId.get_future().get()));
   busy.Finish(false);
   sender.join();
   EXPECT_EQ(sent, 0);

@@ -1,6 +1,9 @@
 #include "UiTestSupport.h"
 
 #include <chrono>
+#include <memory>
+
+#include "platform/ui/MessageQueue.h"
 
 namespace uitest {
 
@@ -167,6 +170,18 @@ void AdvanceUntil(platform::TestClock& clock, const std::function<bool()>& done,
     clock.Advance(step);
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
+}
+
+bool AwaitQueueWait(DWORD threadId, const std::function<bool()>& stop) {
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (std::chrono::steady_clock::now() < limit) {
+    if (stop && stop()) return false;
+    // Only a thread inside a wait is never hung, however far ahead one looks.
+    const std::shared_ptr<platform::MessageQueue> queue = platform::MessageQueue::OfThread(threadId);
+    if (queue != nullptr && !queue->IsHung(GetTickCount64() + platform::MessageQueue::kHungAfterMs * 10)) return true;
+    std::this_thread::yield();
+  }
+  return false;
 }
 
 std::vector<UINT> DrainMessages(HWND filter, UINT first, UINT last) {

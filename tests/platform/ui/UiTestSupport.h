@@ -107,6 +107,10 @@ class ClockAtStart {
 // Keeps moving the test clock forward until done() holds; for waits that end only when time passes.
 void AdvanceUntil(platform::TestClock& clock, const std::function<bool()>& done, ULONGLONG step = 100);
 
+// Returns true once the thread is blocked in a wait on its message queue; false when stop() holds first or the thread
+// has not waited within a generous limit.
+bool AwaitQueueWait(DWORD threadId, const std::function<bool()>& stop = nullptr);
+
 // Takes every waiting message out of the calling thread's queue and returns their numbers.
 std::vector<UINT> DrainMessages(HWND filter = nullptr, UINT first = 0, UINT last = 0);
 

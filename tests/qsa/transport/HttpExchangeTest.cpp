@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 #include "platform/com/ComPtr.h"
@@ -130,11 +131,12 @@ TEST_F(HttpExchangeServer, AFailingChunkCallbackStopsTheRead) {
 }
 
 TEST_F(HttpExchangeServer, ABodyPastTheCapIsAFailureNotACutText) {
-  const std::string chunk(1 << 20, 'c');
-  server.Get("/endless", [&](const httplib::Request&, httplib::Response& response) {
-    response.set_chunked_content_provider("application/octet-stream", [&](size_t offset, httplib::DataSink& sink) {
-      if (offset > kMaxResponseBodyBytes + chunk.size()) return false;
-      return sink.write(chunk.data(), chunk.size());
+  // Owned by the handlers: the server's thread may still be writing when the test's body has ended.
+  const auto chunk = std::make_shared<const std::string>(1 << 20, 'c');
+  server.Get("/endless", [chunk](const httplib::Request&, httplib::Response& response) {
+    response.set_chunked_content_provider("application/octet-stream", [chunk](size_t offset, httplib::DataSink& sink) {
+      if (offset > kMaxResponseBodyBytes + chunk->size()) return false;
+      return sink.write(chunk->data(), chunk->size());
     });
   });
   Send("/endless");

@@ -94,7 +94,9 @@ class HttpFileUploadBody : public uploadtest::UploadTest {
 };
 
 TEST_F(HttpFileUploadBody, WithoutCallerPartsIsTheDefaultFilePartExactly) {
-  const std::string content("\x00\x01binary\r\n--not-a-boundary\xff", 30);
+  // Split so that the 'b' is a letter and not part of the \x01 escape.
+  static constexpr char kContent[] = "\x00\x01" "binary\r\n--not-a-boundary\xff";
+  const std::string content(kContent, sizeof kContent - 1);
   const RawRequest request = UploadOnce(WriteLocalFile(u"photo.jpg", content), TRUE, 0);
   EXPECT_EQ(request.head.rfind("POST /up?x=1 HTTP/1.0\r\n", 0), 0u) << request.head;
   EXPECT_EQ(request.body, DefaultMultipartBody(B(), "photo.jpg", content));

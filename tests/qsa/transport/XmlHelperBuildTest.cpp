@@ -171,8 +171,9 @@ TEST_F(XmlBuildTest, PreparedDocumentsLoadDoctypesAndKeepWhiteSpace) {
   ASSERT_EQ(document2->getProperty(CComBSTR(u"SelectionLanguage"), &language), S_OK);
   const std::u16string untouched = Text(language.bstrVal);
   XmlPrepareDocument(document, nullptr);
-  ASSERT_EQ(document2->getProperty(CComBSTR(u"SelectionLanguage"), &language), S_OK);
-  EXPECT_EQ(Text(language.bstrVal), untouched);
+  CComVariant languageAfter;
+  ASSERT_EQ(document2->getProperty(CComBSTR(u"SelectionLanguage"), &languageAfter), S_OK);
+  EXPECT_EQ(Text(languageAfter.bstrVal), untouched);
   CComPtr<IXMLDOMElement> root;
   ASSERT_EQ(document->get_documentElement(&root), S_OK);
   EXPECT_EQ(Xml(root), u"<zem> <a/> </zem>");
