@@ -28,15 +28,16 @@ constexpr std::array<Text, 13> kKeyKinds = {u"api",        u"access",  u"private
                                             u"encryption", u"signing", u"shared"};
 // A name ending in one of these tells about a secret ("passwordHint", "X-Cookie-Count") and is shown.
 constexpr std::array<Text, 7> kAboutWords = {u"hint", u"reminder", u"url", u"type", u"length", u"count", u"policy"};
-// Every secret word and ending holds one of these letter pairs, and a secret key word ends in "key": a name without
-// any of them is shown without being split into words.
-constexpr std::array<Text, 9> kSecretPairs = {u"pw", u"pa", u"se", u"si", u"to", u"au", u"cr", u"co", u"ke"};
+// Every secret word and ending holds one of these stems, and a secret key word ends in "key": a name without any of
+// them is shown without being split into words.
+constexpr std::array<Text, 11> kSecretStems = {u"pw",    u"pass", u"sess", u"sid",        u"sig",   u"secret",
+                                               u"token", u"auth", u"key",  u"credential", u"cookie"};
 
-constexpr bool HoldsSecretPair(Text word) {
-  return std::any_of(kSecretPairs.begin(), kSecretPairs.end(), [word](Text pair) { return word.find(pair) != kNone; });
+constexpr bool HoldsSecretStem(Text word) {
+  return std::any_of(kSecretStems.begin(), kSecretStems.end(), [word](Text stem) { return word.find(stem) != kNone; });
 }
-static_assert(std::all_of(kSecretWords.begin(), kSecretWords.end(), HoldsSecretPair) &&
-              std::all_of(kSecretEndings.begin(), kSecretEndings.end(), HoldsSecretPair));
+static_assert(std::all_of(kSecretWords.begin(), kSecretWords.end(), HoldsSecretStem) &&
+              std::all_of(kSecretEndings.begin(), kSecretEndings.end(), HoldsSecretStem));
 
 // Header lines whose whole value is a credential, wherever they stand in a line.
 constexpr std::array<Text, 4> kSecretHeaders = {u"Authorization", u"Proxy-Authorization", u"Cookie", u"Set-Cookie"};
@@ -63,13 +64,14 @@ bool IsLineEnd(char16_t c) { return c == u'\r' || c == u'\n'; }
 
 // The first position from pos whose character, with the bits of fold set, is c ("b" with fold 0x20 finds 'b' and
 // 'B'); kNone when there is none. Eight characters are compared at once.
-size_t FindChar(Text text, char16_t c, size_t pos = 0, char16_t fold = 0) {
+template <char16_t fold = 0>
+size_t FindChar(Text text, char16_t c, size_t pos = 0) {
 #ifdef __SSE2__
   const __m128i wanted = _mm_set1_epi16(static_cast<short>(c));
-  const __m128i folded = _mm_set1_epi16(static_cast<short>(fold));
   for (; pos + 8 <= text.size(); pos += 8) {
-    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + pos));
-    const unsigned bits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_or_si128(block, folded), wanted)));
+    __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + pos));
+    if constexpr (fold != 0) block = _mm_or_si128(block, _mm_set1_epi16(static_cast<short>(fold)));
+    const unsigned bits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(block, wanted)));
     if (bits != 0) return pos + static_cast<size_t>(std::countr_zero(bits)) / 2;
   }
 #endif
@@ -165,21 +167,31 @@ Text DecodeName(Text raw, std::array<char16_t, kNameTail>& buffer) {
   return Text(buffer.data(), length);
 }
 
-// For each lower-case letter, the letters that follow it in a secret letter pair.
-constexpr std::array<unsigned, 26> kPairSeconds = [] {
+// For each lower-case letter, the letters that follow it at the start of a secret stem: a quick look before a stem
+// is compared.
+constexpr std::array<unsigned, 26> kStemSeconds = [] {
   std::array<unsigned, 26> seconds{};
-  for (Text pair : kSecretPairs) seconds[pair[0] - u'a'] |= 1u << (pair[1] - u'a');
+  for (Text stem : kSecretStems) seconds[stem[0] - u'a'] |= 1u << (stem[1] - u'a');
   return seconds;
 }();
 
+// Whether a secret stem starts at pos, in any case.
+bool StemAt(Text text, size_t pos) {
+  const Text rest = text.substr(pos);
+  return std::any_of(kSecretStems.begin(), kSecretStems.end(),
+                     [rest](Text stem) { return EqualsNoCase(rest.substr(0, stem.size()), stem); });
+}
+
 // Whether the last characters of a name may make it secret: they hold an escape, which decoding may turn into
-// anything, or a secret letter pair. Most names are shown after this one look.
+// anything, or a secret stem. Most names are shown after this one look.
 bool MayBeSecret(Text tail) {
   char16_t previous = 0;
-  for (char16_t c : tail) {
+  for (size_t pos = 0; pos < tail.size(); ++pos) {
+    const char16_t c = tail[pos];
     if (c == u'%' || c == u'\\' || c == u'&') return true;
     const char16_t lower = AsciiLower(c);
-    if (IsAsciiLower(previous) && IsAsciiLower(lower) && ((kPairSeconds[previous - u'a'] >> (lower - u'a')) & 1) != 0) {
+    if (IsAsciiLower(previous) && IsAsciiLower(lower) && ((kStemSeconds[previous - u'a'] >> (lower - u'a')) & 1) != 0 &&
+        StemAt(tail, pos - 1)) {
       return true;
     }
     previous = lower;
@@ -359,8 +371,9 @@ void MaskHeaders(Text text, Masker& masker) {
     const bool prefix =
         nameStart > 0 && (text[nameStart - 1] == u'<' || text[nameStart - 1] == u'/' || text[nameStart - 1] == u':');
     if (name.empty() || prefix || (colon + 1 < text.size() && text[colon + 1] == u':')) continue;
+    if (!IsSecretName(name)) continue;
     const bool wholeLine = IsOneOf(name, kSecretHeaders) || StartsLine(text, nameStart);
-    if (!IsSecretName(name) || (!wholeLine && !(colon + 1 < text.size() && IsBlank(text[colon + 1])))) continue;
+    if (!wholeLine && !(colon + 1 < text.size() && IsBlank(text[colon + 1]))) continue;
     const size_t valueStart = SkipBlanks(text, colon + 1);
     colon = wholeLine ? MaskLines(masker, text, valueStart) : MaskValue(masker, text, valueStart);
     if (colon == text.size()) break;
@@ -375,7 +388,7 @@ bool IsCredentialChar(char16_t c) {
 // "Basic <credential>" and "Bearer <credential>" anywhere in the text; a following word in lower-case letters only
 // ("Basic realm=", "bearer token") is text, not a credential.
 void MaskAuthSchemes(Text text, Masker& masker) {
-  for (size_t pos = FindChar(text, u'b', 0, 0x20); pos != kNone; pos = FindChar(text, u'b', pos + 1, 0x20)) {
+  for (size_t pos = FindChar<0x20>(text, u'b'); pos != kNone; pos = FindChar<0x20>(text, u'b', pos + 1)) {
     if (pos > 0 && IsAsciiAlnum(text[pos - 1])) continue;
     for (Text scheme : kAuthSchemes) {
       const size_t after = pos + scheme.size();
