@@ -50,12 +50,21 @@ int Clamp(long long v) { return v > kMaxFieldWidth ? kMaxFieldWidth : static_cas
 // and names, and a longer one grows the text as usual.
 constexpr size_t kItemGuess = 16;
 
-// Digits of value in base 8, 10 or 16, written backwards so that they end at end; answers the first digit.
+// Digits of value in base 8, 10 or 16, written backwards so that they end at end; answers the first digit. Each
+// base has its own loop so that the division is by a constant (a multiplication or a shift), not a divide.
 char* ToDigits(unsigned long long value, unsigned base, bool upper, char* end) {
+  if (base == 10) {
+    do {
+      *--end = static_cast<char>('0' + value % 10);
+      value /= 10;
+    } while (value);
+    return end;
+  }
   const char* digits = upper ? "0123456789ABCDEF" : "0123456789abcdef";
+  const unsigned shift = base == 16 ? 4 : 3;
   do {
-    *--end = digits[value % base];
-    value /= base;
+    *--end = digits[value & (base - 1)];
+    value >>= shift;
   } while (value);
   return end;
 }
