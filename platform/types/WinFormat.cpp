@@ -46,32 +46,67 @@ int IntBytes(Size size) {
 
 int Clamp(long long v) { return v > kMaxFieldWidth ? kMaxFieldWidth : static_cast<int>(v); }
 
-template <class V>
-std::string Printf(const std::string& format, V value) {
+// What the output is reserved for per conversion, beyond the format's own length: most items are short numbers
+// and names, and a longer one grows the text as usual.
+constexpr size_t kItemGuess = 16;
+
+// Digits of value in base 8, 10 or 16, written backwards so that they end at end; answers the first digit. Each
+// base has its own loop so that the division is by a constant (a multiplication or a shift), not a divide.
+char* ToDigits(unsigned long long value, unsigned base, bool upper, char* end) {
+  if (base == 10) {
+    do {
+      *--end = static_cast<char>('0' + value % 10);
+      value /= 10;
+    } while (value);
+    return end;
+  }
+  const char* digits = upper ? "0123456789ABCDEF" : "0123456789abcdef";
+  const unsigned shift = base == 16 ? 4 : 3;
+  do {
+    *--end = digits[value & (base - 1)];
+    value >>= shift;
+  } while (value);
+  return end;
+}
+
+// Calls use(text, length) with value printed by snprintf with the one-conversion format cformat.
+template <class Use>
+void WithPrintf(const char* cformat, double value, Use use) {
   char small[128];
-  const int n = std::snprintf(small, sizeof small, format.c_str(), value);
-  if (n < 0) return {};
-  if (static_cast<size_t>(n) < sizeof small) return std::string(small, static_cast<size_t>(n));
+  const int n = std::snprintf(small, sizeof small, cformat, value);
+  if (n < 0) return;
+  if (static_cast<size_t>(n) < sizeof small) return use(small, static_cast<size_t>(n));
   std::string big(static_cast<size_t>(n) + 1, '\0');
-  std::snprintf(big.data(), big.size(), format.c_str(), value);
-  big.resize(static_cast<size_t>(n));
-  return big;
+  std::snprintf(big.data(), big.size(), cformat, value);
+  use(big.data(), static_cast<size_t>(n));
 }
 
-// The printf conversion text for spec, e.g. "%-08.3llx"; the size letters are the caller's.
-std::string CFormat(const Spec& spec, const char* sizeAndLetter) {
-  std::string f = "%";
-  if (spec.left) f += '-';
-  if (spec.plus) f += '+';
-  if (spec.blank) f += ' ';
-  if (spec.zero) f += '0';
-  if (spec.alt) f += '#';
-  if (spec.width > 0) f += std::to_string(spec.width);
-  if (spec.precision >= 0) f += "." + std::to_string(spec.precision);
-  return f + sizeAndLetter;
+// Appends the decimal digits of value to text.
+char* AppendNumber(char* text, int value) {
+  char buffer[12];
+  char* const end = buffer + sizeof buffer;
+  for (char* digit = ToDigits(static_cast<unsigned>(value), 10, false, end); digit != end;) *text++ = *digit++;
+  return text;
 }
 
-std::string PointerText(unsigned long long value) { return Printf("%016llX", value); }
+// The printf conversion text for a floating spec, e.g. "%-08.3f"; kCFormatSize holds the longest.
+constexpr size_t kCFormatSize = 32;
+void CFormat(const Spec& spec, char letter, char (&f)[kCFormatSize]) {
+  char* p = f;
+  *p++ = '%';
+  if (spec.left) *p++ = '-';
+  if (spec.plus) *p++ = '+';
+  if (spec.blank) *p++ = ' ';
+  if (spec.zero) *p++ = '0';
+  if (spec.alt) *p++ = '#';
+  if (spec.width > 0) p = AppendNumber(p, spec.width);
+  if (spec.precision >= 0) {
+    *p++ = '.';
+    p = AppendNumber(p, spec.precision);
+  }
+  *p++ = letter;
+  *p = 0;
+}
 
 template <class T>
 size_t BoundedLength(const T* s, int precision) {
@@ -82,34 +117,28 @@ size_t BoundedLength(const T* s, int precision) {
 
 int CodeUnits(size_t n) { return n > INT_MAX ? INT_MAX : static_cast<int>(n); }
 
-// Text of the other width arrives through the ANSI code page, as on Windows.
+// Text of the other width arrives through the ANSI code page, as on Windows; each conversion writes at most n code
+// units into out and answers how many it wrote.
 template <class C>
-std::basic_string<C> FromNarrow(const char* s, size_t n) {
+size_t FromNarrow(const char* s, size_t n, C* out) {
   if constexpr (std::is_same_v<C, char>) {
-    return std::string(s, n);
+    std::memcpy(out, s, n);
+    return n;
   } else {
-    std::u16string out(n, u'\0');
-    if (n) out.resize(static_cast<size_t>(MultiByteToWideChar(CP_ACP, 0, s, CodeUnits(n), out.data(), CodeUnits(n))));
-    return out;
+    return n ? static_cast<size_t>(MultiByteToWideChar(CP_ACP, 0, s, CodeUnits(n), out, CodeUnits(n))) : 0;
   }
 }
 
 template <class C>
-std::basic_string<C> FromWide(const char16_t* s, size_t n) {
+size_t FromWide(const char16_t* s, size_t n, C* out) {
   if constexpr (std::is_same_v<C, char16_t>) {
-    return std::u16string(s, n);
+    std::memcpy(out, s, n * sizeof(char16_t));
+    return n;
   } else {
-    std::string out(n, '\0');
-    if (n)
-      out.resize(static_cast<size_t>(
-          WideCharToMultiByte(CP_ACP, 0, s, CodeUnits(n), out.data(), CodeUnits(n), nullptr, nullptr)));
-    return out;
+    return n ? static_cast<size_t>(
+                   WideCharToMultiByte(CP_ACP, 0, s, CodeUnits(n), out, CodeUnits(n), nullptr, nullptr))
+             : 0;
   }
-}
-
-template <class C>
-std::basic_string<C> FromAscii(const std::string& s) {
-  return std::basic_string<C>(s.begin(), s.end());
 }
 
 template <class C>
@@ -118,11 +147,12 @@ class Engine {
   Engine(const C* format, FormatArgSource& args, std::basic_string<C>& out) : m_p(format), m_args(args), m_out(out) {}
 
   void Run() {
+    m_out.reserve(m_out.size() + Estimate());
     while (*m_p) {
-      if (*m_p != C('%')) {
-        m_out.push_back(*m_p++);
-        continue;
-      }
+      const C* literal = m_p;
+      while (*m_p && *m_p != C('%')) ++m_p;
+      m_out.append(literal, static_cast<size_t>(m_p - literal));
+      if (!*m_p) break;
       ++m_p;
       Spec spec;
       if (!ParseSpec(spec)) break;
@@ -132,6 +162,14 @@ class Engine {
 
  private:
   static constexpr bool kWide = std::is_same_v<C, char16_t>;
+
+  // The format's length and a guess for each of its conversions.
+  size_t Estimate() const {
+    size_t length = 0;
+    size_t conversions = 0;
+    for (; m_p[length]; ++length) conversions += m_p[length] == C('%');
+    return length + conversions * kItemGuess;
+  }
 
   int CountArgument() {
     const FormatArg a = m_args.Next({Kind::Signed, 4});
@@ -261,15 +299,56 @@ class Engine {
       a = Bits(AddressOf(a), bytes, isSigned);
     else if (spec.size == Size::Short || spec.size == Size::Char)
       a = Bits(a.u, bytes, isSigned);
-    const unsigned long long u = a.u;
-    const char sizeAndLetter[] = {'l', 'l', letter, 0};
-    if (isSigned && (a.kind == Kind::Signed || u <= LLONG_MAX)) {
-      m_out += FromAscii<C>(Printf(CFormat(spec, sizeAndLetter), a.s));
-      return;
+    if (isSigned && (a.kind == Kind::Signed || a.u <= LLONG_MAX)) {
+      const bool negative = a.s < 0;
+      return WriteInteger(spec, negative, negative ? 0 - a.u : a.u, 'd', true);
     }
-    const char unsignedLetter[] = {'l', 'l', isSigned ? 'u' : letter, 0};
-    m_out +=
-        FromAscii<C>(Printf(CFormat(spec, unsignedLetter), a.kind == Kind::Signed ? TwosComplement(a.s, bytes) : u));
+    // A signed conversion of an unsigned number beyond the signed range prints it as unsigned, sign flags unused.
+    const unsigned long long u = a.kind == Kind::Signed ? TwosComplement(a.s, bytes) : a.u;
+    WriteInteger(spec, false, u, isSigned ? 'u' : letter, false);
+  }
+
+  // One integer conversion as printf makes it: [spaces][sign or 0x][zeros][digits][spaces]. A precision gives the
+  // least number of digits (none for zero at precision 0) and turns the "0" flag off, "-" outweighs "0", "+"
+  // outweighs " ", "#" puts 0x before a nonzero hexadecimal number and makes an octal one begin with a zero.
+  void WriteInteger(const Spec& spec, bool negative, unsigned long long magnitude, char letter, bool signedConversion) {
+    const unsigned base = letter == 'o' ? 8 : letter == 'x' || letter == 'X' ? 16 : 10;
+    char buffer[24];
+    char* const end = buffer + sizeof buffer;
+    const char* first = spec.precision == 0 && magnitude == 0 ? end : ToDigits(magnitude, base, letter == 'X', end);
+    const size_t digits = static_cast<size_t>(end - first);
+    size_t zeros = spec.precision > 0 && static_cast<size_t>(spec.precision) > digits ? spec.precision - digits : 0;
+    if (spec.alt && base == 8 && zeros == 0 && (digits == 0 || *first != '0')) zeros = 1;
+    char prefix[2];
+    size_t prefixLength = 0;
+    if (negative)
+      prefix[prefixLength++] = '-';
+    else if (signedConversion && spec.plus)
+      prefix[prefixLength++] = '+';
+    else if (signedConversion && spec.blank)
+      prefix[prefixLength++] = ' ';
+    if (spec.alt && base == 16 && magnitude != 0) {
+      prefix[prefixLength++] = '0';
+      prefix[prefixLength++] = letter;
+    }
+    const size_t body = prefixLength + zeros + digits;
+    size_t fill = static_cast<size_t>(spec.width) > body ? spec.width - body : 0;
+    if (spec.zero && !spec.left && spec.precision < 0) {
+      zeros += fill;
+      fill = 0;
+    }
+    if (!spec.left) m_out.append(fill, C(' '));
+    AppendAscii(prefix, prefixLength);
+    m_out.append(zeros, C('0'));
+    AppendAscii(first, digits);
+    if (spec.left) m_out.append(fill, C(' '));
+  }
+
+  void AppendAscii(const char* text, size_t n) {
+    const size_t at = m_out.size();
+    m_out.resize(at + n);
+    C* out = m_out.data() + at;
+    for (size_t i = 0; i < n; ++i) out[i] = static_cast<C>(text[i]);
   }
 
   static bool IsAddress(Kind kind) {
@@ -311,8 +390,9 @@ class Engine {
       const unsigned long long bits = AddressOf(a);
       std::memcpy(&d, &bits, sizeof d);
     }
-    const char letterText[] = {letter, 0};
-    m_out += FromAscii<C>(Printf(CFormat(spec, letterText), d));
+    char cformat[kCFormatSize];
+    CFormat(spec, letter, cformat);
+    WithPrintf(cformat, d, [this](const char* text, size_t n) { AppendAscii(text, n); });
   }
 
   void Character(const Spec& spec, bool wide) {
@@ -323,29 +403,53 @@ class Engine {
     const unsigned long long code = IsAddress(a.kind) ? AddressOf(a) : a.u;
     if (wide) {
       const char16_t c = static_cast<char16_t>(code & 0xFFFF);
-      return Pad(FromWide<C>(&c, 1), spec, true);
+      return PadConverted(spec, 1, [&](C* out) { return FromWide(&c, 1, out); });
     }
     const char c = static_cast<char>(code & 0xFF);
-    Pad(FromNarrow<C>(&c, 1), spec, true);
+    PadConverted(spec, 1, [&](C* out) { return FromNarrow(&c, 1, out); });
   }
 
   void String(const Spec& spec, bool wide) {
     const FormatArg a = m_args.Next({wide ? Kind::WideString : Kind::NarrowString, 8});
     const bool null = (a.kind == Kind::WideString && !a.ws) || (a.kind == Kind::NarrowString && !a.ns) ||
                       (a.kind == Kind::Pointer && !a.p);
-    if (null) return Pad(FromNarrow<C>(kNullText, BoundedLength(kNullText, spec.precision)), spec, true);
-    if (a.kind == Kind::WideString) return Pad(FromWide<C>(a.ws, BoundedLength(a.ws, spec.precision)), spec, true);
-    if (a.kind == Kind::NarrowString) return Pad(FromNarrow<C>(a.ns, BoundedLength(a.ns, spec.precision)), spec, true);
+    if (null) return Narrow(spec, kNullText);
+    if (a.kind == Kind::WideString) {
+      const size_t n = BoundedLength(a.ws, spec.precision);
+      if constexpr (kWide) return PadText(spec, a.ws, n);
+      return PadConverted(spec, n, [&](C* out) { return FromWide(a.ws, n, out); });
+    }
+    if (a.kind == Kind::NarrowString) return Narrow(spec, a.ns);
     // Windows would follow a number or an untyped pointer as if it were text, which crashes or shows stray memory;
     // here such an argument is never followed and is shown by its own type (a number as its value, a pointer as %p).
     if (a.kind != Kind::None) OwnKind(spec, a);
+  }
+
+  void Narrow(const Spec& spec, const char* text) {
+    const size_t n = BoundedLength(text, spec.precision);
+    if constexpr (!kWide) return PadText(spec, text, n);
+    PadConverted(spec, n, [&](C* out) { return FromNarrow(text, n, out); });
   }
 
   void Pointer(const Spec& spec) {
     const FormatArg a = m_args.Next({Kind::Pointer, 8});
     if (a.kind == Kind::None) return;
     if (a.kind == Kind::Double) return OwnKind(spec, a);
-    Pad(FromAscii<C>(PointerText(AddressOf(a))), spec, false);
+    WriteAddress(spec, AddressOf(a));
+  }
+
+  // An address as 16 upper-case hexadecimal digits, in the field's width with spaces.
+  void WriteAddress(const Spec& spec, unsigned long long address) {
+    WriteInteger(SpacedField(spec, 16), false, address, 'X', false);
+  }
+
+  // Only the width and side of spec, with this precision.
+  static Spec SpacedField(const Spec& spec, int precision) {
+    Spec field;
+    field.left = spec.left;
+    field.width = spec.width;
+    field.precision = precision;
+    return field;
   }
 
   static unsigned long long AddressOf(const FormatArg& a) {
@@ -366,30 +470,49 @@ class Engine {
   void OwnKind(const Spec& spec, const FormatArg& a) {
     switch (a.kind) {
       case Kind::Signed:
-        return Pad(FromAscii<C>(Printf("%lld", a.s)), spec, false);
+        return WriteInteger(SpacedField(spec, -1), a.s < 0, a.s < 0 ? 0 - a.u : a.u, 'd', true);
       case Kind::Unsigned:
-        return Pad(FromAscii<C>(Printf("%llu", a.u)), spec, false);
+        return WriteInteger(SpacedField(spec, -1), false, a.u, 'u', false);
       case Kind::Double:
-        return Pad(FromAscii<C>(Printf("%g", a.d)), spec, false);
+        return WithPrintf("%g", a.d, [&](const char* text, size_t n) {
+          PadConverted(spec, n, [&](C* out) { return FromAscii(text, n, out); }, false);
+        });
       case Kind::WideString:
       case Kind::NarrowString:
       case Kind::Pointer:
-        return Pad(FromAscii<C>(PointerText(AddressOf(a))), spec, false);
+        return WriteAddress(spec, AddressOf(a));
       case Kind::None:
         return;
     }
   }
 
-  // Windows pads strings and characters with zeros too when the "0" flag asks for it.
-  void Pad(const std::basic_string<C>& text, const Spec& spec, bool zeroAllowed) {
-    const size_t fill = static_cast<size_t>(spec.width) > text.size() ? spec.width - text.size() : 0;
-    if (spec.left) {
-      m_out += text;
+  static size_t FromAscii(const char* text, size_t n, C* out) {
+    for (size_t i = 0; i < n; ++i) out[i] = static_cast<C>(text[i]);
+    return n;
+  }
+
+  // Text of the format's own width, copied into the output padded to the field's width, with zeros when the "0"
+  // flag asks for it, as Windows pads strings and characters.
+  void PadText(const Spec& spec, const C* text, size_t length) {
+    const size_t fill = static_cast<size_t>(spec.width) > length ? spec.width - length : 0;
+    if (!spec.left) m_out.append(fill, spec.zero ? C('0') : C(' '));
+    m_out.append(text, length);
+    if (spec.left) m_out.append(fill, C(' '));
+  }
+
+  // Writes the text convert(out) puts straight into the output, at most bound code units, padded as PadText pads
+  // (with spaces only when zeroAllowed is false).
+  template <class Convert>
+  void PadConverted(const Spec& spec, size_t bound, Convert convert, bool zeroAllowed = true) {
+    const size_t at = m_out.size();
+    m_out.resize(at + bound);
+    const size_t length = convert(m_out.data() + at);
+    m_out.resize(at + length);
+    const size_t fill = static_cast<size_t>(spec.width) > length ? spec.width - length : 0;
+    if (spec.left)
       m_out.append(fill, C(' '));
-      return;
-    }
-    m_out.append(fill, spec.zero && zeroAllowed ? C('0') : C(' '));
-    m_out += text;
+    else if (fill)
+      m_out.insert(at, fill, spec.zero && zeroAllowed ? C('0') : C(' '));
   }
 
   const C* m_p;

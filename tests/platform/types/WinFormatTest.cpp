@@ -134,6 +134,29 @@ TEST(WinFormatVaList, StringsFollowTheFormatWidth) {
   });
 }
 
+TEST(WinFormatVaList, TextOfTheOtherWidthIsPaddedAfterConversion) {
+  const char ansiUmlaut[] = {'a', static_cast<char>(0xE4), 0};
+  Check({
+      VaW(u"   aä|aä   |000aä", u"%5S|%-5S|%05S", ansiUmlaut, ansiUmlaut, ansiUmlaut),
+      VaW(u"  x|x  |", u"%3C|%-3C|", 'x', 'x'),
+  });
+  Check({
+      VaA("   a\xE4|a\xE4   |", "%5S|%-5S|", u"aä", u"aä"),
+      VaA("  (null)", "%8S", static_cast<const char16_t*>(nullptr)),
+  });
+}
+
+TEST(WinFormatTyped, LongResultsAndTextAlreadyThere) {
+  const std::u16string long1000(1000, u'q');
+  const std::u16string got = winfmt::Format(u"%s|%300d|%-200x|", long1000, 5, 255u);
+  EXPECT_EQ(got, long1000 + u"|" + std::u16string(299, u' ') + u"5|ff" + std::u16string(198, u' ') + u"|");
+  std::u16string text = u"kept ";
+  const winfmt::FormatArg args[] = {winfmt::ToFormatArg(7)};
+  winfmt::TypedArgSource source(args, 1);
+  winfmt::AppendFormatW(u"n=%03d", source, text);
+  EXPECT_EQ(text, u"kept n=007");
+}
+
 TEST(WinFormatVaList, Characters) {
   Check({
       VaW(u"x", u"%c", u'x'),
