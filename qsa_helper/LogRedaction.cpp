@@ -10,6 +10,8 @@
 #include <emmintrin.h>
 #endif
 
+#include "platform/types/HexDigit.h"
+
 namespace {
 
 using Text = std::u16string_view;
@@ -89,12 +91,6 @@ size_t FindText(Text text, Text needle, size_t pos) {
   return kNone;
 }
 
-int HexValue(char16_t c) {
-  if (IsAsciiDigit(c)) return c - u'0';
-  const char16_t lower = AsciiLower(c);
-  return lower >= u'a' && lower <= u'f' ? lower - u'a' + 10 : -1;
-}
-
 bool EqualsNoCase(Text a, Text b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
                                             [](char16_t x, char16_t y) { return AsciiLower(x) == AsciiLower(y); });
@@ -123,7 +119,7 @@ size_t LineEnd(Text text, size_t pos) {
 long DigitsValue(Text digits, int base) {
   long value = 0;
   for (char16_t c : digits) {
-    const int digit = HexValue(c);
+    const int digit = HexDigitValue(c);
     if (digit < 0 || digit >= base || (value = value * base + digit) > 0xFFFF) return -1;
   }
   return digits.empty() ? -1 : value;

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/types/HexDigit.h"
 #include "platform/types/WideCrt.h"
 #include "platform/types/WideString.h"
 
@@ -92,15 +93,8 @@ class Escaper {
   DWORD m_flags;
 };
 
-int HexValue(WCHAR c) {
-  if (c >= u'0' && c <= u'9') return c - u'0';
-  if (c >= u'A' && c <= u'F') return c - u'A' + 10;
-  if (c >= u'a' && c <= u'f') return c - u'a' + 10;
-  return -1;
-}
-
 bool IsEscapeAt(std::u16string_view url, size_t i) {
-  return url[i] == u'%' && i + 2 < url.size() && HexValue(url[i + 1]) >= 0 && HexValue(url[i + 2]) >= 0;
+  return url[i] == u'%' && i + 2 < url.size() && HexDigitValue(url[i + 1]) >= 0 && HexDigitValue(url[i + 2]) >= 0;
 }
 
 // The length of the well-formed UTF-8 sequence that starts bytes, or 0 when none does.
@@ -136,7 +130,7 @@ size_t AppendUtf8Run(std::u16string& out, std::u16string_view url, size_t i) {
   const size_t start = i;
   std::vector<unsigned char> bytes;
   while (i < url.size() && IsEscapeAt(url, i)) {
-    bytes.push_back(static_cast<unsigned char>(HexValue(url[i + 1]) * 16 + HexValue(url[i + 2])));
+    bytes.push_back(static_cast<unsigned char>(HexDigitValue(url[i + 1]) * 16 + HexDigitValue(url[i + 2])));
     i += 3;
   }
   for (size_t at = 0; at < bytes.size();) {
@@ -168,7 +162,7 @@ std::u16string Unescape(std::u16string_view url, DWORD flags) {
     } else if ((flags & URL_UNESCAPE_AS_UTF8) != 0) {
       i = AppendUtf8Run(out, url, i);
     } else {
-      out.push_back(static_cast<WCHAR>(HexValue(url[i + 1]) * 16 + HexValue(url[i + 2])));
+      out.push_back(static_cast<WCHAR>(HexDigitValue(url[i + 1]) * 16 + HexDigitValue(url[i + 2])));
       i += 3;
     }
   }

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "platform/types/ErrorCodes.h"
+#include "platform/types/HexDigit.h"
 #include "platform/types/LastError.h"
 
 namespace {
@@ -15,18 +16,11 @@ constexpr size_t kGuidTextLength = 38;
 // Positions of the four hyphens in "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}".
 constexpr size_t kHyphens[] = {9, 14, 19, 24};
 
-int HexValue(char16_t c) {
-  if (c >= u'0' && c <= u'9') return c - u'0';
-  if (c >= u'a' && c <= u'f') return c - u'a' + 10;
-  if (c >= u'A' && c <= u'F') return c - u'A' + 10;
-  return -1;
-}
-
 // Reads `digits` hex digits at text[pos] and advances pos past them and a following hyphen.
 bool ReadHex(std::u16string_view text, size_t& pos, int digits, uint32_t& value) {
   value = 0;
   for (int i = 0; i < digits; ++i) {
-    const int v = HexValue(text[pos++]);
+    const int v = HexDigitValue(text[pos++]);
     if (v < 0) return false;
     value = (value << 4) | static_cast<uint32_t>(v);
   }

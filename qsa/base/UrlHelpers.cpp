@@ -7,6 +7,7 @@
 #include "platform/inet/UrlEscape.h"
 #include "platform/mfc/AfxInet.h"
 #include "platform/mfc/CStringArray.h"
+#include "platform/types/HexDigit.h"
 #include "qsa/base/StringSplit.h"
 #include "qsa/base/UrlQuery.h"
 
@@ -21,18 +22,11 @@ constexpr size_t kEscapedCharsPerUnit = 9;
 // unescaping does.
 constexpr int kLongUnescapeText = 2085;
 
-int HexValue(WCHAR c) {
-  if (c >= u'0' && c <= u'9') return c - u'0';
-  if (c >= u'a' && c <= u'f') return c - u'a' + 10;
-  if (c >= u'A' && c <= u'F') return c - u'A' + 10;
-  return -1;
-}
-
 // The byte that the escape "%XX" at text[i] stands for, or -1 when no escape stands there.
 int EscapedByteAt(std::u16string_view text, size_t i) {
   if (i + 2 >= text.size() || text[i] != u'%') return -1;
-  const int high = HexValue(text[i + 1]);
-  const int low = HexValue(text[i + 2]);
+  const int high = HexDigitValue(text[i + 1]);
+  const int low = HexDigitValue(text[i + 2]);
   return high < 0 || low < 0 ? -1 : high * 16 + low;
 }
 
