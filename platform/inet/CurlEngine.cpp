@@ -1,6 +1,5 @@
 #include "platform/inet/CurlEngine.h"
 
-#include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -62,44 +61,17 @@ std::optional<CURLcode> CurlConnectionCache::Perform(CURL* easy) {
 
 void CurlConnectionCache::Wait(int waitMs) { curl_multi_poll(multi_, nullptr, 0, waitMs, nullptr); }
 
-namespace {
-
-int PortOf(const sockaddr_storage& address) {
-  if (address.ss_family == AF_INET) return ntohs(reinterpret_cast<const sockaddr_in&>(address).sin_port);
-  if (address.ss_family == AF_INET6) return ntohs(reinterpret_cast<const sockaddr_in6&>(address).sin6_port);
-  return -1;
-}
-
-}  // namespace
-
-curl_socket_t CurlConnectionCache::FindSocket(int localPort, int peerPort) const {
-  for (const curl_socket_t socket : sockets_) {
-    sockaddr_storage local{};
-    sockaddr_storage peer{};
-    socklen_t localLength = sizeof local;
-    socklen_t peerLength = sizeof peer;
-    if (getsockname(socket, reinterpret_cast<sockaddr*>(&local), &localLength) == 0 &&
-        getpeername(socket, reinterpret_cast<sockaddr*>(&peer), &peerLength) == 0 && PortOf(local) == localPort &&
-        PortOf(peer) == peerPort) {
-      return socket;
-    }
-  }
-  return CURL_SOCKET_BAD;
-}
-
 curl_socket_t CurlConnectionCache::OpenSocket(void* self, curlsocktype, curl_sockaddr* address) {
   const curl_socket_t socket = ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
   if (socket < 0) return CURL_SOCKET_BAD;
-  CurlConnectionCache* cache = static_cast<CurlConnectionCache*>(self);
-  cache->sockets_.push_back(socket);
-  if (SocketObserver* observer = cache->observer_.load()) observer->OnSocketOpened(*address);
+  if (SocketObserver* observer = static_cast<CurlConnectionCache*>(self)->observer_.load()) {
+    observer->OnSocketOpened(*address);
+  }
   return socket;
 }
 
 int CurlConnectionCache::CloseSocket(void* self, curl_socket_t socket) {
-  CurlConnectionCache* cache = static_cast<CurlConnectionCache*>(self);
-  std::erase(cache->sockets_, socket);
-  if (SocketObserver* observer = cache->observer_.load()) observer->OnSocketClosed(socket);
+  if (SocketObserver* observer = static_cast<CurlConnectionCache*>(self)->observer_.load()) observer->OnSocketClosed();
   return ::close(socket);
 }
 

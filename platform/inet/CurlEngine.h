@@ -54,7 +54,7 @@ class CurlShare {
 class SocketObserver {
  public:
   virtual void OnSocketOpened(const curl_sockaddr& address) = 0;
-  virtual void OnSocketClosed(curl_socket_t socket) = 0;
+  virtual void OnSocketClosed() = 0;
 
  protected:
   ~SocketObserver() = default;
@@ -77,9 +77,6 @@ class CurlConnectionCache {
   std::optional<CURLcode> Perform(CURL* easy);
   // Waits up to waitMs for the network.
   void Wait(int waitMs);
-  // The socket of this cache's open connection between these two ports (the local one and the server's or the
-  // proxy's), or CURL_SOCKET_BAD.
-  curl_socket_t FindSocket(int localPort, int peerPort) const;
 
  private:
   static curl_socket_t OpenSocket(void* self, curlsocktype purpose, curl_sockaddr* address);
@@ -87,9 +84,6 @@ class CurlConnectionCache {
 
   CURLM* multi_;
   std::atomic<SocketObserver*> observer_{nullptr};
-  // The sockets of the cache's connections; only the thread that runs the cache's one transfer (or destroys the
-  // cache) opens and closes them, so they need no lock.
-  std::vector<curl_socket_t> sockets_;
 };
 
 // Connection caches that no request uses at the moment, by pool key (PoolKey): a request takes a cache of its key

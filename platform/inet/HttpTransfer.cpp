@@ -2,7 +2,6 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
-#include <netinet/tcp.h>
 
 #include <algorithm>
 #include <cstring>
@@ -54,8 +53,6 @@ bool ParseStatusLine(std::string_view line, ResponseHead* head) {
 HttpTransfer::HttpTransfer(std::shared_ptr<CurlConnectionCache> cache) : cache_(std::move(cache)) {}
 
 HttpTransfer::~HttpTransfer() {
-  // A connection kept for later requests must not hold their packets back.
-  Uncork();
   cache_->SetObserver(nullptr);
   if (added_) curl_multi_remove_handle(cache_->Multi(), easy_.get());
 }
@@ -68,8 +65,6 @@ DWORD HttpTransfer::Start(const TransferSpec& spec) {
   bodyLength_ = spec.bodyLength;
   host_ = spec.host;
   url_ = spec.url;
-  // With Expect the head must go out alone: the server answers it before the body is sent.
-  corkWanted_ = spec.body != TransferSpec::Body::kNone && spec.bodyLength > 0 && !HasHeader(spec.headerLines, "Expect");
   SetOptions(spec);
   cache_->Adopt(easy_.get());
   cache_->SetObserver(this);
@@ -144,8 +139,6 @@ void HttpTransfer::Perform() {
   if (finished_) return;
   ApplyPause();
   if (const std::optional<CURLcode> result = cache_->Perform(easy_.get())) Finish(*result);
-  // libcurl has written what it took of the body by now; the rest goes out as it comes.
-  if (corked_ != CURL_SOCKET_BAD && (finished_ || bodySent_ >= bodyLength_)) Uncork();
 }
 
 void HttpTransfer::ApplyPause() {
@@ -238,8 +231,7 @@ void HttpTransfer::OnSocketOpened(const curl_sockaddr& address) {
   Push(INTERNET_STATUS_CONNECTING_TO_SERVER, &socketAddress, sizeof socketAddress);
 }
 
-void HttpTransfer::OnSocketClosed(curl_socket_t socket) {
-  if (socket == corked_) corked_ = CURL_SOCKET_BAD;
+void HttpTransfer::OnSocketClosed() {
   if (finished_) return;
   Push(INTERNET_STATUS_CLOSING_CONNECTION, nullptr, 0);
   Push(INTERNET_STATUS_CONNECTION_CLOSED, nullptr, 0);
@@ -344,9 +336,8 @@ int HttpTransfer::SeekCallback(void* self, curl_off_t offset, int origin) {
   return CURL_SEEKFUNC_OK;
 }
 
-int HttpTransfer::PrereqCallback(void* self, char*, char*, int primaryPort, int localPort) {
+int HttpTransfer::PrereqCallback(void* self, char*, char*, int, int) {
   HttpTransfer* transfer = static_cast<HttpTransfer*>(self);
-  transfer->Cork(localPort, primaryPort);
   transfer->connected_ = true;
   transfer->Touch();
   if (transfer->newConnection_) {
@@ -385,21 +376,5 @@ void HttpTransfer::Push(DWORD status, const void* information, size_t length) {
 void HttpTransfer::PushNumber(DWORD status, DWORD number) { Push(status, &number, sizeof number); }
 
 void HttpTransfer::Touch() { lastActivity_ = GetTickCount64(); }
-
-void HttpTransfer::Cork(int localPort, int peerPort) {
-  // A request sent again (on a new connection, after a rewind) is held back like the first.
-  Uncork();
-  if (!corkWanted_ || bodySent_ >= bodyLength_) return;
-  const curl_socket_t socket = cache_->FindSocket(localPort, peerPort);
-  const int on = 1;
-  if (socket != CURL_SOCKET_BAD && setsockopt(socket, IPPROTO_TCP, TCP_CORK, &on, sizeof on) == 0) corked_ = socket;
-}
-
-void HttpTransfer::Uncork() {
-  if (corked_ == CURL_SOCKET_BAD) return;
-  const int off = 0;
-  setsockopt(corked_, IPPROTO_TCP, TCP_CORK, &off, sizeof off);
-  corked_ = CURL_SOCKET_BAD;
-}
 
 }  // namespace platform::inet

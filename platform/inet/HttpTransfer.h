@@ -1,9 +1,7 @@
 // One HTTP exchange (one request, one response) over a libcurl easy handle on a connection cache. The calling thread
 // drives it step by step; it keeps the response head, a bounded window of body bytes (libcurl is paused while the
 // window is full, so an unread body never piles up in memory), takes a streamed request body piece by piece from the
-// caller, and records the status notifications the exchange gives rise to for the request to pass on. A request with
-// a body holds its connection's packets back (TCP_CORK) until libcurl has the whole body, so that a small request
-// leaves in one packet instead of the head first and the body after it.
+// caller, and records the status notifications the exchange gives rise to for the request to pass on.
 #pragma once
 
 #include <memory>
@@ -106,7 +104,7 @@ class HttpTransfer : private SocketObserver {
 
  private:
   void OnSocketOpened(const curl_sockaddr& address) override;
-  void OnSocketClosed(curl_socket_t socket) override;
+  void OnSocketClosed() override;
 
   static size_t HeaderCallback(char* data, size_t size, size_t count, void* self);
   static size_t WriteCallback(char* data, size_t size, size_t count, void* self);
@@ -126,8 +124,6 @@ class HttpTransfer : private SocketObserver {
   void Push(DWORD status, const void* information, size_t length);
   void PushNumber(DWORD status, DWORD number);
   void Touch();
-  void Cork(int localPort, int peerPort);
-  void Uncork();
 
   std::shared_ptr<CurlConnectionCache> cache_;
   // What the easy handle points at comes first, so that it outlives the handle.
@@ -170,9 +166,6 @@ class HttpTransfer : private SocketObserver {
   bool uploadWanted_ = false;
   bool sendPaused_ = false;
   uint64_t bodySent_ = 0;
-  // Whether the request's packets are to be held back until the body is in, and the socket held back.
-  bool corkWanted_ = false;
-  curl_socket_t corked_ = CURL_SOCKET_BAD;
 
   ULONGLONG lastActivity_ = 0;
   std::vector<StatusEvent> events_;

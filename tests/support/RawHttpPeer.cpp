@@ -1,7 +1,6 @@
 #include "support/RawHttpPeer.h"
 
 #include <arpa/inet.h>
-#include <linux/tcp.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -62,14 +61,6 @@ void SendAll(int connection, const std::string& data) {
     if (count <= 0) return;
     sent += static_cast<size_t>(count);
   }
-}
-
-// The segments with data the connection has received so far; 0 when the kernel does not tell.
-uint32_t DataSegmentsIn(int connection) {
-  tcp_info info{};
-  socklen_t size = sizeof info;
-  if (getsockopt(connection, IPPROTO_TCP, TCP_INFO, &info, &size) != 0) return 0;
-  return info.tcpi_data_segs_in;
 }
 
 }  // namespace
@@ -151,12 +142,6 @@ RawHttpPeer::Script RawHttpPeer::Answering(int status, const std::string& body, 
   return Script{Behaviour::kAnswer, Answer(status, "Scripted", body, extraHeaders), 0};
 }
 
-RawHttpPeer::Script RawHttpPeer::AnsweringKeptAlive(int status, const std::string& body) {
-  const std::string answer = "HTTP/1.1 " + std::to_string(status) + " Scripted\r\nContent-Length: " +
-                             std::to_string(body.size()) + "\r\nConnection: keep-alive\r\n\r\n" + body;
-  return Script{Behaviour::kAnswerKeptAlive, answer, 0};
-}
-
 std::vector<RawRequest> RawHttpPeer::Requests() const {
   std::lock_guard<std::mutex> hold(lock_);
   return requests_;
@@ -191,37 +176,28 @@ void RawHttpPeer::Record(RawRequest request) {
 
 void RawHttpPeer::Handle(int connection, const Script& script) {
   std::string data;
-  uint32_t segmentsSeen = 0;
-  while (HandleOne(connection, script, data, segmentsSeen)) {
-  }
-}
-
-bool RawHttpPeer::HandleOne(int connection, const Script& script, std::string& data, uint32_t& segmentsSeen) {
   size_t headEnd = 0;
-  if (!ReadHead(connection, data, headEnd)) return false;
+  if (!ReadHead(connection, data, headEnd)) return;
   RawRequest request;
   request.head = data.substr(0, headEnd);
   ParseHead(request);
   if (EqualsNoCase(request.Header("Expect"), "100-continue")) SendAll(connection, "HTTP/1.1 100 Continue\r\n\r\n");
   if (script.behaviour == Behaviour::kCloseAfterHead) {
     Record(std::move(request));
-    return false;
+    return;
   }
   uint64_t wanted = DeclaredLength(request);
   if (script.behaviour == Behaviour::kStopReading) wanted = std::min(wanted, script.bodyBytesBeforeStop);
-  data.erase(0, headEnd);
+  std::string pending = data.substr(headEnd);
   while (request.bodyBytes < wanted) {
-    if (data.empty() && !ReadAtLeast(connection, data, 1)) break;
-    const size_t take = static_cast<size_t>(std::min<uint64_t>(data.size(), wanted - request.bodyBytes));
+    if (pending.empty() && !ReadAtLeast(connection, pending, 1)) break;
+    const size_t take = static_cast<size_t>(std::min<uint64_t>(pending.size(), wanted - request.bodyBytes));
     if (request.body.size() < kMaxRecordedBodyBytes) {
-      request.body.append(data, 0, std::min<size_t>(take, kMaxRecordedBodyBytes - request.body.size()));
+      request.body.append(pending, 0, std::min<size_t>(take, kMaxRecordedBodyBytes - request.body.size()));
     }
     request.bodyBytes += take;
-    data.erase(0, take);
+    pending.erase(0, take);
   }
-  const uint32_t segments = DataSegmentsIn(connection);
-  request.dataSegments = segments - segmentsSeen;
-  segmentsSeen = segments;
   Record(std::move(request));
   switch (script.behaviour) {
     case Behaviour::kAnswer:
@@ -229,9 +205,6 @@ bool RawHttpPeer::HandleOne(int connection, const Script& script, std::string& d
       shutdown(connection, SHUT_WR);
       WaitForClose(connection, true);
       break;
-    case Behaviour::kAnswerKeptAlive:
-      SendAll(connection, script.answer);
-      return true;
     case Behaviour::kSilentAfterBody:
       WaitForClose(connection, true);
       break;
@@ -241,7 +214,6 @@ bool RawHttpPeer::HandleOne(int connection, const Script& script, std::string& d
     case Behaviour::kCloseAfterHead:
       break;
   }
-  return false;
 }
 
 bool RawHttpPeer::ReadHead(int connection, std::string& data, size_t& headEnd) {

@@ -1,7 +1,7 @@
 // A raw-socket HTTP peer on 127.0.0.1 with a port of its own, for tests that need the exact bytes of a request:
-// it records the head and the body of each request as they came off the wire, with the number of TCP segments that
-// carried them, and answers with a scripted response, or stops in a scripted place (after the body, after some body
-// bytes, after the head) to make the client time out or fail. Connections are served one after the other.
+// it records the head and the body of each request as they came off the wire and answers with a scripted
+// response, or stops in a scripted place (after the body, after some body bytes, after the head) to make the
+// client time out or fail. Connections are served one after the other.
 #pragma once
 
 #include <cstdint>
@@ -22,8 +22,6 @@ struct RawRequest {
   std::string body;
   // Every body byte read, also those past the recording cap.
   uint64_t bodyBytes = 0;
-  // The TCP segments with data that brought the head and the body (counted once the whole request was read).
-  uint32_t dataSegments = 0;
   std::string method;
   std::string target;
   std::vector<std::pair<std::string, std::string>> headers;
@@ -43,9 +41,6 @@ class RawHttpPeer {
   enum class Behaviour {
     // Reads head and body (Content-Length), sends the answer and closes.
     kAnswer,
-    // Reads head and body, sends the answer and reads the next request on the same connection, until the client
-    // closes it.
-    kAnswerKeptAlive,
     // Reads head and body and never answers; the connection stays until the client closes it.
     kSilentAfterBody,
     // Reads the head and bodyBytesBeforeStop body bytes, then reads nothing more and never answers.
@@ -79,8 +74,6 @@ class RawHttpPeer {
   static std::string Answer(int status, const std::string& reason, const std::string& body,
                             const std::string& extraHeaders = "");
   static Script Answering(int status, const std::string& body = "", const std::string& extraHeaders = "");
-  // Answers every request of a connection with status and body, announcing that the connection stays open.
-  static Script AnsweringKeptAlive(int status, const std::string& body = "");
 
   // Every request read so far, in arrival order. A request is recorded before it is answered or left waiting.
   std::vector<RawRequest> Requests() const;
@@ -89,9 +82,6 @@ class RawHttpPeer {
  private:
   void Serve();
   void Handle(int connection, const Script& script);
-  // Serves one request of the connection (data holds bytes read ahead, segmentsSeen the data segments of the
-  // requests before); true when the next request on it is to be read.
-  bool HandleOne(int connection, const Script& script, std::string& data, uint32_t& segmentsSeen);
   // Reads into data until it holds at least size bytes; false when the connection ended or the peer stops.
   bool ReadAtLeast(int connection, std::string& data, size_t size);
   bool ReadHead(int connection, std::string& data, size_t& headEnd);

@@ -1,7 +1,6 @@
 // What an XML exchange of the HTTP client puts on the wire, as a raw peer reads it: one POST per exchange with the
 // document as its whole body and its length announced, and no "Expect: 100-continue" for a document of any size, so
-// the client never waits for an interim answer before it sends the body; a document that fits into one TCP segment
-// leaves with its head in one.
+// the client never waits for an interim answer before it sends the body.
 #include <string>
 
 #include "qsa/transport/HttpFileRequestTestSupport.h"
@@ -18,7 +17,6 @@ struct DocumentCase {
   const char* name;
   // Characters of filler text inside the request document.
   size_t fillerChars;
-  bool onePacket;
 };
 
 class HttpFileSendXmlWireTest : public requesttest::RequestTest, public ::testing::WithParamInterface<DocumentCase> {};
@@ -40,14 +38,11 @@ TEST_P(HttpFileSendXmlWireTest, OneRequestWithTheWholeBodyAndNoExpect) {
   EXPECT_EQ(seen.HeaderCount("Expect"), 0u);
   EXPECT_EQ(seen.Header("Content-Length"), std::to_string(seen.body.size()));
   EXPECT_NE(seen.body.find(Utf16ToUtf8(document)), std::string::npos);
-  if (GetParam().onePacket) {
-    EXPECT_EQ(seen.dataSegments, 1u);
-  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Documents, HttpFileSendXmlWireTest,
-                         ::testing::Values(DocumentCase{"Small", 16, true}, DocumentCase{"AboveOneKilobyte", 4096, true},
-                                           DocumentCase{"AboveOneMegabyte", 1100 * 1024, false}),
+                         ::testing::Values(DocumentCase{"Small", 16}, DocumentCase{"AboveOneKilobyte", 4096},
+                                           DocumentCase{"AboveOneMegabyte", 1100 * 1024}),
                          [](const ::testing::TestParamInfo<DocumentCase>& info) { return info.param.name; });
 
 }  // namespace
