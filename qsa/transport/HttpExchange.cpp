@@ -8,6 +8,48 @@
 #include "qsa/base/InternetSettings.h"
 #include "qsa/base/StringSplit.h"
 
+namespace {
+
+// A zero-filled read buffer. The thread keeps one, cleared again, for its next exchange, so that a small answer does
+// not cost clearing the whole buffer each time; a read buffer taken while the kept one is in use (an exchange run by
+// a window procedure while the thread's messages are dispatched) is a new one.
+class CZeroedReadBuffer {
+ public:
+  explicit CZeroedReadBuffer(DWORD size) {
+    std::vector<BYTE>& kept = Kept();
+    if (kept.size() == size) {
+      m_bytes.swap(kept);
+    } else {
+      m_bytes.assign(size, 0);
+    }
+  }
+  ~CZeroedReadBuffer() {
+    Clear();
+    Kept().swap(m_bytes);
+  }
+  CZeroedReadBuffer(const CZeroedReadBuffer&) = delete;
+  CZeroedReadBuffer& operator=(const CZeroedReadBuffer&) = delete;
+
+  BYTE* Data() { return m_bytes.data(); }
+  // The first count bytes hold a chunk now.
+  void Filled(DWORD count) { m_dirty = std::max(m_dirty, static_cast<size_t>(count)); }
+  void Clear() {
+    std::fill_n(m_bytes.begin(), m_dirty, 0);
+    m_dirty = 0;
+  }
+
+ private:
+  static std::vector<BYTE>& Kept() {
+    thread_local std::vector<BYTE> kept;
+    return kept;
+  }
+
+  std::vector<BYTE> m_bytes;
+  size_t m_dirty = 0;
+};
+
+}  // namespace
+
 DWORD GetTransferChunkBytes() {
   const int setting = GetInternetBufferSize();
   if (setting <= 0) return static_cast<DWORD>(kDefaultInternetBufferSize);
@@ -71,23 +113,24 @@ void SplitHeaderLines(const CString& rawHeaders, CStringArray& lines) {
 HRESULT ReadBodyIntoStream(HINTERNET request, IStream* stream, DWORD bufferSize, const ChunkCallback& onChunk) {
   if (stream == nullptr) return E_POINTER;
   if (bufferSize == 0) return E_INVALIDARG;
-  std::vector<BYTE> buffer(bufferSize, 0);
+  CZeroedReadBuffer buffer(bufferSize);
   ULONGLONG collected = 0;
   for (;;) {
     DWORD read = 0;
-    if (!InternetReadFile(request, buffer.data(), bufferSize, &read)) AfxThrowInternetException(1);
+    if (!InternetReadFile(request, buffer.Data(), bufferSize, &read)) AfxThrowInternetException(1);
     if (read == 0) return S_OK;
+    buffer.Filled(read);
     collected += read;
     if (collected > kMaxResponseBodyBytes) return HRESULT_FROM_WIN32(ERROR_INSUFFICIENT_BUFFER);
     ULONG written = 0;
-    const HRESULT wrote = stream->Write(buffer.data(), read, &written);
+    const HRESULT wrote = stream->Write(buffer.Data(), read, &written);
     if (FAILED(wrote)) return wrote;
     if (written != read) return E_OUTOFMEMORY;
     if (onChunk) {
       const HRESULT progress = onChunk(read);
       if (FAILED(progress)) return progress;
     }
-    std::fill_n(buffer.begin(), read, 0);
+    buffer.Clear();
   }
 }
 

@@ -37,6 +37,8 @@ class CRkInternetSession {
 
  private:
   void ApplySettings();
+  // NotifyStatus; a text that carries nothing from outside (fixed words and numbers) skips the redaction pass.
+  void WriteStatus(const CString& text, bool fromOutside);
 
   HINTERNET m_hSession = nullptr;
   BOOL m_bRequestComplete = FALSE;

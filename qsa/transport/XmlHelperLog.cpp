@@ -38,7 +38,8 @@ CString Loggable(const CString& text) {
 }
 
 // "<kind>[File: <file>, Line: <line>]\n<text>", composed by hand: every request writes several of these blocks.
-void WritePieces(C_BasicLog_Log* log, int level, LPCWSTR kind, LPCWSTR file, int line, const CString& text) {
+void WritePieces(C_BasicLog_Log* log, int level, LPCWSTR kind, LPCWSTR file, int line, const CString& text,
+                 bool redact = true) {
   if (log == nullptr || !log->IsLevelEnabled(level)) return;
   CString block(kind);
   block += u"[File: ";
@@ -46,7 +47,11 @@ void WritePieces(C_BasicLog_Log* log, int level, LPCWSTR kind, LPCWSTR file, int
   block += u", Line: ";
   block += std::to_string(line).c_str();
   block += u"]\n";
-  block += Loggable(text);
+  block += redact ? Loggable(text) : text;
+  if (block.GetLength() <= kLogWritePieceChars) {
+    LogPrintf(log, level, u"%s", block);
+    return;
+  }
   for (int start = 0; start < block.GetLength(); start += kLogWritePieceChars) {
     LogPrintf(log, level, u"%s", block.Mid(start, kLogWritePieceChars));
   }
@@ -208,6 +213,10 @@ CString XmlParseErrorText(IXMLDOMDocument* document) {
 
 void LogWriteBlock(C_BasicLog_Log* log, LPCWSTR file, int line, const CString& text) {
   WritePieces(log, LOG_DEBUG, u"LOG_WRITE", file, line, text);
+}
+
+void LogWriteOwnBlock(C_BasicLog_Log* log, LPCWSTR file, int line, const CString& text) {
+  WritePieces(log, LOG_DEBUG, u"LOG_WRITE", file, line, text, false);
 }
 
 void LogWriteErrorBlock(C_BasicLog_Log* log, LPCWSTR file, int line, const CString& text) {

@@ -1,6 +1,6 @@
 // Writing XML documents, parse errors and long texts to the log: documents as an indented copy one line per text
 // line, parse errors field by field or as one text, long texts as LOG_WRITE blocks in pieces. Everything logged
-// passes through the log framework's redaction first.
+// passes through the log framework's redaction first, except the component's own texts of fixed words and numbers.
 #pragma once
 
 #include "platform/mfc/CString.h"
@@ -32,5 +32,8 @@ void XmlIndentNode(IXMLDOMElement* element, LPCWSTR unit, int& depth);
 
 // "LOG_WRITE[File: <file>, Line: <line>]\n<text>" at level 7 in pieces of kLogWritePieceChars.
 void LogWriteBlock(C_BasicLog_Log* log, LPCWSTR file, int line, const CString& text);
+// LogWriteBlock of a text the component made of fixed words and numbers alone, which can hold no secret and no
+// NUL: written as it is, without the redaction pass.
+void LogWriteOwnBlock(C_BasicLog_Log* log, LPCWSTR file, int line, const CString& text);
 // "LOG_WRITE_ERROR_2[File: <file>, Line: <line>]\n<text>" at level 3 in the same pieces.
 void LogWriteErrorBlock(C_BasicLog_Log* log, LPCWSTR file, int line, const CString& text);
