@@ -9,6 +9,7 @@
 #include "platform/fs/DriveMap.h"
 #include "platform/msxml/DomParseErrorObject.h"
 #include "platform/msxml/XmlSerializer.h"
+#include "platform/types/HexDigit.h"
 #include "platform/types/LastError.h"
 #include "platform/types/WideString.h"
 
@@ -37,13 +38,6 @@ bool StartsWithNoCase(std::u16string_view text, std::u16string_view start) {
   return true;
 }
 
-int HexValue(char16_t c) {
-  if (c >= u'0' && c <= u'9') return c - u'0';
-  if (c >= u'a' && c <= u'f') return c - u'a' + 10;
-  if (c >= u'A' && c <= u'F') return c - u'A' + 10;
-  return -1;
-}
-
 // The local path a load or save names: the text itself, or the path of a file: URL ("file://" and a path as it
 // stands, or "file:///C:/..." with %XX escapes). False for any other URL.
 bool LocalPathOf(std::u16string_view source, std::u16string* path) {
@@ -58,8 +52,8 @@ bool LocalPathOf(std::u16string_view source, std::u16string* path) {
   if (rest.size() >= 3 && rest[0] == u'/' && rest[2] == u':') rest.remove_prefix(1);
   std::string bytes;
   for (size_t i = 0; i < rest.size(); ++i) {
-    if (rest[i] == u'%' && i + 2 < rest.size() && HexValue(rest[i + 1]) >= 0 && HexValue(rest[i + 2]) >= 0) {
-      bytes += static_cast<char>(HexValue(rest[i + 1]) * 16 + HexValue(rest[i + 2]));
+    if (rest[i] == u'%' && i + 2 < rest.size() && HexDigitValue(rest[i + 1]) >= 0 && HexDigitValue(rest[i + 2]) >= 0) {
+      bytes += static_cast<char>(HexDigitValue(rest[i + 1]) * 16 + HexDigitValue(rest[i + 2]));
       i += 2;
     } else {
       bytes += Utf16ToUtf8(rest.substr(i, 1));
