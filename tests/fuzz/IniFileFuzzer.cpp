@@ -16,13 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   if (sections.empty()) return 0;
   const std::u16string& section = sections.front();
-  // Two known faults of the edit path are left out of the read-back: a UTF-16 file that ends in half a character
-  // puts the lines added after it out of step, and a last line that ends in a bare CR joins it with the added line
-  // end into a CR LF, so that line reads one character shorter.
-  const bool utf16 = bytes.starts_with("\xff\xfe");
-  const bool halfCharacter = utf16 && bytes.size() % 2 == 1;
-  const bool bareCr = utf16 ? bytes.ends_with(std::string_view("\r\0", 2)) : bytes.ends_with('\r');
-  if (file.SetValue(section, u"FuzzKey", u"fuzz value") && !halfCharacter && !bareCr) {
+  if (file.SetValue(section, u"FuzzKey", u"fuzz value")) {
     const IniFile again = IniFile::Parse(file.Serialize());
     const std::u16string* value = again.Find(section, u"FuzzKey");
     FUZZ_CHECK(value != nullptr && *value == u"fuzz value");
