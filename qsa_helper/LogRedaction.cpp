@@ -2,8 +2,13 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <string>
 #include <string_view>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -23,6 +28,16 @@ constexpr std::array<Text, 13> kKeyKinds = {u"api",        u"access",  u"private
                                             u"encryption", u"signing", u"shared"};
 // A name ending in one of these tells about a secret ("passwordHint", "X-Cookie-Count") and is shown.
 constexpr std::array<Text, 7> kAboutWords = {u"hint", u"reminder", u"url", u"type", u"length", u"count", u"policy"};
+// Every secret word and ending holds one of these stems, and a secret key word ends in "key": a name without any of
+// them is shown without being split into words.
+constexpr std::array<Text, 11> kSecretStems = {u"pw",    u"pass", u"sess", u"sid",        u"sig",   u"secret",
+                                               u"token", u"auth", u"key",  u"credential", u"cookie"};
+
+constexpr bool HoldsSecretStem(Text word) {
+  return std::any_of(kSecretStems.begin(), kSecretStems.end(), [word](Text stem) { return word.find(stem) != kNone; });
+}
+static_assert(std::all_of(kSecretWords.begin(), kSecretWords.end(), HoldsSecretStem) &&
+              std::all_of(kSecretEndings.begin(), kSecretEndings.end(), HoldsSecretStem));
 
 // Header lines whose whole value is a credential, wherever they stand in a line.
 constexpr std::array<Text, 4> kSecretHeaders = {u"Authorization", u"Proxy-Authorization", u"Cookie", u"Set-Cookie"};
@@ -46,6 +61,33 @@ bool IsNameChar(char16_t c) { return IsAsciiAlnum(c) || c == u'_' || c == u'-' |
 bool IsBlank(char16_t c) { return c == u' ' || c == u'\t'; }
 bool IsSpace(char16_t c) { return IsBlank(c) || c == u'\r' || c == u'\n'; }
 bool IsLineEnd(char16_t c) { return c == u'\r' || c == u'\n'; }
+
+// The first position from pos whose character, with the bits of fold set, is c ("b" with fold 0x20 finds 'b' and
+// 'B'); kNone when there is none. Eight characters are compared at once.
+template <char16_t fold = 0>
+size_t FindChar(Text text, char16_t c, size_t pos = 0) {
+#ifdef __SSE2__
+  const __m128i wanted = _mm_set1_epi16(static_cast<short>(c));
+  for (; pos + 8 <= text.size(); pos += 8) {
+    __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + pos));
+    if constexpr (fold != 0) block = _mm_or_si128(block, _mm_set1_epi16(static_cast<short>(fold)));
+    const unsigned bits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(block, wanted)));
+    if (bits != 0) return pos + static_cast<size_t>(std::countr_zero(bits)) / 2;
+  }
+#endif
+  for (; pos < text.size(); ++pos) {
+    if ((text[pos] | fold) == c) return pos;
+  }
+  return kNone;
+}
+
+// The first occurrence of needle from pos, or kNone.
+size_t FindText(Text text, Text needle, size_t pos) {
+  for (pos = FindChar(text, needle[0], pos); pos != kNone; pos = FindChar(text, needle[0], pos + 1)) {
+    if (text.substr(pos, needle.size()) == needle) return pos;
+  }
+  return kNone;
+}
 
 int HexValue(char16_t c) {
   if (IsAsciiDigit(c)) return c - u'0';
@@ -125,6 +167,38 @@ Text DecodeName(Text raw, std::array<char16_t, kNameTail>& buffer) {
   return Text(buffer.data(), length);
 }
 
+// For each lower-case letter, the letters that follow it at the start of a secret stem: a quick look before a stem
+// is compared.
+constexpr std::array<unsigned, 26> kStemSeconds = [] {
+  std::array<unsigned, 26> seconds{};
+  for (Text stem : kSecretStems) seconds[stem[0] - u'a'] |= 1u << (stem[1] - u'a');
+  return seconds;
+}();
+
+// Whether a secret stem starts at pos, in any case.
+bool StemAt(Text text, size_t pos) {
+  const Text rest = text.substr(pos);
+  return std::any_of(kSecretStems.begin(), kSecretStems.end(),
+                     [rest](Text stem) { return EqualsNoCase(rest.substr(0, stem.size()), stem); });
+}
+
+// Whether the last characters of a name may make it secret: they hold an escape, which decoding may turn into
+// anything, or a secret stem. Most names are shown after this one look.
+bool MayBeSecret(Text tail) {
+  char16_t previous = 0;
+  for (size_t pos = 0; pos < tail.size(); ++pos) {
+    const char16_t c = tail[pos];
+    if (c == u'%' || c == u'\\' || c == u'&') return true;
+    const char16_t lower = AsciiLower(c);
+    if (IsAsciiLower(previous) && IsAsciiLower(lower) && ((kStemSeconds[previous - u'a'] >> (lower - u'a')) & 1) != 0 &&
+        StemAt(tail, pos - 1)) {
+      return true;
+    }
+    previous = lower;
+  }
+  return false;
+}
+
 // A word starts after a character that is not an ASCII letter or digit, after a lower-case letter or digit followed
 // by a capital ("authToken"), and before the last capital of a run that goes on in lower case ("APIKey").
 bool StartsWord(Text name, size_t pos) {
@@ -165,6 +239,7 @@ bool IsSecretWord(Text word) {
 }
 
 bool IsSecretName(Text raw) {
+  if (!MayBeSecret(raw.substr(raw.size() > kNameTail ? raw.size() - kNameTail : 0))) return false;
   std::array<char16_t, kNameTail> buffer;
   const Text name = DecodeName(raw, buffer);
   std::array<char16_t, kNameTail> lowerBuffer;
@@ -207,33 +282,35 @@ size_t NameStart(Text text, size_t end) {
   return start;
 }
 
-// Builds the result of one pass: copies the text and replaces marked ranges by the mask; a pass that masks nothing
-// copies nothing.
+// Builds the result of one pass into out: copies the text and replaces marked ranges by the mask; a pass that masks
+// nothing copies nothing.
 class Masker {
  public:
-  explicit Masker(Text text) : m_text(text) {}
+  Masker(Text text, std::u16string& out) : m_text(text), m_out(out) {}
 
   // Masks [begin, end) when it is not empty; ranges must come in increasing order.
   void Mask(size_t begin, size_t end) {
     if (begin >= end || begin < m_copied) {
       return;
     }
-    if (!m_masked) m_out.reserve(m_text.size());
+    if (!m_masked) {
+      m_out.clear();
+      m_out.reserve(m_text.size());
+    }
     m_masked = true;
     m_out.append(m_text.substr(m_copied, begin - m_copied));
     m_out.append(kMask);
     m_copied = end;
   }
-  // Puts the result in place of the text the masker was made for.
-  void Finish(std::u16string& text) {
-    if (!m_masked) return;
-    m_out.append(m_text.substr(m_copied));
-    text.swap(m_out);
+  // Completes the result; false when nothing was masked and out is left as it was.
+  bool Finish() {
+    if (m_masked) m_out.append(m_text.substr(m_copied));
+    return m_masked;
   }
 
  private:
   Text m_text;
-  std::u16string m_out;
+  std::u16string& m_out;
   size_t m_copied = 0;
   bool m_masked = false;
 };
@@ -257,7 +334,7 @@ size_t MaskLines(Masker& masker, Text text, size_t pos) {
 size_t MaskValue(Masker& masker, Text text, size_t pos) {
   for (Text quote : {Text(u"\""), Text(u"'"), Text(u"&quot;"), Text(u"&apos;")}) {
     if (text.substr(pos, quote.size()) == quote) {
-      const size_t found = text.find(quote, pos + quote.size());
+      const size_t found = FindText(text, quote, pos + quote.size());
       const size_t end = found == kNone ? text.size() : found;
       masker.Mask(pos + quote.size(), end);
       return end;
@@ -283,7 +360,7 @@ bool StartsLine(Text text, size_t pos) {
 // "Name: value" header and YAML lines with a secret name: the rest of the line and its folded lines. Inside a line,
 // the credential headers also take the rest of the line; other secret names take the value after ": ".
 void MaskHeaders(Text text, Masker& masker) {
-  for (size_t colon = text.find(u':'); colon != kNone; colon = text.find(u':', colon + 1)) {
+  for (size_t colon = FindChar(text, u':'); colon != kNone; colon = FindChar(text, u':', colon + 1)) {
     size_t nameEnd = colon;
     while (nameEnd > 0 && IsBlank(text[nameEnd - 1])) {
       --nameEnd;
@@ -294,8 +371,9 @@ void MaskHeaders(Text text, Masker& masker) {
     const bool prefix =
         nameStart > 0 && (text[nameStart - 1] == u'<' || text[nameStart - 1] == u'/' || text[nameStart - 1] == u':');
     if (name.empty() || prefix || (colon + 1 < text.size() && text[colon + 1] == u':')) continue;
+    if (!IsSecretName(name)) continue;
     const bool wholeLine = IsOneOf(name, kSecretHeaders) || StartsLine(text, nameStart);
-    if (!IsSecretName(name) || (!wholeLine && !(colon + 1 < text.size() && IsBlank(text[colon + 1])))) continue;
+    if (!wholeLine && !(colon + 1 < text.size() && IsBlank(text[colon + 1]))) continue;
     const size_t valueStart = SkipBlanks(text, colon + 1);
     colon = wholeLine ? MaskLines(masker, text, valueStart) : MaskValue(masker, text, valueStart);
     if (colon == text.size()) break;
@@ -310,8 +388,8 @@ bool IsCredentialChar(char16_t c) {
 // "Basic <credential>" and "Bearer <credential>" anywhere in the text; a following word in lower-case letters only
 // ("Basic realm=", "bearer token") is text, not a credential.
 void MaskAuthSchemes(Text text, Masker& masker) {
-  for (size_t pos = 0; pos < text.size(); ++pos) {
-    if (AsciiLower(text[pos]) != u'b' || (pos > 0 && IsAsciiAlnum(text[pos - 1]))) continue;
+  for (size_t pos = FindChar<0x20>(text, u'b'); pos != kNone; pos = FindChar<0x20>(text, u'b', pos + 1)) {
+    if (pos > 0 && IsAsciiAlnum(text[pos - 1])) continue;
     for (Text scheme : kAuthSchemes) {
       const size_t after = pos + scheme.size();
       if (after >= text.size() || !IsBlank(text[after]) || !EqualsNoCase(text.substr(pos, scheme.size()), scheme)) {
@@ -354,7 +432,7 @@ size_t MaskUserInfo(Masker& masker, Text text, size_t begin, size_t end) {
     ++colon;
   }
   if (colon == end || text[colon] != u':') return begin;
-  const size_t at = text.substr(colon, end - colon).find(u'@');
+  const size_t at = FindChar(text.substr(colon, end - colon), u'@');
   if (at == kNone || IsPortAt(text, colon + 1)) return begin;
   masker.Mask(colon + 1, colon + at);
   return colon + at + 1;
@@ -363,10 +441,10 @@ size_t MaskUserInfo(Masker& masker, Text text, size_t begin, size_t end) {
 // In "scheme://user:password@host/path;session?query": the password of the user part and what follows ';' in the
 // path, up to the query, fragment or end of the address. An address ends at the latest where the next one starts.
 void MaskUrls(Text text, Masker& masker) {
-  size_t next = text.find(u"://");
+  size_t next = FindText(text, u"://", 0);
   while (next != kNone) {
     const size_t scheme = next;
-    next = text.find(u"://", scheme + 3);
+    next = FindText(text, u"://", scheme + 3);
     if (scheme == 0 || !IsAsciiAlnum(text[scheme - 1])) {
       continue;
     }
@@ -408,7 +486,7 @@ bool HasUserBefore(Text part, size_t from, size_t colon) {
 void MaskUserPart(Masker& masker, Text part, size_t offset) {
   const size_t scheme = part.rfind(u"://");
   const size_t from = scheme == kNone ? 0 : scheme + 3;
-  for (size_t colon = part.find(u':', from); colon != kNone; colon = part.find(u':', colon + 1)) {
+  for (size_t colon = FindChar(part, u':', from); colon != kNone; colon = FindChar(part, u':', colon + 1)) {
     if (colon + 1 == part.size() || IsPortAt(part, colon + 1)) return;
     if (HasUserBefore(part, from, colon)) {
       masker.Mask(offset + colon + 1, offset + part.size());
@@ -420,7 +498,7 @@ void MaskUserPart(Masker& masker, Text part, size_t offset) {
 // "user:password@host" also without a scheme (a proxy setting such as "bob:pw@proxy:8080"), in the address-like word
 // before each '@'; a "mailto:" address, a port ("host:8080/?a@b") and a path ("a/b:c@d") have no password.
 void MaskBareUserInfo(Text text, Masker& masker) {
-  for (size_t part = 0, at = text.find(u'@'); at != kNone; part = at + 1, at = text.find(u'@', part)) {
+  for (size_t part = 0, at = FindChar(text, u'@'); at != kNone; part = at + 1, at = FindChar(text, u'@', part)) {
     size_t begin = at;
     while (begin > part && !EndsAddress(text[begin - 1])) {
       --begin;
@@ -453,14 +531,14 @@ Text LocalName(Text qualified) {
 
 // <password>...</password> (any attributes, any namespace prefix): the element's content.
 void MaskElements(Text text, Masker& masker) {
-  for (size_t open = text.find(u'<'); open != kNone; open = text.find(u'<', open + 1)) {
+  for (size_t open = FindChar(text, u'<'); open != kNone; open = FindChar(text, u'<', open + 1)) {
     const size_t nameEnd = XmlNameEnd(text, open + 1);
     const Text qualified = text.substr(open + 1, nameEnd - open - 1);
     const Text local = LocalName(qualified);
     if (local.empty() || !IsSecretName(local)) {
       continue;
     }
-    const size_t tagEnd = text.find(u'>', nameEnd);
+    const size_t tagEnd = FindChar(text, u'>', nameEnd);
     if (tagEnd == kNone) {
       break;
     }
@@ -470,7 +548,7 @@ void MaskElements(Text text, Masker& masker) {
     }
     size_t close = tagEnd + 1;
     for (;; ++close) {
-      close = text.find(u"</", close);
+      close = FindText(text, u"</", close);
       if (close == kNone || IsClosingTag(text, close, qualified)) {
         break;
       }
@@ -529,7 +607,7 @@ bool MarksSecret(const Attribute& attribute, Text value) {
 // <param name="password" value="..."> and <input type="password" value="...">: the value and content attributes of a
 // tag that marks a secret.
 void MaskNamedValues(Text text, Masker& masker) {
-  for (size_t open = text.find(u'<'); open != kNone; open = text.find(u'<', open + 1)) {
+  for (size_t open = FindChar(text, u'<'); open != kNone; open = FindChar(text, u'<', open + 1)) {
     bool secret = false;
     std::array<Attribute, 2> values;
     size_t valueCount = 0;
@@ -551,7 +629,7 @@ void MaskNamedValues(Text text, Masker& masker) {
 
 // name=value in queries, form bodies and XML attributes.
 void MaskAssignments(Text text, Masker& masker) {
-  for (size_t eq = text.find(u'='); eq != kNone; eq = text.find(u'=', eq + 1)) {
+  for (size_t eq = FindChar(text, u'='); eq != kNone; eq = FindChar(text, u'=', eq + 1)) {
     size_t nameEnd = eq;
     while (nameEnd > 0 && IsBlank(text[nameEnd - 1])) {
       --nameEnd;
@@ -633,7 +711,7 @@ size_t MaskJsonValue(Masker& masker, Text text, size_t pos) {
 
 // "password": value in JSON texts, the name's escapes decoded, at any depth.
 void MaskJsonMembers(Text text, Masker& masker) {
-  for (size_t colon = text.find(u':'); colon != kNone; colon = text.find(u':', colon + 1)) {
+  for (size_t colon = FindChar(text, u':'); colon != kNone; colon = FindChar(text, u':', colon + 1)) {
     size_t close = colon;
     while (close > 0 && IsSpace(text[close - 1])) {
       --close;
@@ -654,15 +732,105 @@ void MaskJsonMembers(Text text, Masker& masker) {
   }
 }
 
+// Characters without which a pass finds nothing: masking only removes characters and adds '*', so what the text
+// lacks, every pass's input lacks.
+constexpr unsigned kColon = 1, kEquals = 2, kLess = 4, kAt = 8, kQuote = 16, kLetterB = 32, kAllTriggers = 63;
+
+unsigned TriggersOf(char16_t c) {
+  switch (c) {
+    case u':': return kColon;
+    case u'=': return kEquals;
+    case u'<': return kLess;
+    case u'@': return kAt;
+    case u'"': return kQuote;
+    case u'b':
+    case u'B': return kLetterB;
+    default: return 0;
+  }
+}
+
+#ifdef __SSE2__
+// Which triggers blocks of 8 characters hold, gathered over many blocks at a time.
+class TriggerBlocks {
+ public:
+  void Add(const char16_t* chars) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(chars));
+    m_colon = _mm_or_si128(m_colon, _mm_cmpeq_epi16(block, _mm_set1_epi16(u':')));
+    m_equals = _mm_or_si128(m_equals, _mm_cmpeq_epi16(block, _mm_set1_epi16(u'=')));
+    m_less = _mm_or_si128(m_less, _mm_cmpeq_epi16(block, _mm_set1_epi16(u'<')));
+    m_at = _mm_or_si128(m_at, _mm_cmpeq_epi16(block, _mm_set1_epi16(u'@')));
+    m_quote = _mm_or_si128(m_quote, _mm_cmpeq_epi16(block, _mm_set1_epi16(u'"')));
+    const __m128i folded = _mm_or_si128(block, _mm_set1_epi16(0x20));
+    m_letterB = _mm_or_si128(m_letterB, _mm_cmpeq_epi16(folded, _mm_set1_epi16(u'b')));
+  }
+  unsigned Found() const {
+    return (_mm_movemask_epi8(m_colon) ? kColon : 0) | (_mm_movemask_epi8(m_equals) ? kEquals : 0) |
+           (_mm_movemask_epi8(m_less) ? kLess : 0) | (_mm_movemask_epi8(m_at) ? kAt : 0) |
+           (_mm_movemask_epi8(m_quote) ? kQuote : 0) | (_mm_movemask_epi8(m_letterB) ? kLetterB : 0);
+  }
+
+ private:
+  __m128i m_colon = _mm_setzero_si128();
+  __m128i m_equals = _mm_setzero_si128();
+  __m128i m_less = _mm_setzero_si128();
+  __m128i m_at = _mm_setzero_si128();
+  __m128i m_quote = _mm_setzero_si128();
+  __m128i m_letterB = _mm_setzero_si128();
+};
+#endif
+
+// The triggers the text holds, in one scan that stops once it has seen all of them.
+unsigned TriggersIn(Text text) {
+  unsigned found = 0;
+  size_t pos = 0;
+#ifdef __SSE2__
+  // Whether the scan is done is looked at every 32 blocks.
+  constexpr size_t kStride = 8 * 32;
+  TriggerBlocks blocks;
+  while (found != kAllTriggers && pos + kStride <= text.size()) {
+    for (const size_t end = pos + kStride; pos < end; pos += 8) {
+      blocks.Add(text.data() + pos);
+    }
+    found = blocks.Found();
+  }
+#endif
+  for (; found != kAllTriggers && pos < text.size(); ++pos) {
+    found |= TriggersOf(text[pos]);
+  }
+  return found;
+}
+
+// A pass and the triggers it needs, in the order the passes run.
+struct Pass {
+  void (*mask)(Text, Masker&);
+  unsigned needs;
+};
+constexpr std::array<Pass, 8> kPasses = {{{MaskHeaders, kColon},
+                                          {MaskAuthSchemes, kLetterB},
+                                          {MaskUrls, kColon},
+                                          {MaskBareUserInfo, kAt | kColon},
+                                          {MaskElements, kLess},
+                                          {MaskNamedValues, kLess | kEquals},
+                                          {MaskAssignments, kEquals},
+                                          {MaskJsonMembers, kColon | kQuote}}};
+
 }  // namespace
 
 CString RedactSecrets(const CString& text) {
-  std::u16string result(text.GetString(), static_cast<size_t>(text.GetLength()));
-  for (auto pass : {MaskHeaders, MaskAuthSchemes, MaskUrls, MaskBareUserInfo, MaskElements, MaskNamedValues,
-                    MaskAssignments, MaskJsonMembers}) {
-    Masker masker(result);
-    pass(result, masker);
-    masker.Finish(result);
+  const unsigned present = TriggersIn(Text(text.GetString(), static_cast<size_t>(text.GetLength())));
+  // Each masking pass writes into the buffer that does not hold its input; a text without secrets is not copied.
+  std::array<std::u16string, 2> buffers;
+  size_t current = 0;
+  Text result(text.GetString(), static_cast<size_t>(text.GetLength()));
+  bool masked = false;
+  for (const Pass& pass : kPasses) {
+    if ((pass.needs & present) != pass.needs) continue;
+    Masker masker(result, buffers[1 - current]);
+    pass.mask(result, masker);
+    if (!masker.Finish()) continue;
+    current = 1 - current;
+    result = buffers[current];
+    masked = true;
   }
-  return CString(result);
+  return masked ? CString(result) : text;
 }

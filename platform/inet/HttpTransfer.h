@@ -54,7 +54,7 @@ struct StatusEvent {
   std::vector<unsigned char> information;
 };
 
-class HttpTransfer : private SocketObserver {
+class HttpTransfer final : private SocketObserver {
  public:
   // Body bytes kept for the reader before libcurl is paused.
   static constexpr size_t kBodyWindowBytes = 256 * 1024;

@@ -94,13 +94,26 @@ TEST(LogRedactionMixTest, NoSecretSurvivesAnyMix) {
       u"X-Api-Key: S3CR3T",    u"Bearer S3CR3T",         u"bob:S3CR3T@proxy:8080",
       u"access_token=S3CR3T",  u"pass%77ord=S3CR3T",     u"http://u:p/S3CR3T@h/",
       u"{\"a\":{\"pass\\u0077ord\":\"S3CR3T\"}}",    u"<param name=\"password\" value=\"S3CR3T\">",
-      u"{\"secret\":[\"a\",\"S3CR3T\"]}"};
+      u"{\"secret\":[\"a\",\"S3CR3T\"]}",
+      // One more of every pass, so that a pass that loses a case shows here.
+      u"Proxy-Authorization: Basic S3CR3T",       u"Set-Cookie: S3CR3T",
+      u"Authorization: Basic\r\n S3CR3T",         u"bearer S3CR3T",
+      u"retry with Basic S3CR3T==",               u"ftp://u:S3CR3T@h",
+      u"https://h/p;S3CR3T?x=1",                   u"<input type=\"password\" value=\"S3CR3T\">",
+      u"<meta name=\"csrf-token\" content=\"S3CR3T\">",    u"<x pass&#119;ord=\"S3CR3T\"/>",
+      u"password=&quot;S3CR3T&quot;",             u"<a:AccessToken>S3CR3T</a:AccessToken>",
+      u"{\"apiKey\": S3CR3T}",                     u"{\"x\":\"a\\\":\", \"sid\":\"S3CR3T\"}",
+      u"{\"credentials\":{\"v\":\"S3CR3T\"}}",      u"access%5Ftoken=S3CR3T",
+      u"login failed, token: S3CR3T, retrying"};
   const std::u16string noise[] = {u"keyboard=1", u"<x>y</x>", u"Host: h", u"",          u"a:b",     u"<",
                                   u"=",          u"\"",       u";",       u"://",       u"@",       u"'",
-                                  u"{",          u"[",        u"&amp;",   u"albumid=3", u":",       u"passwordHint=z"};
+                                  u"{",          u"[",        u"&amp;",   u"albumid=3", u":",       u"passwordHint=z",
+                                  u"b",          u"B",        u"Basic realm=\"x\"", u"bearer token", u"a@b", u"x://",
+                                  u"</",         u"/>",       u"\\",      u"%",         u"&#",      u"mailto:a@b",
+                                  u"12:30",      u"{\"n\":1}", u"<input type=\"text\" value=\"v\">"};
   const std::u16string separators[] = {u"&", u"\r\n", u" ", u"\n", u"\t"};
   std::mt19937 random(12345);
-  for (int round = 0; round < 3000; ++round) {
+  for (int round = 0; round < 10000; ++round) {
     std::u16string text;
     const int parts = 1 + static_cast<int>(random() % 6);
     for (int i = 0; i < parts; ++i) {
@@ -114,5 +127,33 @@ TEST(LogRedactionMixTest, NoSecretSurvivesAnyMix) {
     }
   }
 }
+
+// Texts of a million characters built to make a scan go back or ahead again and again still finish (a scan that is
+// not linear would take hours) and still mask the secrets around them.
+struct LongRow {
+  const char* name;
+  const char16_t* piece;
+};
+
+class LogRedactionLongTest : public ::testing::TestWithParam<LongRow> {};
+
+TEST_P(LogRedactionLongTest, FinishesAndMasks) {
+  std::u16string text = u"password=S3CR3T\n";
+  while (text.size() < 1000000) text += GetParam().piece;
+  text += u"\ntoken=S3CR3T";
+  const std::u16string result = RedactSecrets(CString(text)).GetString();
+  EXPECT_EQ(result.find(u"S3CR3T"), std::u16string::npos);
+  EXPECT_EQ(result.substr(0, 13), u"password=***\n");
+}
+
+const LongRow kLongRows[] = {
+    {"Colons", u"a:"},         {"SemicolonAssignments", u"a;="}, {"JsonNameColons", u"\":"},
+    {"Backslashes", u"\\"},   {"UserParts", u"a:b@"},           {"OpenPasswordTags", u"<pwd "},
+    {"Tags", u"<a b=\"c\">"}, {"Bearers", u"Bearer "},          {"Schemes", u"x://"},
+    {"FoldedLines", u"\r\n "}, {"EntityNames", u"&#1;"},          {"PasswordElements", u"<password>"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Texts, LogRedactionLongTest, ::testing::ValuesIn(kLongRows),
+                         [](const ::testing::TestParamInfo<LongRow>& info) { return std::string(info.param.name); });
 
 }  // namespace

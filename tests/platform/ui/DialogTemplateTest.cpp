@@ -112,10 +112,10 @@ TEST(DialogTemplate, PredefinedClassesByOrdinal) {
 class ResourceGenerator : public ::testing::Test {
  protected:
   static std::string GeneratorPath() {
-    return (std::filesystem::path(__FILE__).parent_path() / "../../../resources/gen_resources.py").lexically_normal();
+    return std::string(ORVEK_SOURCE_DIR) + "/resources/gen_resources.py";
   }
   static std::string StringTablePath() {
-    return (std::filesystem::path(__FILE__).parent_path() / "../../../resources/strings/de.txt").lexically_normal();
+    return std::string(ORVEK_SOURCE_DIR) + "/resources/strings/de.txt";
   }
 
   std::string WriteDialog(const std::string& name, const std::string& text) {

@@ -94,8 +94,7 @@ class GeneratorTest : public ::testing::Test {
       recordOption = " --version-record " + m_folder + "/module.version";
       std::ofstream(m_folder + "/module.version", std::ios::binary) << record;
     }
-    const std::string script = std::filesystem::path(__FILE__).parent_path().parent_path().parent_path().parent_path() /
-                               "resources/gen_resources.py";
+    const std::string script = std::string(ORVEK_SOURCE_DIR) + "/resources/gen_resources.py";
     const std::string command =
         "python3 " + script + " --output " + Output() + recordOption + " " + table + " 2>&1 >/dev/null";
     std::string messages;
