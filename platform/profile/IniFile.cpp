@@ -37,20 +37,25 @@ IniFile IniFile::Parse(std::string_view bytes) {
   }
   bytes.remove_prefix(file.bom_.size());
   const size_t unit = file.encoding_ == Encoding::Utf16Le ? 2 : 1;
-  const auto isUnit = [&](size_t at, char c) { return bytes[at] == c && (unit == 1 || bytes[at + 1] == '\0'); };
+  // A UTF-16 file that ends in half a character reads as if its missing high byte were zero; the edit that puts
+  // a line after it writes that byte (EndLastLine), so the file reads the same before and after.
+  const auto isUnit = [&](size_t at, char c) {
+    return bytes[at] == c && (unit == 1 || at + 1 == bytes.size() || bytes[at + 1] == '\0');
+  };
   size_t start = 0;
   while (start < bytes.size()) {
     size_t end = start;
-    while (end + unit <= bytes.size() && !isUnit(end, '\n')) end += unit;
+    while (end < bytes.size() && !isUnit(end, '\n')) end += unit;
     Line line;
-    if (end + unit <= bytes.size()) {
-      line.eolBytes = unit;
-      if (end >= start + unit && isUnit(end - unit, '\r')) line.eolBytes += unit;
+    if (end < bytes.size()) {
+      const bool cr = end >= start + unit && isUnit(end - unit, '\r');
+      line.eolBytes = (cr ? 2 : 1) * unit;
       end += unit;
-      if (file.lines_.empty()) file.crlf_ = line.eolBytes == 2 * unit;
-    } else {
-      end = bytes.size();
+      if (file.lines_.empty()) file.crlf_ = cr;
     }
+    const size_t missing = end > bytes.size() ? end - bytes.size() : 0;
+    end -= missing;
+    if (line.eolBytes > 0) line.eolBytes -= missing;
     line.raw = bytes.substr(start, end - start);
     const std::u16string text = file.Decode(std::string_view(line.raw).substr(0, line.raw.size() - line.eolBytes));
     file.Classify(line, text);
@@ -106,10 +111,10 @@ void IniFile::Classify(Line& line, std::u16string_view text) const {
 std::u16string IniFile::Decode(std::string_view bytes) const {
   switch (encoding_) {
     case Encoding::Utf16Le: {
-      std::u16string text(bytes.size() / 2, u'\0');
-      for (size_t i = 0; i < text.size(); ++i) {
-        text[i] = static_cast<char16_t>(static_cast<unsigned char>(bytes[2 * i]) |
-                                        (static_cast<unsigned char>(bytes[2 * i + 1]) << 8));
+      // A half character at the end reads with a zero high byte, as Parse reads it.
+      std::u16string text((bytes.size() + 1) / 2, u'\0');
+      for (size_t i = 0; i < bytes.size(); ++i) {
+        text[i / 2] |= static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) << (i % 2 * 8));
       }
       return text;
     }
@@ -156,10 +161,19 @@ IniFile::Line IniFile::MakeLine(std::u16string_view text) const {
 }
 
 void IniFile::EndLastLine() {
-  if (lines_.empty() || lines_.back().eolBytes > 0) return;
-  const std::string eol = Eol();
-  lines_.back().raw += eol;
-  lines_.back().eolBytes = eol.size();
+  if (lines_.empty()) return;
+  Line& last = lines_.back();
+  if (last.raw.size() % 2 == 1 && encoding_ == Encoding::Utf16Le) {
+    // The half character at the end of the file is made whole with the zero byte it was read with.
+    last.raw.push_back('\0');
+    if (last.eolBytes > 0) ++last.eolBytes;
+  }
+  if (last.eolBytes > 0) return;
+  // Only LF ends a line, so a CR that ends the last line is text; after it an LF alone would join it into a CR LF
+  // and take it from the line, which a CR LF after it does not.
+  const std::string eol = last.raw.ends_with(Encode(u"\r")) ? Encode(u"\r\n") : Eol();
+  last.raw += eol;
+  last.eolBytes = eol.size();
 }
 
 bool IniFile::FindSection(std::u16string_view section, Range* range) const {
