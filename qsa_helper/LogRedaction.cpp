@@ -483,7 +483,9 @@ void MaskUserPart(Masker& masker, Text part, size_t offset) {
   const size_t scheme = part.rfind(u"://");
   const size_t from = scheme == kNone ? 0 : scheme + 3;
   for (size_t colon = FindChar(part, u':', from); colon != kNone; colon = FindChar(part, u':', colon + 1)) {
-    if (colon + 1 == part.size() || IsPortAt(part, colon + 1)) return;
+    if (colon + 1 == part.size()) return;
+    // A port ends only its own address: a user part may still follow in the query ("h:8443/p?proxy=bob:pw@host").
+    if (IsPortAt(part, colon + 1)) continue;
     if (HasUserBefore(part, from, colon)) {
       masker.Mask(offset + colon + 1, offset + part.size());
       return;

@@ -90,6 +90,8 @@ const SecretRow kSecretRows[] = {
     {"UrlPasswordWithColon", u"https://bob:S3:CR3T@host:8443/a", u"https://bob:***@host:8443/a"},
     {"ProxyWithoutScheme", u"proxy bob:S3CR3T@proxy:8080 used", u"bob:***@proxy:8080 used"},
     {"ProxyAfterAColon", u"a :&bob:S3CR3T@proxy:8080", u"bob:***@proxy:8080"},
+    {"ProxyInTheQueryOfAnAddressWithAPort", u"https://h:8443/p;x?a=1&bob:S3CR3T@proxy:8080",
+     u"bob:***@proxy:8080"},
     {"ProxySetting", u"proxy=bob:p/S3CR3T@proxy.example.com:3128", u"proxy=bob:***@proxy.example.com:3128"},
     {"SessionUrlBeforeAParameter", u"http://h/x;sess,token='S3CR3T'", u"token='***'"},
     // Elements and attributes named like secrets, and tags that name their secret value.
