@@ -138,7 +138,8 @@ class MessageQueue {
   ULONGLONG lastActivityTick_ = 0;
   bool waiting_ = false;
   ULONGLONG wakeups_ = 0;
-  // Last, so that it goes first: a move of the test clock never reaches a queue being destroyed.
+  // Outside lock_ (the clock's own lock covers its listeners). Last, so that it goes first: a move of the test clock
+  // never reaches a queue being destroyed.
   ClockMoveListener clockListener_{[this] { ClockMoved(); }};
 };
 
