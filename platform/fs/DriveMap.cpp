@@ -1,7 +1,6 @@
 #include "platform/fs/DriveMap.h"
 
 #include <dirent.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,34 +13,14 @@
 #include "platform/fs/FileNameMatch.h"
 #include "platform/fs/FullPath.h"
 #include "platform/fs/MappedPathCache.h"
+#include "platform/fs/RootFolder.h"
 #include "platform/types/ErrorCodes.h"
 #include "platform/types/WideString.h"
 
 namespace {
 
-// Room for the strings of one passwd record.
-constexpr size_t kPasswdBufferSize = 16384;
-
 std::mutex g_driveCLock;  // guards g_driveCReady, the drive C: folder last made sure of
 std::string g_driveCReady;
-
-std::string HomeFolder() {
-  const char* home = std::getenv("HOME");
-  if (home != nullptr && *home != '\0') return home;
-  std::vector<char> strings(kPasswdBufferSize);
-  passwd record{};
-  passwd* found = nullptr;
-  if (getpwuid_r(geteuid(), &record, strings.data(), strings.size(), &found) == 0 && found != nullptr) {
-    return found->pw_dir;
-  }
-  return "/";
-}
-
-std::string OrvekRoot() {
-  const char* root = std::getenv("ORVEK_ROOT");
-  if (root != nullptr && *root != '\0') return root;
-  return HomeFolder() + "/.local/share/orvek";
-}
 
 // An absolute Linux path with ".", ".." and repeated or trailing slashes resolved by text.
 std::string NormalizedAbsolute(std::string_view path) {
@@ -77,7 +56,7 @@ void CreateFolders(const std::string& folder) {
   }
 }
 
-std::string DriveCPath() { return NormalizedAbsolute(OrvekRoot() + "/drive_c"); }
+std::string DriveCPath() { return NormalizedAbsolute(platform::OrvekRoot() + "/drive_c"); }
 
 bool IsBelow(const std::string& path, const std::string& folder) {
   return path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 && path[folder.size()] == '/';

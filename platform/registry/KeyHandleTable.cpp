@@ -1,12 +1,10 @@
 #include "platform/registry/KeyHandleTable.h"
 
-#include <pwd.h>
-#include <unistd.h>
-
-#include <cstdlib>
 #include <filesystem>
 #include <iterator>
 #include <system_error>
+
+#include "platform/fs/RootFolder.h"
 
 namespace {
 
@@ -34,19 +32,9 @@ const PredefinedKey* FindPredefined(HKEY handle) {
   return nullptr;
 }
 
-std::string HomeFolder() {
-  if (const char* home = std::getenv("HOME"); home && *home) return home;
-  if (const passwd* user = getpwuid(getuid()); user && user->pw_dir) return user->pw_dir;
-  return "/tmp";
-}
-
 }  // namespace
 
-std::string RegistryFolder() {
-  const char* root = std::getenv("ORVEK_ROOT");
-  const std::string base = root && *root ? std::string(root) : HomeFolder() + "/.local/share/orvek";
-  return base + "/registry";
-}
+std::string RegistryFolder() { return platform::OrvekRoot() + "/registry"; }
 
 KeyHandleTable& KeyHandleTable::Instance() {
   static KeyHandleTable table;

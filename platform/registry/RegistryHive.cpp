@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <cstdio>
+#include <string>
 #include <thread>
 
 #include "platform/fs/FileChangeWatch.h"
@@ -71,23 +73,27 @@ FILETIME ToFileTime(int64_t value) {
   return FILETIME{static_cast<DWORD>(v & 0xffffffffu), static_cast<DWORD>(v >> 32)};
 }
 
-LONG StoreError() { return ERROR_REGISTRY_IO_FAILED; }
-
-LONG Done(int rc) { return rc == SQLITE_DONE ? ERROR_SUCCESS : StoreError(); }
+LONG OpenError(int rc) { return rc == SQLITE_NOTADB || rc == SQLITE_CORRUPT ? ERROR_BADDB : ERROR_CANTOPEN; }
 
 }  // namespace
 
 LONG RegistryHive::Open(const std::string& file, std::shared_ptr<RegistryHive>* hive) {
   std::shared_ptr<RegistryHive> opened(new RegistryHive(file));
   const int rc = opened->db_.Open(file);
-  if (rc != SQLITE_OK) return rc == SQLITE_NOTADB || rc == SQLITE_CORRUPT ? ERROR_BADDB : ERROR_CANTOPEN;
+  if (rc != SQLITE_OK) {
+    opened->RecordFailure();
+    return OpenError(rc);
+  }
   sqlite3_busy_timeout(opened->db_.Handle(), kBusyTimeoutMs);
   int mode = SQLITE_BUSY;
   for (int attempt = 0; attempt < kWriteAttempts && mode == SQLITE_BUSY; ++attempt) {
     mode = opened->db_.Execute("PRAGMA journal_mode=WAL");
     if (mode == SQLITE_BUSY) std::this_thread::sleep_for(kRetryPause);
   }
-  if (mode != SQLITE_OK) return mode == SQLITE_NOTADB || mode == SQLITE_CORRUPT ? ERROR_BADDB : ERROR_CANTOPEN;
+  if (mode != SQLITE_OK) {
+    opened->RecordFailure();
+    return OpenError(mode);
+  }
   // A commit is synced to disk at the next checkpoint rather than at once, as Windows writes the registry lazily;
   // RegFlushKey forces the checkpoint.
   opened->db_.Execute("PRAGMA synchronous=NORMAL");
@@ -126,11 +132,33 @@ LONG RegistryHive::Write(Body body) {
       AnnounceCommit();
       return ERROR_SUCCESS;
     }
+    // The rollback replaces the connection's error, so the failure of the commit is taken first.
+    const LONG failed = rc != SQLITE_BUSY || !retry ? StoreError() : ERROR_SUCCESS;
     db_.Execute("ROLLBACK");
-    if (rc != SQLITE_BUSY || !retry) return StoreError();
+    if (failed != ERROR_SUCCESS) return failed;
     std::this_thread::sleep_for(kRetryPause);
   }
 }
+
+std::string RegistryHive::LastStoreError() {
+  std::lock_guard<std::mutex> lock(connectionLock_);
+  return lastStoreError_;
+}
+
+// A connection that could not even be allocated (null) reads as SQLITE_NOMEM, "out of memory".
+void RegistryHive::RecordFailure() {
+  sqlite3* connection = db_.Handle();
+  lastStoreError_ = "SQLite error " + std::to_string(sqlite3_errcode(connection)) + " (extended " +
+                    std::to_string(sqlite3_extended_errcode(connection)) + "): " + sqlite3_errmsg(connection);
+  std::fprintf(stderr, "[registry] %s: %s\n", file_.c_str(), lastStoreError_.c_str());
+}
+
+LONG RegistryHive::StoreError() {
+  RecordFailure();
+  return ERROR_REGISTRY_IO_FAILED;
+}
+
+LONG RegistryHive::Done(int rc) { return rc == SQLITE_DONE ? ERROR_SUCCESS : StoreError(); }
 
 LONG RegistryHive::CreateSchema() {
   return Write([this]() -> LONG {

@@ -42,6 +42,9 @@ class RegistryHive {
   RegistryHive& operator=(const RegistryHive&) = delete;
 
   const std::string& File() const { return file_; }
+  // The SQLite result code, extended code and message of this hive's last failure ("" before any): the Win32 error
+  // alone cannot tell a full disk from a corrupt file or a lock held too long.
+  std::string LastStoreError();
 
   // ERROR_KEY_DELETED when `key` no longer exists, ERROR_FILE_NOT_FOUND when the path below it does not.
   LONG OpenKey(int64_t key, const RegistryPath& path, int64_t* found);
@@ -68,6 +71,11 @@ class RegistryHive {
   explicit RegistryHive(std::string file) : file_(std::move(file)) {}
   template <class Body>
   LONG Write(Body body);
+  // Keeps the connection's last failure and reports it on stderr, the layer's diagnostic channel; answers
+  // ERROR_REGISTRY_IO_FAILED, which is what every failure of the store means to a caller.
+  LONG StoreError();
+  LONG Done(int rc);
+  void RecordFailure();
   LONG CreateSchema();
   LONG FindPath(int64_t key, const RegistryPath& path, int64_t* found, std::string* foldedPath);
   LONG KeyFoldedPath(int64_t key, std::string* foldedPath);
@@ -82,4 +90,6 @@ class RegistryHive {
   SqliteDatabase db_;
   // The answers of OpenKey, KeyExists and QueryValue; the connection's lock covers it.
   RegistryReadCache cache_{file_};
+  // What RecordFailure kept; the connection's lock covers it.
+  std::string lastStoreError_;
 };

@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/types/ErrorCodes.h"
 #include "platform/types/LastError.h"
@@ -30,6 +31,25 @@ struct ClockOverride {
 };
 std::mutex g_overrideLock;  // guards g_override, the clock a test has put in place of the real one
 std::optional<ClockOverride> g_override;
+// The callbacks of the live ClockMoveListeners. Never destroyed: a thread's listener may go after the statics at the
+// end of the process.
+struct ClockListeners {
+  // Guards callbacks; held while they are called, so that none goes away meanwhile. Never taken with
+  // g_overrideLock held.
+  std::mutex lock;
+  std::vector<const std::function<void()>*> callbacks;
+};
+
+ClockListeners& Listeners() {
+  static ClockListeners* const listeners = new ClockListeners;
+  return *listeners;
+}
+
+void TellListeners() {
+  ClockListeners& listeners = Listeners();
+  std::lock_guard<std::mutex> lock(listeners.lock);
+  for (const std::function<void()>* moved : listeners.callbacks) (*moved)();
+}
 
 LONGLONG ValueOf(const FILETIME& ft) {
   return static_cast<LONGLONG>((static_cast<ULONGLONG>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime);
@@ -255,13 +275,7 @@ BOOL ShiftFileTime(const FILETIME* in, LPFILETIME out, LONGLONG shift) {
 
 }  // namespace
 
-ULONGLONG GetTickCount64() {
-  {
-    std::lock_guard<std::mutex> lock(g_overrideLock);
-    if (g_override) return g_override->tickCount;
-  }
-  return RealTickCount();
-}
+ULONGLONG GetTickCount64() { return platform::ReadTickCount().tickCount; }
 
 DWORD GetTickCount() { return static_cast<DWORD>(GetTickCount64() & 0xFFFFFFFFu); }
 
@@ -350,33 +364,68 @@ timespec UnixTimeFromFileTime(const FILETIME& fileTime) {
   return timespec{static_cast<time_t>(seconds), static_cast<long>(rest * 100)};
 }
 
+TickReading ReadTickCount() {
+  {
+    std::lock_guard<std::mutex> lock(g_overrideLock);
+    if (g_override) return {g_override->tickCount, true};
+  }
+  return {RealTickCount(), false};
+}
+
+ClockMoveListener::ClockMoveListener(std::function<void()> moved) : moved_(std::move(moved)) {
+  ClockListeners& listeners = Listeners();
+  std::lock_guard<std::mutex> lock(listeners.lock);
+  listeners.callbacks.push_back(&moved_);
+}
+
+ClockMoveListener::~ClockMoveListener() {
+  ClockListeners& listeners = Listeners();
+  std::lock_guard<std::mutex> lock(listeners.lock);
+  std::erase(listeners.callbacks, &moved_);
+}
+
 TestClock::TestClock(const SYSTEMTIME& universalTime, ULONGLONG tickCount) {
   if (!IsValidSystemTime(universalTime)) throw std::invalid_argument("TestClock: invalid system time");
-  std::lock_guard<std::mutex> lock(g_overrideLock);
-  if (g_override) throw std::logic_error("TestClock: a test clock is already set");
-  g_override = ClockOverride{ValueOfSystemTime(universalTime), tickCount};
+  {
+    std::lock_guard<std::mutex> lock(g_overrideLock);
+    if (g_override) throw std::logic_error("TestClock: a test clock is already set");
+    g_override = ClockOverride{ValueOfSystemTime(universalTime), tickCount};
+  }
+  TellListeners();
 }
 
 TestClock::~TestClock() {
-  std::lock_guard<std::mutex> lock(g_overrideLock);
-  g_override.reset();
+  {
+    std::lock_guard<std::mutex> lock(g_overrideLock);
+    g_override.reset();
+  }
+  TellListeners();
 }
 
 void TestClock::SetSystemTime(const SYSTEMTIME& universalTime) {
   if (!IsValidSystemTime(universalTime)) throw std::invalid_argument("TestClock: invalid system time");
-  std::lock_guard<std::mutex> lock(g_overrideLock);
-  g_override->fileTime = ValueOfSystemTime(universalTime);
+  {
+    std::lock_guard<std::mutex> lock(g_overrideLock);
+    g_override->fileTime = ValueOfSystemTime(universalTime);
+  }
+  TellListeners();
 }
 
 void TestClock::SetTickCount(ULONGLONG tickCount) {
-  std::lock_guard<std::mutex> lock(g_overrideLock);
-  g_override->tickCount = tickCount;
+  {
+    std::lock_guard<std::mutex> lock(g_overrideLock);
+    g_override->tickCount = tickCount;
+  }
+  TellListeners();
 }
 
 void TestClock::Advance(ULONGLONG milliseconds) {
-  std::lock_guard<std::mutex> lock(g_overrideLock);
-  g_override->tickCount += milliseconds;
-  g_override->fileTime += static_cast<LONGLONG>(milliseconds) * kUnitsPerMillisecond;
+  {
+    std::lock_guard<std::mutex> lock(g_overrideLock);
+    g_override->tickCount += milliseconds;
+    g_override->fileTime += static_cast<LONGLONG>(milliseconds) * kUnitsPerMillisecond;
+  }
+  TellListeners();
 }
 
 }  // namespace platform

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <ctime>
+#include <functional>
 
 #include "platform/types/BaseTypes.h"
 
@@ -53,6 +54,28 @@ class TestClock {
   void SetTickCount(ULONGLONG tickCount);
   // Moves both the tick count and the system time forward.
   void Advance(ULONGLONG milliseconds);
+};
+
+// The tick count, and whether a TestClock gives it, read at one moment. A wait for a tick of the test clock ends only
+// when the test moves the clock, so it blocks until a ClockMoveListener is told rather than for the time that is left.
+struct TickReading {
+  ULONGLONG tickCount;
+  bool testClock;
+};
+TickReading ReadTickCount();
+
+// While it lives, `moved` is called on the thread that moves the clock, after the new time is in force, whenever a
+// TestClock is put in place, set, advanced or removed. The callback may take locks of its own, so a listener must
+// not be destroyed by a thread that holds one of them.
+class ClockMoveListener {
+ public:
+  explicit ClockMoveListener(std::function<void()> moved);
+  ~ClockMoveListener();
+  ClockMoveListener(const ClockMoveListener&) = delete;
+  ClockMoveListener& operator=(const ClockMoveListener&) = delete;
+
+ private:
+  const std::function<void()> moved_;
 };
 
 // FILETIME counts 100-nanosecond intervals since 1601-01-01 UTC.

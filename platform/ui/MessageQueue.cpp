@@ -15,8 +15,8 @@ namespace platform {
 
 namespace {
 
-// How long one slice of a wait with a deadline lasts before the tick count is read again.
-constexpr ULONGLONG kClockPollMs = 5;
+// How long a wait that polls blocks at most before its caller checks a condition of its own.
+constexpr ULONGLONG kPollSliceMs = 5;
 
 // Guards g_queues, the queues of the running threads that have one.
 std::mutex g_queuesLock;
@@ -244,18 +244,33 @@ void MessageQueue::Wait(const WaitFor& what, ULONGLONG deadline) {
   std::unique_lock<std::mutex> hold(lock_);
   waiting_ = true;
   while (!ReadyLocked(what)) {
-    if (deadline == kNoDeadline && !what.poll) {
+    // Read under the queue's lock: a test clock moved after this can tell the queue only once the wait below has
+    // let the lock go, so no move is missed.
+    const TickReading clock = ReadTickCount();
+    if (deadline != kNoDeadline && clock.tickCount >= deadline) break;
+    ULONGLONG blockMs = deadline == kNoDeadline || clock.testClock ? kNoDeadline : deadline - clock.tickCount;
+    if (what.poll) blockMs = std::min(blockMs, kPollSliceMs);
+    if (blockMs == kNoDeadline) {
       changed_.wait(hold);
-      continue;
+    } else {
+      changed_.wait_for(hold, std::chrono::milliseconds(blockMs));
     }
-    const ULONGLONG now = GetTickCount64();
-    if (now >= deadline) break;
-    changed_.wait_for(hold, std::chrono::milliseconds(std::min(deadline - now, kClockPollMs)));
+    ++wakeups_;
     if (what.poll) break;
   }
   if (what.wake) lastSeenWake_ = wakeSerial_;
   waiting_ = false;
   lastActivityTick_ = GetTickCount64();
+}
+
+ULONGLONG MessageQueue::Wakeups() const {
+  std::lock_guard<std::mutex> hold(lock_);
+  return wakeups_;
+}
+
+void MessageQueue::ClockMoved() {
+  std::lock_guard<std::mutex> hold(lock_);
+  changed_.notify_all();
 }
 
 void MessageQueue::Close() {

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/system/Clock.h"
 #include "platform/ui/TimerList.h"
 #include "platform/ui/WindowTypes.h"
 
@@ -103,15 +104,18 @@ class MessageQueue {
   // True when something arrived that no retrieval has looked at yet: a posted message, the quit request or a
   // timer that fell due; *nextTimer is when the next unseen timer falls due.
   bool HasUnseen(ULONGLONG* nextTimer);
-  // Blocks until what says or the tick count reaches deadline. The tick count is read in short slices while a
-  // deadline is set, so a test clock moved by another thread is noticed.
+  // Blocks until what says or the tick count reaches deadline: for the time that is left on the real clock, and
+  // until the test moves it on a test clock.
   void Wait(const WaitFor& what, ULONGLONG deadline);
+  // How often this queue's waits have woken, whatever woke them; tells a wait that blocks from one that spins.
+  ULONGLONG Wakeups() const;
   // The thread has ended: sent messages fail, posted messages and timers go, waits return at once.
   void Close();
   bool IsClosed() const;
 
  private:
   bool ReadyLocked(const WaitFor& what) const;
+  void ClockMoved();
 
   const DWORD threadId_;
   // Guards everything below: the posted, sent and timer lists, the quit request, the serial numbers that tell
@@ -133,6 +137,10 @@ class MessageQueue {
   ULONGLONG lastSeenWake_ = 0;
   ULONGLONG lastActivityTick_ = 0;
   bool waiting_ = false;
+  ULONGLONG wakeups_ = 0;
+  // Outside lock_ (the clock's own lock covers its listeners). Last, so that it goes first: a move of the test clock
+  // never reaches a queue being destroyed.
+  ClockMoveListener clockListener_{[this] { ClockMoved(); }};
 };
 
 }  // namespace platform
