@@ -133,7 +133,9 @@ TEST_P(ExceptionResultTest, GivesTheSiteResultAndLogAndDeletesOnce) {
     SetLastError(kLastError);
     result = CaughtExceptionResult(row.site);
     // An error entry keeps the last error for the caller.
-    if (row.entry.rfind(u"LOG_WRITE_ERROR_2", 0) == 0) EXPECT_EQ(GetLastError(), kLastError);
+    if (row.entry.rfind(u"LOG_WRITE_ERROR_2", 0) == 0) {
+      EXPECT_EQ(GetLastError(), kLastError);
+    }
     logged = log.TakeText();
   }
   EXPECT_EQ(result, row.result);
