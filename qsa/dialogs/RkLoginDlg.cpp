@@ -12,6 +12,7 @@
 #include "qsa/base/FileHelpers.h"
 #include "qsa/base/RkIniParser.h"
 #include "qsa/base/VersionInfo.h"
+#include "qsa/transport/ExceptionResult.h"
 #include "qsa_helper/BasicLogLog.h"
 
 namespace {
@@ -183,7 +184,7 @@ void CRkLoginDlg::OnNavigate(BSTR url) {
   try {
     m_ieController->Navigate(CString(url == nullptr ? u"" : url));
   } catch (CException* raised) {
-    raised->Delete();
+    ExceptionResult(raised, {u"" __FILE__, __LINE__});
   }
   SysFreeString(url);
 }

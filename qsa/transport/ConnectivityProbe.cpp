@@ -5,9 +5,9 @@
 #include "platform/mfc/CInternetException.h"
 #include "platform/mfc/CWinApp.h"
 #include "platform/types/WideString.h"
-#include "qsa/base/InternetErrorText.h"
 #include "qsa/base/RkIniParser.h"
 #include "qsa/transport/DnsLookup.h"
+#include "qsa/transport/ExceptionResult.h"
 #include "qsa/transport/HttpPing.h"
 #include "qsa/transport/IcmpPing.h"
 #include "qsa/transport/RkHttpFile.h"
@@ -55,8 +55,8 @@ BOOL CheckServerReachable(const CString& url) {
   try {
     return ProbeServer(url, serviceType, server);
   } catch (CInternetException* raised) {
-    CRkHttpFile::LogLongText(u"" __FILE__, __LINE__, GetWinInetErrorText(raised->m_dwError));
-    raised->Delete();
+    ExceptionResult(raised,
+                    {.file = u"" __FILE__, .line = __LINE__, .internet = TCaughtRule{E_FAIL, ECaughtLog::kText}});
     return FALSE;
   }
 }

@@ -4,6 +4,7 @@
 
 #include "platform/mfc/CException.h"
 #include "qsa/base/RkDateParser.h"
+#include "qsa/transport/ExceptionResult.h"
 #include "qsa/transport/RkHttpFile.h"
 
 namespace {
@@ -77,7 +78,7 @@ INT64 ParseLastModifiedTime(const CString& text) {
   try {
     if (parser.ParseDate(text) != 1 || !parser.GetFileTime(&time)) return 0;
   } catch (CException* raised) {
-    raised->Delete();
+    ExceptionResult(raised, {u"" __FILE__, __LINE__});
     return 0;
   }
   const ULONGLONG units = (static_cast<ULONGLONG>(time.dwHighDateTime) << 32) | time.dwLowDateTime;

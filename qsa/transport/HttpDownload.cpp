@@ -4,16 +4,15 @@
 
 #include "platform/fs/FileAttributes.h"
 #include "platform/fs/FileManagement.h"
-#include "platform/mfc/CException.h"
 #include "platform/mfc/CInternetException.h"
 #include "platform/system/Clock.h"
 #include "platform/types/LastError.h"
 #include "qsa/base/FileHelpers.h"
-#include "qsa/base/InternetErrorText.h"
 #include "qsa/base/OnlineState.h"
 #include "qsa/transport/DownloadHeaders.h"
 #include "qsa/transport/DownloadLimits.h"
 #include "qsa/transport/DownloadNames.h"
+#include "qsa/transport/ExceptionResult.h"
 #include "qsa/transport/HttpExchange.h"
 #include "qsa/transport/RkHttpFile.h"
 
@@ -37,51 +36,40 @@ CRkHttpDownload::CRkHttpDownload(CRkHttpFile& owner, const CString& url, const C
       m_pFileName(fileName),
       m_mode(mode) {}
 
-HRESULT CRkHttpDownload::Execute() {
-  HRESULT result = E_FAIL;
+CRkHttpDownload::TStepResult CRkHttpDownload::Execute() {
+  TStepResult step{E_FAIL, Outcome::kFinish};
   try {
-    result = Run();
-  } catch (CInternetException* raised) {
-    LogText(__LINE__, GetWinInetErrorText(raised->m_dwError));
-    raised->Delete();
-    result = QSA_E_NOT_CONNECTED;
-  } catch (CException* raised) {
-    raised->Delete();
-    LogLastErrorText(__LINE__);
-    result = E_FAIL;
-  } catch (HRESULT raised) {
-    LogLastErrorText(__LINE__);
-    result = raised;
+    step = Run();
   } catch (...) {
-    LogLastErrorText(__LINE__);
-    result = E_FAIL;
+    step = {CaughtExceptionResult({.file = u"" __FILE__,
+                                   .line = __LINE__,
+                                   .library = {E_FAIL, ECaughtLog::kLastErrorText},
+                                   .internet = TCaughtRule{QSA_E_NOT_CONNECTED, ECaughtLog::kText}}),
+            Outcome::kFinish};
   }
-  if (m_runAgain) return result;
-  if (!m_returnAtOnce) return Finish(result);
-  if (FAILED(result)) RemoveEmptyCreatedFile();
-  return result;
+  if (step.outcome == Outcome::kFinish) return {Finish(step.result), Outcome::kFinish};
+  if (step.outcome == Outcome::kReturnAtOnce && FAILED(step.result)) RemoveEmptyCreatedFile();
+  return step;
 }
 
-HRESULT CRkHttpDownload::Run() {
+CRkHttpDownload::TStepResult CRkHttpDownload::Run() {
   TTransferStatus& status = m_owner.GetTransferStatus();
   if ((m_url.IsEmpty() && status.m_url.IsEmpty()) || (m_targetFolder.IsEmpty() && status.m_target.IsEmpty())) {
-    m_returnAtOnce = TRUE;
-    return E_FAIL;
+    return {E_FAIL, Outcome::kReturnAtOnce};
   }
   if ((m_mode & HTTPFILE_MODE_CHECK_ONLINE) != 0 &&
       CheckOnlineState(m_url, (m_mode & HTTPFILE_MODE_INTERACTIVE) != 0, true, nullptr)) {
-    m_returnAtOnce = TRUE;
-    return QSA_E_NOT_CONNECTED;
+    return {QSA_E_NOT_CONNECTED, Outcome::kReturnAtOnce};
   }
   m_buffer.assign(GetTransferChunkBytes(), 0);
   m_session = std::make_unique<CRkInternetSession>(m_owner.GetUserAgent());
   status.Reset();
   m_queryResult = m_owner.QueryRemoteFile(m_url, &status.m_remoteStatus, &m_headerLines, 0);
   m_validator = GetVersionValidator(m_headerLines);
-  HRESULT result = PrepareTarget();
-  if (FAILED(result)) return result;
-  result = OpenTarget();
-  if (result != S_OK) return SUCCEEDED(result) ? S_OK : result;
+  const HRESULT prepared = PrepareTarget();
+  if (FAILED(prepared)) return {prepared, Outcome::kFinish};
+  const TStepResult opened = OpenTarget();
+  if (opened.result != S_OK) return {SUCCEEDED(opened.result) ? S_OK : opened.result, opened.outcome};
   return RequestAndCopy();
 }
 
@@ -105,8 +93,7 @@ HRESULT CRkHttpDownload::PrepareTarget() {
   return S_OK;
 }
 
-// S_FALSE when the file is already complete.
-HRESULT CRkHttpDownload::OpenTarget() {
+CRkHttpDownload::TStepResult CRkHttpDownload::OpenTarget() {
   TTransferStatus& status = m_owner.GetTransferStatus();
   m_flags = kDownloadRequestFlags;
   THttpTarget target;
@@ -120,18 +107,17 @@ HRESULT CRkHttpDownload::OpenTarget() {
     m_record->Remove();
   }
   m_existed = GetFileAttributesW(m_fullPath.GetString()) != INVALID_FILE_ATTRIBUTES;
-  if (!m_file.OpenForWriting(m_fullPath, OPEN_ALWAYS)) {
-    m_returnAtOnce = TRUE;
-    return E_FAIL;
-  }
+  if (!m_file.OpenForWriting(m_fullPath, OPEN_ALWAYS)) return {E_FAIL, Outcome::kReturnAtOnce};
   m_createdHere = !m_existed;
-  if (!m_existed) return S_OK;
+  if (!m_existed) return {S_OK, Outcome::kFinish};
   status.m_bytesDone = std::max<INT64>(GetOpenFileLength(m_file), 0);
   const BOOL hasRecord = m_record->Load();
-  if (status.m_bytesTotal != 0 && status.m_bytesTotal == status.m_bytesDone && !hasRecord) return S_FALSE;
+  if (status.m_bytesTotal != 0 && status.m_bytesTotal == status.m_bytesDone && !hasRecord) {
+    return {S_FALSE, Outcome::kFinish};
+  }
   m_resume = status.m_bytesDone != 0 && status.m_bytesTotal != 0 && status.m_bytesDone <= status.m_bytesTotal &&
              !m_url.IsEmpty() && m_record->Matches(status.m_url, m_validator);
-  return S_OK;
+  return {S_OK, Outcome::kFinish};
 }
 
 CString CRkHttpDownload::BuildRangeHeaders() const {
@@ -141,22 +127,21 @@ CString CRkHttpDownload::BuildRangeHeaders() const {
   return headers;
 }
 
-HRESULT CRkHttpDownload::RequestAndCopy() {
+CRkHttpDownload::TStepResult CRkHttpDownload::RequestAndCopy() {
   const TTransferStatus& status = m_owner.GetTransferStatus();
   CString headers = m_resume ? BuildRangeHeaders() : CString();
   for (;;) {
     DWORD code = 0;
     const BOOL codeRead = SendRequest(headers, code);
     if (codeRead && code == 407) {
-      if (m_owner.LoginProxyInBrowser(m_url) != 0) return StopResult();
-      m_runAgain = TRUE;
-      return S_OK;
+      if (m_owner.LoginProxyInBrowser(m_url) != 0) return {StopResult(), Outcome::kFinish};
+      return {S_OK, Outcome::kRunAgain};
     }
     const BOOL unsatisfiable = codeRead && code == 416 && m_resume;
-    if (unsatisfiable && status.m_bytesDone == status.m_bytesTotal) return S_OK;
-    if (codeRead && code >= 400 && !unsatisfiable) return StopResult();
+    if (unsatisfiable && status.m_bytesDone == status.m_bytesTotal) return {S_OK, Outcome::kFinish};
+    if (codeRead && code >= 400 && !unsatisfiable) return {StopResult(), Outcome::kFinish};
     const Placement placement = unsatisfiable ? Placement::kRestartWithoutRange : PlaceAnswer(code, codeRead);
-    if (placement == Placement::kRefused) return E_FAIL;
+    if (placement == Placement::kRefused) return {E_FAIL, Outcome::kFinish};
     if (placement != Placement::kRestartWithoutRange) return CopyAnswer(placement);
     m_request.Close();
     m_resume = FALSE;
@@ -191,12 +176,9 @@ CRkHttpDownload::Placement CRkHttpDownload::PlaceAnswer(DWORD code, BOOL codeRea
   return m_resume ? Placement::kRestartWithoutRange : Placement::kRefused;
 }
 
-HRESULT CRkHttpDownload::CopyAnswer(Placement placement) {
+CRkHttpDownload::TStepResult CRkHttpDownload::CopyAnswer(Placement placement) {
   TTransferStatus& status = m_owner.GetTransferStatus();
-  if (placement == Placement::kFromStart && !StartOver()) {
-    m_returnAtOnce = TRUE;
-    return E_FAIL;
-  }
+  if (placement == Placement::kFromStart && !StartOver()) return {E_FAIL, Outcome::kReturnAtOnce};
   CRkNetworkStatistics statistics;
   statistics.Start(status.m_bytesTotal);
   statistics.SetStart(GetCurrentTime64());
@@ -207,9 +189,9 @@ HRESULT CRkHttpDownload::CopyAnswer(Placement placement) {
   for (;;) {
     DWORD read = 0;
     if (!InternetReadFile(m_request, m_buffer.data(), size, &read)) AfxThrowInternetException(m_session->GetContext());
-    if (read == 0) return S_OK;
+    if (read == 0) return {S_OK, Outcome::kFinish};
     const HRESULT result = StoreChunk(read, unsized, limits, statistics);
-    if (result != S_OK) return result;
+    if (result != S_OK) return {result, Outcome::kFinish};
   }
 }
 

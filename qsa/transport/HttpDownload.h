@@ -30,22 +30,30 @@ class CRkHttpDownload {
   CRkHttpDownload(const CRkHttpDownload&) = delete;
   CRkHttpDownload& operator=(const CRkHttpDownload&) = delete;
 
-  HRESULT Execute();
-  // TRUE after a proxy log-in in the browser succeeded: the caller starts the download again from the beginning.
-  BOOL WantsAnotherRun() const { return m_runAgain; }
+  // How a step's result is taken: through the end step; at once (the checks before the request and the early failures
+  // of opening and emptying the file); or, after a proxy log-in in the browser succeeded, as the sign for the caller
+  // to start the download again from the beginning.
+  enum class Outcome { kFinish, kReturnAtOnce, kRunAgain };
+  struct TStepResult {
+    HRESULT result;
+    Outcome outcome;
+  };
+
+  TStepResult Execute();
 
  private:
   // How the answer's bytes go into the local file.
   enum class Placement { kAppend, kFromStart, kRestartWithoutRange, kRefused };
 
-  HRESULT Run();
+  TStepResult Run();
   HRESULT PrepareTarget();
-  HRESULT OpenTarget();
-  HRESULT RequestAndCopy();
+  // S_FALSE when the file is already complete.
+  TStepResult OpenTarget();
+  TStepResult RequestAndCopy();
   // Opens the address with the headers; FALSE when the answer's status code cannot be read.
   BOOL SendRequest(const CString& headers, DWORD& code);
   Placement PlaceAnswer(DWORD code, BOOL codeRead);
-  HRESULT CopyAnswer(Placement placement);
+  TStepResult CopyAnswer(Placement placement);
   // Empties the file for an answer from the first byte and writes the resume note for it; FALSE when it cannot.
   BOOL StartOver();
   // Writes one chunk of read bytes within the limits of the answer; S_OK to go on reading, else the result.
@@ -82,7 +90,4 @@ class CRkHttpDownload {
   // The file did not exist before this call: it is removed again when the call fails before any byte arrived.
   BOOL m_createdHere = FALSE;
   BOOL m_resume = FALSE;
-  // The early failures of opening and emptying the file return at once, without the end step.
-  BOOL m_returnAtOnce = FALSE;
-  BOOL m_runAgain = FALSE;
 };

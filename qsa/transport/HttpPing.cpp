@@ -1,11 +1,11 @@
 #include "qsa/transport/HttpPing.h"
 
-#include "platform/mfc/CInternetException.h"
+#include "platform/mfc/CException.h"
 #include "platform/mfc/CMapStringToString.h"
 #include "platform/system/Clock.h"
 #include "platform/types/LastError.h"
-#include "qsa/base/InternetErrorText.h"
 #include "qsa/base/UserAgent.h"
+#include "qsa/transport/ExceptionResult.h"
 #include "qsa/transport/HttpExchange.h"
 #include "qsa/transport/HttpHeaders.h"
 #include "qsa/transport/RkHttpFile.h"
@@ -13,8 +13,6 @@
 
 namespace {
 
-// The most characters of a class-library exception's own message that are logged.
-constexpr UINT kMaxExceptionTextChars = 4096;
 // A ping is tried once: the probe wants a quick answer, not a patient one.
 constexpr DWORD kPingConnectRetries = 1;
 // From this status on the server itself is in trouble, and the ping has failed.
@@ -84,14 +82,8 @@ HRESULT HttpPing(THttpPing& ping) {
     } else {
       result = S_OK;
     }
-  } catch (CInternetException* raised) {
-    CRkHttpFile::LogLongText(u"" __FILE__, __LINE__, GetWinInetErrorText(raised->m_dwError));
-    raised->Delete();
   } catch (CException* raised) {
-    WCHAR text[kMaxExceptionTextChars] = {};
-    raised->GetErrorMessage(text, kMaxExceptionTextChars);
-    CRkHttpFile::LogLongText(u"" __FILE__, __LINE__, CString(text));
-    raised->Delete();
+    result = ExceptionResult(raised, {.file = u"" __FILE__, .line = __LINE__, .library = {E_FAIL, ECaughtLog::kText}});
   }
   // Unsigned arithmetic keeps the span right across the wrap of the tick count.
   ping.m_dwElapsed = GetTickCount() - start;

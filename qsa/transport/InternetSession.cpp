@@ -12,6 +12,7 @@
 #include "qsa/base/InternetErrorText.h"
 #include "qsa/base/InternetSettings.h"
 #include "qsa/base/MessagePump.h"
+#include "qsa/transport/ExceptionResult.h"
 #include "qsa/transport/XmlHelperLog.h"
 
 namespace {
@@ -235,7 +236,7 @@ void CRkInternetSession::OnStatusCallback(HINTERNET, DWORD_PTR, DWORD status, LP
     const CString text = FormatStatus(status, information, informationLength, &logged);
     if (logged) WriteStatus(text, CarriesOutsideText(status));
   } catch (CException* raised) {
-    raised->Delete();
+    ExceptionResult(raised, {u"" __FILE__, __LINE__});
   }
   PumpMessages(0, 0);
 }

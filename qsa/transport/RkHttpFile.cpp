@@ -9,6 +9,7 @@
 #include "platform/types/LastError.h"
 #include "qsa/base/TextHelpers.h"
 #include "qsa/base/UserAgent.h"
+#include "qsa/transport/ExceptionResult.h"
 #include "qsa/transport/HttpExchange.h"
 #include "qsa/transport/HttpHeaders.h"
 #include "qsa/transport/InternetSession.h"
@@ -182,7 +183,7 @@ void CRkHttpFile::LogLongText(LPCWSTR file, int line, const CString& text) {
   try {
     LogWriteBlock(g_pBasicLog, file, line, text);
   } catch (CException* raised) {
-    raised->Delete();
+    ExceptionResult(raised, {u"" __FILE__, __LINE__});
   }
 }
 
@@ -191,7 +192,7 @@ void CRkHttpFile::LogLastError(LPCWSTR file, int line) {
   try {
     LogWriteErrorBlock(g_pBasicLog, file, line, FormatLastErrorText(error));
   } catch (CException* raised) {
-    raised->Delete();
+    ExceptionResult(raised, {u"" __FILE__, __LINE__});
   }
   SetLastError(error);
 }

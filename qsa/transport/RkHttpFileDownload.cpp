@@ -1,9 +1,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/mfc/CException.h"
 #include "qsa/base/Registry.h"
 #include "qsa/transport/DownloadHeaders.h"
+#include "qsa/transport/ExceptionResult.h"
 #include "qsa/transport/HttpDownload.h"
 #include "qsa/transport/HttpExchange.h"
 #include "qsa/transport/RkHttpFile.h"
@@ -47,14 +47,10 @@ HRESULT CRkHttpFile::Download(const CString& url, const CString& targetFolder, B
                               DWORD mode) {
   CResendScope scope(*this);
   if (!scope.IsWithinLimit()) return E_FAIL;
-  HRESULT result = E_FAIL;
-  BOOL again = FALSE;
-  {
-    CRkHttpDownload run(*this, url, targetFolder, deleteFirst, fileName, mode);
-    result = run.Execute();
-    again = run.WantsAnotherRun();
-  }
-  return again ? Download(url, targetFolder, deleteFirst, fileName, mode) : result;
+  const CRkHttpDownload::TStepResult run =
+      CRkHttpDownload(*this, url, targetFolder, deleteFirst, fileName, mode).Execute();
+  if (run.outcome != CRkHttpDownload::Outcome::kRunAgain) return run.result;
+  return Download(url, targetFolder, deleteFirst, fileName, mode);
 }
 
 HRESULT CRkHttpFile::QueryRemoteFile(const CString& url, TRemoteFileStatus* status, CStringArray* headerLines,
@@ -88,13 +84,8 @@ HRESULT CRkHttpFile::QueryRemoteFile(const CString& url, TRemoteFileStatus* stat
         SplitHeaderLines(rawHeaders, *headerLines);
       }
     }
-  } catch (HRESULT raised) {
-    return raised;
-  } catch (CException* raised) {
-    raised->Delete();
-    return E_FAIL;
   } catch (...) {
-    return E_FAIL;
+    return CaughtExceptionResult({u"" __FILE__, __LINE__});
   }
   return again ? QueryRemoteFile(url, status, headerLines, extraFlags) : S_OK;
 }
@@ -117,11 +108,8 @@ HRESULT CRkHttpFile::GetRemoteFileStatus(const CString& url, TRemoteFileStatus* 
         if (QueryHeaderText(request, (*queries)[i], value)) values->SetAt(i, value);
       }
     }
-  } catch (CException* raised) {
-    raised->Delete();
-    return E_FAIL;
   } catch (...) {
-    return E_FAIL;
+    return CaughtExceptionResult({u"" __FILE__, __LINE__});
   }
   return S_OK;
 }

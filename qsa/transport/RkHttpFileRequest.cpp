@@ -13,6 +13,7 @@
 #include "qsa/base/OnlineState.h"
 #include "qsa/base/RkQsaException.h"
 #include "qsa/base/UrlHelpers.h"
+#include "qsa/transport/ExceptionResult.h"
 #include "qsa/transport/HttpExchange.h"
 #include "qsa/transport/HttpResponseText.h"
 #include "qsa/transport/InternetSession.h"
@@ -48,7 +49,7 @@ void LogErrorText(int line, const CString& text) {
   try {
     LogWriteErrorBlock(g_pBasicLog, kSourceFile, line, text);
   } catch (CException* raised) {
-    raised->Delete();
+    ExceptionResult(raised, {kSourceFile, line});
   }
 }
 
@@ -155,8 +156,8 @@ HRESULT LoadAnswerDocument(const std::string& bytes, IXMLDOMDocument** document)
     XmlPrepareDocument(loaded, nullptr);
     XmlLoadFromMemory(loaded, reinterpret_cast<const BYTE*>(bytes.data()), static_cast<UINT32>(bytes.size()));
   } catch (CRkQsaException* raised) {
-    const HRESULT failure = raised->m_hr;
-    raised->Delete();
+    const HRESULT failure =
+        ExceptionResult(raised, {.file = kSourceFile, .line = __LINE__, .component = ECaughtLog::kNothing});
     const CString parseError = XmlParseErrorText(loaded);
     if (parseError.IsEmpty()) return FAILED(failure) ? failure : E_FAIL;
     LogErrorText(__LINE__, parseError);
@@ -313,21 +314,17 @@ HRESULT CRkHttpFile::WriteString(const CString& url, const CString& request, CSt
   }
   LogFormatted(__LINE__, u"WriteString:\n\tURL: %s\n\tRequest:\n%s", url, request);
   if (IsOffline(url, mode, showErrors != FALSE)) return QSA_E_NOT_CONNECTED;
+  const TCatchSite site{.file = kSourceFile,
+                        .line = __LINE__,
+                        .component = ECaughtLog::kNothing,
+                        .internet = TCaughtRule{QSA_E_NOT_CONNECTED, ECaughtLog::kText},
+                        .outOfMemory = TCaughtRule{E_OUTOFMEMORY, ECaughtLog::kNothing}};
   try {
     return CRkWriteStringExchange(*this, url, request, response, showErrors, headerLines, mode).Run();
-  } catch (CRkQsaException* raised) {
-    const HRESULT result = raised->m_hr;
-    raised->Delete();
-    return result;
-  } catch (CInternetException* raised) {
-    LogText(__LINE__, GetWinInetErrorText(raised->m_dwError));
-    raised->Delete();
-    return QSA_E_NOT_CONNECTED;
   } catch (CException* raised) {
-    raised->Delete();
-    return E_FAIL;
+    return ExceptionResult(raised, site);
   } catch (const std::bad_alloc&) {
-    return E_OUTOFMEMORY;
+    return CaughtExceptionResult(site);
   }
 }
 
@@ -366,24 +363,18 @@ HRESULT CRkHttpFile::LoadString(const CString& url, CString& text, BOOL appendNe
     return E_FAIL;
   }
   if (IsOffline(url, mode, true)) return QSA_E_NOT_CONNECTED;
+  const TCatchSite site{.file = kSourceFile,
+                        .line = __LINE__,
+                        .library = {E_FAIL, ECaughtLog::kLastErrorEntry},
+                        .component = ECaughtLog::kLastErrorEntry,
+                        .internet = TCaughtRule{QSA_E_NOT_CONNECTED, ECaughtLog::kText},
+                        .outOfMemory = TCaughtRule{E_OUTOFMEMORY, ECaughtLog::kLastErrorEntry}};
   try {
     return CRkLoadStringExchange(*this, url, text, appendNewline).Run();
-  } catch (CRkQsaException* raised) {
-    const HRESULT result = raised->m_hr;
-    raised->Delete();
-    LogLastError(kSourceFile, __LINE__);
-    return result;
-  } catch (CInternetException* raised) {
-    LogText(__LINE__, GetWinInetErrorText(raised->m_dwError));
-    raised->Delete();
-    return QSA_E_NOT_CONNECTED;
   } catch (CException* raised) {
-    raised->Delete();
-    LogLastError(kSourceFile, __LINE__);
-    return E_FAIL;
+    return ExceptionResult(raised, site);
   } catch (const std::bad_alloc&) {
-    LogLastError(kSourceFile, __LINE__);
-    return E_OUTOFMEMORY;
+    return CaughtExceptionResult(site);
   }
 }
 

@@ -1,12 +1,12 @@
 #include <new>
 
 #include "platform/fs/ShellPath.h"
-#include "platform/mfc/CInternetException.h"
+#include "platform/mfc/CException.h"
 #include "qsa/base/FileHelpers.h"
-#include "qsa/base/InternetErrorText.h"
 #include "qsa/base/OnlineState.h"
 #include "qsa/base/RkQsaException.h"
 #include "qsa/base/Utf8Text.h"
+#include "qsa/transport/ExceptionResult.h"
 #include "qsa/transport/RkHttpFile.h"
 #include "qsa/transport/UploadExchange.h"
 #include "qsa/transport/XmlHelperFactory.h"
@@ -34,24 +34,20 @@ HRESULT InternetFailureResult(DWORD error, BOOL bodySent, DWORD mode) {
 
 // Runs the attempt and turns whatever it raises into the result.
 HRESULT RunExchange(CRkUploadExchange& exchange, CRkUploadSourceFile& source, DWORD mode) {
+  const TCatchSite site{
+      .file = u"" __FILE__,
+      .line = __LINE__,
+      .library = {E_FAIL, ECaughtLog::kLastErrorEntry},
+      .component = ECaughtLog::kLastErrorEntry,
+      .internet = TCaughtRule{E_FAIL, ECaughtLog::kText},
+      .internetResult = [&](DWORD error) { return InternetFailureResult(error, exchange.IsBodySent(), mode); },
+      .outOfMemory = TCaughtRule{E_OUTOFMEMORY, ECaughtLog::kNothing}};
   try {
     return exchange.Run(source);
-  } catch (CInternetException* raised) {
-    const DWORD error = raised->m_dwError;
-    raised->Delete();
-    CRkHttpFile::LogLongText(u"" __FILE__, __LINE__, GetWinInetErrorText(error));
-    return InternetFailureResult(error, exchange.IsBodySent(), mode);
-  } catch (CRkQsaException* raised) {
-    const HRESULT hr = raised->m_hr;
-    raised->Delete();
-    CRkHttpFile::LogLastError(u"" __FILE__, __LINE__);
-    return hr;
   } catch (CException* raised) {
-    raised->Delete();
-    CRkHttpFile::LogLastError(u"" __FILE__, __LINE__);
-    return E_FAIL;
+    return ExceptionResult(raised, site);
   } catch (const std::bad_alloc&) {
-    return E_OUTOFMEMORY;
+    return CaughtExceptionResult(site);
   }
 }
 

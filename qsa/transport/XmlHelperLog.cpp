@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/mfc/CException.h"
+#include "qsa/transport/ExceptionResult.h"
 #include "qsa/transport/XmlHelperError.h"
 #include "qsa/transport/XmlHelperFactory.h"
 #include "qsa/transport/XmlHelperLoad.h"
@@ -206,7 +207,7 @@ CString XmlParseErrorText(IXMLDOMDocument* document) {
     text.Format(u"%s\n\tCode = 0x%x\n\tSource = Line : %ld; Char : %ld\nText: \n%s", reason, code, line, linepos,
                 source);
   } catch (CException* raised) {
-    raised->Delete();
+    ExceptionResult(raised, {u"" __FILE__, __LINE__});
   }
   return text;
 }
