@@ -1,4 +1,5 @@
-// The error numbers of the Internet functions (12000 and up), and libcurl's results mapped onto them.
+// The error numbers of the Internet functions (12000 and up), their message texts, and libcurl's results mapped onto
+// them.
 #pragma once
 
 #include <new>
@@ -86,6 +87,9 @@
 
 namespace platform::inet {
 
+// The English message text of an Internet error, ending with "\r\n"; null for a code without one. FormatMessageW
+// answers with it for the WinINet module (GetModuleHandleW(u"wininet.dll")).
+LPCWSTR InternetErrorMessage(DWORD code);
 // libcurl's result of a transfer as the Internet error Windows reports for the same failure; verifyResult is the
 // certificate check's X.509 result, which tells the kinds of certificate failures apart.
 DWORD InternetErrorFromCurl(int curlCode, long verifyResult);

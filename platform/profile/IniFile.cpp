@@ -110,14 +110,8 @@ void IniFile::Classify(Line& line, std::u16string_view text) const {
 
 std::u16string IniFile::Decode(std::string_view bytes) const {
   switch (encoding_) {
-    case Encoding::Utf16Le: {
-      // A half character at the end reads with a zero high byte, as Parse reads it.
-      std::u16string text((bytes.size() + 1) / 2, u'\0');
-      for (size_t i = 0; i < bytes.size(); ++i) {
-        text[i / 2] |= static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) << (i % 2 * 8));
-      }
-      return text;
-    }
+    // A half character at the end reads with a zero high byte, as Parse reads it.
+    case Encoding::Utf16Le: return Utf16FromLittleEndian(bytes);
     case Encoding::Utf8: return Utf8ToUtf16(bytes);
     case Encoding::Ansi: break;
   }
@@ -130,14 +124,7 @@ std::u16string IniFile::Decode(std::string_view bytes) const {
 
 std::string IniFile::Encode(std::u16string_view text) const {
   switch (encoding_) {
-    case Encoding::Utf16Le: {
-      std::string bytes;
-      for (char16_t unit : text) {
-        bytes.push_back(static_cast<char>(unit & 0xff));
-        bytes.push_back(static_cast<char>(unit >> 8));
-      }
-      return bytes;
-    }
+    case Encoding::Utf16Le: return Utf16ToLittleEndian(text);
     case Encoding::Utf8: return Utf16ToUtf8(text);
     case Encoding::Ansi: break;
   }

@@ -12,6 +12,7 @@
 #include "platform/registry/NameFold.h"
 #include "platform/system/Clock.h"
 #include "platform/types/ErrorCodes.h"
+#include "platform/types/WideString.h"
 
 namespace {
 
@@ -24,23 +25,9 @@ constexpr char16_t kSeparator = u'\\';
 
 // Names are kept as UTF-16LE, exactly as written. Folded names are kept big-endian so that SQLite's byte order of
 // blobs is the order of UTF-16 code units, which makes the index sort them as enumeration needs.
-std::string LittleEndian(std::u16string_view text) {
-  std::string bytes;
-  bytes.reserve(text.size() * 2);
-  for (char16_t unit : text) {
-    bytes.push_back(static_cast<char>(unit & 0xff));
-    bytes.push_back(static_cast<char>(unit >> 8));
-  }
-  return bytes;
-}
-
-std::u16string FromLittleEndian(const std::string& bytes) {
-  std::u16string text(bytes.size() / 2, u'\0');
-  for (size_t i = 0; i < text.size(); ++i) {
-    text[i] = static_cast<char16_t>(static_cast<unsigned char>(bytes[2 * i]) |
-                                    (static_cast<unsigned char>(bytes[2 * i + 1]) << 8));
-  }
-  return text;
+// A name blob of odd length is not one this hive wrote; its stray last byte is ignored.
+std::u16string NameFromBlob(std::string_view bytes) {
+  return Utf16FromLittleEndian(bytes.substr(0, bytes.size() / 2 * 2));
 }
 
 std::string FoldedBytes(std::u16string_view name) {
@@ -58,8 +45,8 @@ std::string ChildFoldedPath(const std::string& parent, std::u16string_view name)
 }
 
 std::string ChildPath(const std::string& parent, std::u16string_view name) {
-  return parent.empty() ? LittleEndian(name)
-                        : parent + LittleEndian(std::u16string(1, kSeparator)) + LittleEndian(name);
+  return parent.empty() ? Utf16ToLittleEndian(name)
+                        : parent + Utf16ToLittleEndian(std::u16string(1, kSeparator)) + Utf16ToLittleEndian(name);
 }
 
 int64_t Now() {
@@ -280,7 +267,7 @@ LONG RegistryHive::CreateKey(int64_t key, const RegistryPath& path, int64_t* cre
                                "INSERT INTO keys(parent, name, folded, path, folded_path, last_write)"
                                " VALUES(?1, ?2, ?3, ?4, ?5, ?6)");
         rc = insert.Bind(1, current)
-                 .Bind(2, LittleEndian(component))
+                 .Bind(2, Utf16ToLittleEndian(component))
                  .Bind(3, FoldedBytes(component))
                  .Bind(4, childPath)
                  .Bind(5, childFolded)
@@ -338,7 +325,7 @@ LONG RegistryHive::SetValue(int64_t key, std::u16string_view name, DWORD type, s
                            "INSERT INTO vals(key, name, folded, type, data) VALUES(?1, ?2, ?3, ?4, ?5)"
                            " ON CONFLICT(key, folded) DO UPDATE SET type = excluded.type, data = excluded.data");
     const int rc = upsert.Bind(1, key)
-                       .Bind(2, LittleEndian(name))
+                       .Bind(2, Utf16ToLittleEndian(name))
                        .Bind(3, FoldedBytes(name))
                        .Bind(4, static_cast<int64_t>(type))
                        .Bind(5, data)
@@ -413,7 +400,7 @@ LONG RegistryHive::EnumKey(int64_t key, DWORD index, std::u16string* name, FILET
   SqliteStatement query(db_, "SELECT name, last_write FROM keys WHERE parent = ?1 ORDER BY folded LIMIT 1 OFFSET ?2");
   const int rc = query.Bind(1, key).Bind(2, static_cast<int64_t>(index)).Step();
   if (rc == SQLITE_ROW) {
-    *name = FromLittleEndian(query.Blob(0));
+    *name = NameFromBlob(query.Blob(0));
     *lastWrite = ToFileTime(query.Int(1));
     return ERROR_SUCCESS;
   }
@@ -428,7 +415,7 @@ LONG RegistryHive::EnumValue(int64_t key, DWORD index, std::u16string* name, Reg
   SqliteStatement query(db_, "SELECT name, type, data FROM vals WHERE key = ?1 ORDER BY folded LIMIT 1 OFFSET ?2");
   const int rc = query.Bind(1, key).Bind(2, static_cast<int64_t>(index)).Step();
   if (rc == SQLITE_ROW) {
-    *name = FromLittleEndian(query.Blob(0));
+    *name = NameFromBlob(query.Blob(0));
     value->type = static_cast<DWORD>(query.Int(1));
     value->data = query.Blob(2);
     return ERROR_SUCCESS;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/fs/FileNameMatch.h"
+#include "platform/inet/InternetErrors.h"
 #include "platform/net/IcmpEcho.h"
 #include "platform/types/ErrorCodes.h"
 #include "platform/types/LastError.h"
@@ -20,6 +21,8 @@ struct BuiltinModule {
   std::u16string_view stem;  // the file name without ".dll"
   const BuiltinExport* exports;
   size_t exportCount;
+  platform::MessageTable messages;
+  bool resident;  // part of every process from its start
 };
 
 const BuiltinExport kIcmpExports[] = {
@@ -30,7 +33,9 @@ const BuiltinExport kIcmpExports[] = {
 
 // A module's handle is the address of its entry here.
 const BuiltinModule kModules[] = {
-    {u"icmp", kIcmpExports, std::size(kIcmpExports)},
+    {u"icmp", kIcmpExports, std::size(kIcmpExports), nullptr, false},
+    // The Internet functions are linked into the layer; the module is asked for only by its message table.
+    {u"wininet", nullptr, 0, &platform::inet::InternetErrorMessage, true},
 };
 
 const BuiltinModule* ModuleOf(HMODULE module) {
@@ -54,6 +59,11 @@ HMODULE FindBuiltinModule(std::u16string_view name) {
   return nullptr;
 }
 
+HMODULE FindResidentBuiltinModule(std::u16string_view name) {
+  const HMODULE module = FindBuiltinModule(name);
+  return module != nullptr && ModuleOf(module)->resident ? module : nullptr;
+}
+
 bool IsBuiltinModule(HMODULE module) { return ModuleOf(module) != nullptr; }
 
 FARPROC BuiltinProcAddress(HMODULE module, LPCSTR procName) {
@@ -65,6 +75,11 @@ FARPROC BuiltinProcAddress(HMODULE module, LPCSTR procName) {
   }
   SetLastError(ERROR_PROC_NOT_FOUND);
   return nullptr;
+}
+
+MessageTable BuiltinMessageTable(HMODULE module) {
+  const BuiltinModule* builtin = ModuleOf(module);
+  return builtin != nullptr ? builtin->messages : nullptr;
 }
 
 }  // namespace platform

@@ -304,6 +304,7 @@ FARPROC GetProcAddress(HMODULE module, LPCSTR procName) {
 
 HMODULE GetModuleHandleW(LPCWSTR moduleName) {
   if (moduleName == nullptr) return MainProgram();
+  if (const HMODULE resident = platform::FindResidentBuiltinModule(moduleName)) return resident;
   const HMODULE module = FindLoaded(moduleName);
   return module != nullptr ? module : FailModule(ERROR_MOD_NOT_FOUND);
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/system/BuiltinModules.h"
 #include "platform/types/ErrorCodes.h"
 #include "platform/types/LastError.h"
 #include "platform/types/WinFormat.h"
@@ -369,8 +370,13 @@ const char16_t* MessageSource(DWORD flags, LPCVOID source, DWORD messageId, DWOR
     error = ERROR_INVALID_PARAMETER;
     return static_cast<const char16_t*>(source);
   }
-  if ((flags & FORMAT_MESSAGE_FROM_SYSTEM) == 0) {
-    error = (flags & FORMAT_MESSAGE_FROM_HMODULE) != 0 ? ERROR_RESOURCE_TYPE_NOT_FOUND : ERROR_INVALID_PARAMETER;
+  // Of the modules only the built-in ones with a message table have messages; the module is asked before the system.
+  const bool fromModule = (flags & FORMAT_MESSAGE_FROM_HMODULE) != 0;
+  const bool fromSystem = (flags & FORMAT_MESSAGE_FROM_SYSTEM) != 0;
+  const platform::MessageTable table =
+      fromModule ? platform::BuiltinMessageTable(static_cast<HMODULE>(const_cast<void*>(source))) : nullptr;
+  if (!fromSystem && table == nullptr) {
+    error = fromModule ? ERROR_RESOURCE_TYPE_NOT_FOUND : ERROR_INVALID_PARAMETER;
     return nullptr;
   }
   if (!IsAvailableLanguage(languageId)) {
@@ -378,7 +384,8 @@ const char16_t* MessageSource(DWORD flags, LPCVOID source, DWORD messageId, DWOR
     return nullptr;
   }
   error = ERROR_MR_MID_NOT_FOUND;
-  return FindSystemText(messageId);
+  const char16_t* text = table != nullptr ? table(messageId) : nullptr;
+  return text != nullptr || !fromSystem ? text : FindSystemText(messageId);
 }
 
 DWORD StoreResult(const std::u16string& text, DWORD flags, LPWSTR buffer, DWORD size) {

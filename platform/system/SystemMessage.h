@@ -27,6 +27,8 @@ HLOCAL LocalFree(HLOCAL memory);
 // FORMAT_MESSAGE_ALLOCATE_BUFFER, buffer points at an LPWSTR that receives a LocalAlloc block of at least size
 // characters; otherwise buffer holds size characters. Arguments: a va_list*, or with FORMAT_MESSAGE_ARGUMENT_ARRAY an
 // array of DWORD_PTR values. System texts are English and end with "\r\n"; a code without text fails with
-// ERROR_MR_MID_NOT_FOUND. Results above 128 KB fail with ERROR_MORE_DATA.
+// ERROR_MR_MID_NOT_FOUND. With FORMAT_MESSAGE_FROM_HMODULE, source is a module whose message table is asked first:
+// only the WinINet module has one; any other fails with ERROR_RESOURCE_TYPE_NOT_FOUND unless the system is asked too.
+// Results above 128 KB fail with ERROR_MORE_DATA.
 DWORD FormatMessageW(DWORD flags, LPCVOID source, DWORD messageId, DWORD languageId, LPWSTR buffer, DWORD size,
                      va_list* arguments);

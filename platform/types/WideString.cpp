@@ -182,6 +182,24 @@ LPWSTR CharNextW(LPCWSTR s) {
   return const_cast<LPWSTR>(s + (pair ? 2 : 1));
 }
 
+std::string Utf16ToLittleEndian(std::u16string_view text) {
+  std::string bytes;
+  bytes.reserve(text.size() * 2);
+  for (char16_t unit : text) {
+    bytes.push_back(static_cast<char>(unit & 0xff));
+    bytes.push_back(static_cast<char>(unit >> 8));
+  }
+  return bytes;
+}
+
+std::u16string Utf16FromLittleEndian(std::string_view bytes) {
+  std::u16string text((bytes.size() + 1) / 2, u'\0');
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    text[i / 2] |= static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) << (i % 2 * 8));
+  }
+  return text;
+}
+
 std::string Utf16ToUtf8(std::u16string_view text) { return Utf16ToUtf8(text, nullptr); }
 std::u16string Utf8ToUtf16(std::string_view text) { return Utf8ToUtf16(text, nullptr); }
 

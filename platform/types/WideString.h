@@ -18,6 +18,12 @@ int lstrcmpW(LPCWSTR a, LPCWSTR b);
 // Case-insensitive: ordinal comparison after simple upper-case folding of each UTF-16 unit (not linguistic order).
 int lstrcmpiW(LPCWSTR a, LPCWSTR b);
 
+// UTF-16 text as little-endian bytes, two a unit (the layout of UTF-16 files and of stored names); surrogates and
+// a byte-order mark are units like any other.
+std::string Utf16ToLittleEndian(std::u16string_view text);
+// The reverse; an odd last byte reads as a unit whose high byte is zero.
+std::u16string Utf16FromLittleEndian(std::string_view bytes);
+
 // Case mapping of the Char* functions uses the Unicode simple case mapping, whatever the thread's C locale.
 // A pointer value below 0x10000 is one character, converted and returned in the low word; otherwise the string is
 // converted in place and the same pointer returned.

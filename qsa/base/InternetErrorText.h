@@ -1,9 +1,12 @@
-// The readable text of an Internet (WinINet) error code, from the Internet layer's message table.
+// The readable texts of error codes: the system's message table, and the Internet (WinINet) layer's.
 #pragma once
 
 #include "platform/mfc/CString.h"
 #include "platform/types/BaseTypes.h"
 
+// The system's text for an error code as the system gives it, with its closing "\r\n"; empty for a code the system
+// has no text for.
+CString GetSystemErrorMessage(DWORD code);
 // The message-table entry of the Internet layer for the code, with its closing "\r\n"; null for a code it has no
 // text for. The layer is linked into the process, so its table is always there.
 LPCWSTR FindInternetErrorMessage(DWORD code);

@@ -9,7 +9,6 @@
 #include "platform/inet/WinInet.h"
 #include "platform/mfc/AfxMessageBox.h"
 #include "platform/mfc/CWinApp.h"
-#include "platform/system/SystemMessage.h"
 #include "platform/types/LastError.h"
 #include "qsa/base/InternetErrorText.h"
 #include "qsa/base/RkIniParser.h"
@@ -20,8 +19,6 @@ namespace {
 // The source name of this unit's log reports and the most characters of one piece.
 constexpr WCHAR kLogSourceFile[] = u"OnlineState";
 constexpr int kLogPieceChars = 5120;
-// The characters of the system's text for an error code.
-constexpr DWORD kSystemTextChars = 1024;
 
 // Process-wide for the life of the process: the answer to the warning is set by the thread that showed it and read by
 // the checks of every other thread.
@@ -46,10 +43,8 @@ void LogDebugReport(int line, const CString& message) {
 // The system's text for the last error, or the Internet layer's text when the system has none.
 void LogLastErrorReport(int line) {
   const DWORD error = GetLastError();
-  WCHAR buffer[kSystemTextChars] = {};
-  const DWORD length = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0,
-                                      buffer, kSystemTextChars, nullptr);
-  const CString text = length != 0 ? CString(buffer) : GetWinInetErrorText(error);
+  const CString system = GetSystemErrorMessage(error);
+  const CString text = system.IsEmpty() ? GetWinInetErrorText(error) : system;
   WriteReport(LOG_ERR, u"LOG_WRITE_ERROR_2[File: %s, Line: %d]\n", line, text);
 }
 

@@ -14,9 +14,9 @@
 #include "platform/mfc/CWinApp.h"
 #include "platform/profile/PrivateProfile.h"
 #include "platform/registry/Registry.h"
-#include "platform/system/SystemMessage.h"
 #include "platform/types/LastError.h"
 #include "platform/types/WideCrt.h"
+#include "qsa/base/InternetErrorText.h"
 #include "qsa_helper/BasicLogLog.h"
 #include "qsa_helper/LogRedaction.h"
 
@@ -119,10 +119,7 @@ BOOL IsExistingFile(LPCWSTR path) {
 }
 
 CString SystemErrorText(DWORD error) {
-  WCHAR text[512];
-  const DWORD length = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0,
-                                      text, static_cast<DWORD>(std::size(text)), nullptr);
-  CString message(text, static_cast<int>(length));
+  CString message = GetSystemErrorMessage(error);
   message.TrimRight();
   if (message.IsEmpty()) message.Format(u"Error %lu.", error);
   return message;

@@ -6,7 +6,6 @@
 #include <set>
 
 #include "platform/mfc/CException.h"
-#include "platform/system/SystemMessage.h"
 #include "platform/types/CodePage.h"
 #include "platform/types/LastError.h"
 #include "qsa/base/InternetErrorText.h"
@@ -17,8 +16,6 @@
 
 namespace {
 
-// The most characters of a system error text that is asked for.
-constexpr DWORD kMaxSystemTextChars = 1024;
 // The most characters taken from a status notification's text information.
 constexpr int kMaxStatusInfoChars = 2048;
 // The information of a request-complete notification that carries a result record.
@@ -255,10 +252,7 @@ void CRkInternetSession::WriteStatus(const CString& text, bool fromOutside) {
 }
 
 CString FormatLastErrorText(DWORD error) {
-  WCHAR buffer[kMaxSystemTextChars] = {};
-  const DWORD length = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0,
-                                      buffer, kMaxSystemTextChars, nullptr);
-  CString text(buffer, static_cast<int>(length));
+  CString text = GetSystemErrorMessage(error);
   text.TrimRight(u"\r\n");
   return text.IsEmpty() ? GetWinInetErrorText(error) : text;
 }

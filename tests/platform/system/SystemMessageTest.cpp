@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdarg>
+#include <iterator>
 #include <string>
 
+#include "platform/inet/InternetErrors.h"
+#include "platform/system/Module.h"
 #include "platform/system/SystemMessage.h"
 #include "platform/types/ErrorCodes.h"
 #include "platform/types/LastError.h"
@@ -139,6 +142,72 @@ TEST(FormatMessageFromSystem, UnknownCodeAndLanguage) {
   EXPECT_GT(FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM, nullptr, ERROR_ACCESS_DENIED, MAKELANGID(0x09, 0x01), buffer, 64,
                            nullptr),
             0u);
+}
+
+struct ModuleMessageRow {
+  const char* name;
+  DWORD flags;
+  bool wininet;  // the WinINet module as source, else no module
+  DWORD code;
+  const char16_t* text;  // null: the call fails with error
+  DWORD error;
+};
+
+const DWORD kFromModule = FORMAT_MESSAGE_FROM_HMODULE | FORMAT_MESSAGE_IGNORE_INSERTS;
+const DWORD kFromModuleOrSystem = kFromModule | FORMAT_MESSAGE_FROM_SYSTEM;
+
+const ModuleMessageRow kModuleMessageRows[] = {
+    {"internet text", kFromModule, true, ERROR_INTERNET_TIMEOUT, u"The operation timed out\r\n", 0},
+    {"last internet code", kFromModule, true, ERROR_INTERNET_DECODING_FAILED,
+     u"The content of the answer could not be decoded\r\n", 0},
+    {"gap in the internet codes", kFromModule, true, 12035, nullptr, ERROR_MR_MID_NOT_FOUND},
+    {"system code of the module alone", kFromModule, true, ERROR_ACCESS_DENIED, nullptr, ERROR_MR_MID_NOT_FOUND},
+    {"system after the module", kFromModuleOrSystem, true, ERROR_ACCESS_DENIED, u"Access is denied.\r\n", 0},
+    {"module before the system", kFromModuleOrSystem, true, ERROR_HTTP_HEADER_NOT_FOUND,
+     u"The requested header was not found\r\n", 0},
+    {"no module", kFromModule, false, ERROR_INTERNET_TIMEOUT, nullptr, ERROR_RESOURCE_TYPE_NOT_FOUND},
+    {"no module, then the system", kFromModuleOrSystem, false, ERROR_FILE_NOT_FOUND,
+     u"The system cannot find the file specified.\r\n", 0},
+    {"internet code from the system", FORMAT_MESSAGE_FROM_SYSTEM, false, ERROR_INTERNET_TIMEOUT, nullptr,
+     ERROR_MR_MID_NOT_FOUND},
+};
+
+TEST(FormatMessageFromModule, TheWinInetModuleHasTheInternetTexts) {
+  const HMODULE wininet = GetModuleHandleW(u"wininet.dll");
+  ASSERT_NE(wininet, nullptr);
+  for (const ModuleMessageRow& row : kModuleMessageRows) {
+    WCHAR buffer[256];
+    SetLastError(0);
+    const DWORD length =
+        FormatMessageW(row.flags, row.wininet ? wininet : nullptr, row.code, 0, buffer, std::size(buffer), nullptr);
+    if (row.text == nullptr) {
+      EXPECT_EQ(length, 0u) << row.name;
+      EXPECT_EQ(GetLastError(), row.error) << row.name;
+    } else {
+      EXPECT_EQ(std::u16string(buffer, length), row.text) << row.name;
+    }
+  }
+}
+
+TEST(FormatMessageFromModule, EveryInternetTextComesFromTheModule) {
+  const HMODULE wininet = GetModuleHandleW(u"WinINet");
+  for (DWORD code = INTERNET_ERROR_BASE; code <= INTERNET_ERROR_LAST; ++code) {
+    WCHAR buffer[256];
+    const DWORD length = FormatMessageW(kFromModule, wininet, code, 0, buffer, std::size(buffer), nullptr);
+    const LPCWSTR text = platform::inet::InternetErrorMessage(code);
+    EXPECT_EQ(std::u16string(buffer, length), text != nullptr ? std::u16string(text) : std::u16string()) << code;
+  }
+}
+
+TEST(FormatMessageFromModule, LoadingTheWinInetModuleGivesTheSameHandle) {
+  const HMODULE loaded = LoadLibraryW(u"WININET.DLL");
+  EXPECT_EQ(loaded, GetModuleHandleW(u"wininet.dll"));
+  EXPECT_TRUE(FreeLibrary(loaded));
+  EXPECT_EQ(GetModuleHandleW(u"icmp.dll"), nullptr);
+  WCHAR buffer[64];
+  EXPECT_EQ(FormatMessageW(kFromModule, loaded, ERROR_INTERNET_TIMEOUT, MAKELANGID(0x07, 0x01), buffer, 64, nullptr),
+            0u);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_RESOURCE_LANG_NOT_FOUND));
 }
 
 TEST(LocalAlloc, ZeroInitAndFree) {

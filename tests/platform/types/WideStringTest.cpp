@@ -174,3 +174,41 @@ TEST(WideStringUtf8, EveryScalarValueRoundTrips) {
 }
 
 }  // namespace
+
+namespace {
+
+struct LittleEndianRow {
+  const char* name;
+  std::string bytes;
+  std::u16string text;
+};
+
+// Texts whose bytes are exactly two a unit, low byte first: both directions give each other back.
+const LittleEndianRow kLittleEndianRows[] = {
+    {"empty", std::string(), u""},
+    {"ascii", std::string("a\0=\0", 4), u"a="},
+    {"high byte", std::string("\xe4\x00\xac\x20", 4), u"\u00e4\u20ac"},
+    {"surrogate pair", std::string("\x3d\xd8\x00\xde", 4), u"\U0001F600"},
+    {"lone surrogate", std::string("\x00\xdc", 2), std::u16string(1, char16_t{0xDC00})},
+    {"byte-order mark", std::string("\xff\xfe", 2), u"\uFEFF"},
+    {"nul unit", std::string("\0\0x\0", 4), std::u16string(u"\0x", 2)},
+};
+
+TEST(WideStringLittleEndian, WholeUnitsRoundTrip) {
+  for (const LittleEndianRow& row : kLittleEndianRows) {
+    EXPECT_EQ(Utf16ToLittleEndian(row.text), row.bytes) << row.name;
+    EXPECT_EQ(Utf16FromLittleEndian(row.bytes), row.text) << row.name;
+  }
+}
+
+TEST(WideStringLittleEndian, OddLastByteIsAUnitWithZeroHighByte) {
+  const struct {
+    std::string bytes;
+    std::u16string text;
+  } rows[] = {{std::string("x", 1), u"x"},
+              {std::string("a\0\x80", 3), u"a\u0080"},
+              {std::string("\x3d\xd8\xff", 3), std::u16string{char16_t{0xD83D}, char16_t{0x00FF}}}};
+  for (const auto& row : rows) EXPECT_EQ(Utf16FromLittleEndian(row.bytes), row.text) << row.bytes.size();
+}
+
+}  // namespace

@@ -1,4 +1,5 @@
-// Texts of Internet error codes: the layer's message table without line ends, and the fallback text.
+// Texts of error codes: the system's as it gives them, the Internet layer's message table without line ends, and the
+// fallback text.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -10,6 +11,18 @@
 namespace {
 
 std::string Text(const CString& text) { return Utf16ToUtf8(std::u16string_view(text.GetString(), text.GetLength())); }
+
+TEST(SystemErrorMessage, SystemTextKeepsItsLineEndAndOthersAreEmpty) {
+  const struct {
+    DWORD code;
+    const char* text;
+  } rows[] = {{ERROR_ACCESS_DENIED, "Access is denied.\r\n"},
+              {ERROR_FILE_NOT_FOUND, "The system cannot find the file specified.\r\n"},
+              {ERROR_BAD_EXE_FORMAT, "%1 is not a valid Win32 application.\r\n"},
+              {ERROR_INTERNET_TIMEOUT, ""},
+              {0x2FFFF, ""}};
+  for (const auto& row : rows) EXPECT_EQ(Text(GetSystemErrorMessage(row.code)), row.text) << row.code;
+}
 
 TEST(InternetErrorText, TableTextsLoseTheirLineEnds) {
   const struct {
