@@ -24,7 +24,7 @@ CRkLogger::~CRkLogger() {
     m_startCount = 1;
     StopFileLog();
   }
-  if (g_pBasicLog == &m_log) g_pBasicLog = nullptr;
+  g_pBasicLog.Retire(&m_log);
 }
 
 void CRkLogger::Init() {
