@@ -3,10 +3,9 @@
 #include "platform/inet/InternetProcess.h"
 #include "platform/mfc/AfxInet.h"
 #include "platform/mfc/CInternetException.h"
-#include "platform/mfc/CWinApp.h"
 #include "platform/types/WideString.h"
 #include "qsa/base/InternetErrorText.h"
-#include "qsa/base/RkIniParser.h"
+#include "qsa/base/SettingsAccess.h"
 #include "qsa/transport/DnsLookup.h"
 #include "qsa/transport/HttpPing.h"
 #include "qsa/transport/IcmpPing.h"
@@ -62,9 +61,7 @@ BOOL CheckServerReachable(const CString& url) {
 }
 
 CString GetPingUrl() {
-  CString url;
-  auto* settings = dynamic_cast<RkIniParser*>(AfxGetApp());
-  if (settings != nullptr) settings->GetString(url, kPingUrlSection, kPingUrlKey, kDefaultPingUrl, FALSE, 0);
+  const CString url = ReadSettingString(kPingUrlSection, kPingUrlKey, kDefaultPingUrl, FALSE, 0);
   return url.IsEmpty() ? CString(kDefaultPingUrl) : url;
 }
 
