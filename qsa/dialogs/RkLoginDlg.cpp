@@ -2,6 +2,7 @@
 
 #include "platform/com/Bstr.h"
 #include "platform/mfc/CException.h"
+#include "platform/mfc/CWinApp.h"
 #include "platform/ui/KeyState.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/Window.h"

@@ -3,6 +3,7 @@
 #include "platform/inet/InternetProcess.h"
 #include "platform/mfc/AfxInet.h"
 #include "platform/mfc/CInternetException.h"
+#include "platform/mfc/CWinApp.h"
 #include "platform/types/WideString.h"
 #include "qsa/base/InternetErrorText.h"
 #include "qsa/base/SettingsAccess.h"

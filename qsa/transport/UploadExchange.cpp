@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/mfc/CInternetException.h"
+#include "platform/mfc/CWinApp.h"
 #include "qsa/base/InternetSettings.h"
 #include "qsa/base/SettingsAccess.h"
 #include "qsa/transport/HttpExchange.h"
