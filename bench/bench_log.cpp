@@ -114,6 +114,28 @@ void BM_Filtered(benchmark::State& state) {
 }
 BENCHMARK(BM_Filtered);
 
+// The same two through the current log, as the component writes its lines.
+void BM_RingBuffer_Current(benchmark::State& state) {
+  C_BasicLog_LogOut_RingBuffer ring;
+  C_BasicLog_Log log(&ring);
+  g_pBasicLog = &log;
+  long i = 0;
+  for (auto _ : state) LogPrintf(g_pBasicLog, LOG_ERR, u"Upload of %s: %ld bytes", u"photo.jpg", ++i);
+  g_pBasicLog.Retire(&log);
+}
+BENCHMARK(BM_RingBuffer_Current);
+
+void BM_Filtered_Current(benchmark::State& state) {
+  C_BasicLog_LogOut_RingBuffer ring;
+  ring.SetLevel(LOG_ERR);
+  C_BasicLog_Log log(&ring);
+  g_pBasicLog = &log;
+  long i = 0;
+  for (auto _ : state) LogPrintf(g_pBasicLog, LOG_DEBUG, u"Upload of %s: %ld bytes", u"photo.jpg", ++i);
+  g_pBasicLog.Retire(&log);
+}
+BENCHMARK(BM_Filtered_Current);
+
 void BM_Spdlog_Memory(benchmark::State& state) {
   spdlog::logger logger = MakeSpdlog("memory", 1, spdlog::level::trace);
   long i = 0;

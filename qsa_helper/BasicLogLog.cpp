@@ -6,7 +6,7 @@
 #include <memory>
 #include <new>
 
-C_BasicLog_Log* g_pBasicLog = nullptr;
+C_BasicLog_CurrentLog g_pBasicLog;
 
 namespace {
 
@@ -212,7 +212,8 @@ void C_BasicLog_Log::Unindent() {
 }
 
 C_BasicLog_LogOut* C_BasicLog_Log::SetOutput(C_BasicLog_LogOut* output) {
-  C_BasicLog_Log* log = g_pBasicLog;
+  const C_BasicLog_LogUse use(g_pBasicLog);
+  C_BasicLog_Log* log = use.Get();
   if (log == nullptr) {
     return nullptr;
   }

@@ -12,6 +12,7 @@
 #include "platform/mfc/CSyncObject.h"
 #include "platform/types/BaseTypes.h"
 #include "platform/types/WinFormat.h"
+#include "qsa_helper/BasicLogCurrentLog.h"
 #include "qsa_helper/BasicLogLevel.h"
 #include "qsa_helper/BasicLogLineClock.h"
 #include "qsa_helper/BasicLogLogOut.h"
@@ -93,8 +94,8 @@ class C_BasicLog_Log {
   std::atomic<uint64_t> m_keptLevel{kAskEveryLine};
 };
 
-// The log of the component; set by the logger, null before it exists and after it is gone.
-extern C_BasicLog_Log* g_pBasicLog;
+// The log of the component; published by the logger, null before it exists and after it is gone.
+extern C_BasicLog_CurrentLog g_pBasicLog;
 
 // Writes the text to the log at the level, each argument formatted by its real type; does nothing with a null log.
 // There is deliberately no C-variadic form: a call without arguments must not read arguments that are not there.
@@ -104,4 +105,11 @@ void LogPrintf(C_BasicLog_Log* log, int level, LPCWSTR format, const A&... args)
   if (log != nullptr && log->MayTake(level)) {
     log->WriteFormat(level, nullptr, format, args...);
   }
+}
+
+// The same through the current log, which stays alive until the line is written; dropped without a log.
+template <class... A>
+void LogPrintf(const C_BasicLog_CurrentLog& current, int level, LPCWSTR format, const A&... args) {
+  const C_BasicLog_LogUse use(current);
+  LogPrintf(use.Get(), level, format, args...);
 }

@@ -24,8 +24,8 @@ C_BasicLog_SingleLock::C_BasicLog_SingleLock(LPCWSTR file, int line, CSyncObject
     : m_pObject(object), m_hObject(object != nullptr ? object->m_hObject : nullptr), m_file(file), m_line(line) {
   LogPrintf(g_pBasicLog, LOG_DEBUG4, u"*locking* CONSTRUCTING (pObj=0x%08lx) file=%s, %ld",
             static_cast<DWORD>(reinterpret_cast<UINT_PTR>(m_pObject)), FileName(m_file), static_cast<LONG>(m_line));
-  if (g_pBasicLog != nullptr) {
-    g_pBasicLog->Indent();
+  if (const C_BasicLog_LogUse use(g_pBasicLog); use.Get() != nullptr) {
+    use.Get()->Indent();
   }
   if (lockAtOnce) {
     Lock(m_file, m_line, INFINITE);
@@ -34,8 +34,8 @@ C_BasicLog_SingleLock::C_BasicLog_SingleLock(LPCWSTR file, int line, CSyncObject
 
 C_BasicLog_SingleLock::~C_BasicLog_SingleLock() {
   Unlock(u"" __FILE__, __LINE__);
-  if (g_pBasicLog != nullptr) {
-    g_pBasicLog->Unindent();
+  if (const C_BasicLog_LogUse use(g_pBasicLog); use.Get() != nullptr) {
+    use.Get()->Unindent();
   }
   LogPrintf(g_pBasicLog, LOG_DEBUG4, u"*locking* DESTRUCTED (pObj=0x%08lx) file=%s, %ld",
             static_cast<DWORD>(reinterpret_cast<UINT_PTR>(m_pObject)), FileName(m_file), static_cast<LONG>(m_line));

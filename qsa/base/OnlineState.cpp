@@ -8,10 +8,9 @@
 
 #include "platform/inet/WinInet.h"
 #include "platform/mfc/AfxMessageBox.h"
-#include "platform/mfc/CWinApp.h"
 #include "platform/types/LastError.h"
 #include "qsa/base/InternetErrorText.h"
-#include "qsa/base/RkIniParser.h"
+#include "qsa/base/SettingsAccess.h"
 #include "qsa_helper/BasicLogLog.h"
 
 namespace {
@@ -49,8 +48,7 @@ void LogLastErrorReport(int line) {
 }
 
 int ReadMainSetting(LPCWSTR key, int defaultValue) {
-  auto* settings = dynamic_cast<RkIniParser*>(AfxGetApp());
-  return settings != nullptr ? settings->GetInt(u"main", key, defaultValue, FALSE, 0) : defaultValue;
+  return ReadSettingInt(u"main", key, defaultValue, FALSE, 0);
 }
 
 LPCWSTR TrueFalse(bool value) { return value ? u"TRUE" : u"FALSE"; }

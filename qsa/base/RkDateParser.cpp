@@ -217,7 +217,7 @@ CString TodayText() {
 
 // Writes the message as this unit's LOG_WRITE block at level 7, in pieces the log takes whole.
 void LogWriteBlock(int line, const CString& message) {
-  if (g_pBasicLog == nullptr || !g_pBasicLog->IsLevelEnabled(LOG_DEBUG)) return;
+  if (!g_pBasicLog.IsLevelEnabled(LOG_DEBUG)) return;
   const std::u16string block = winfmt::Format(u"LOG_WRITE[File: %s, Line: %d]\n%s", kLogSourceFile, line, message);
   for (size_t at = 0; at < block.size(); at += kLogPieceChars) {
     LogPrintf(g_pBasicLog, LOG_DEBUG, u"%s", block.substr(at, kLogPieceChars));

@@ -1,7 +1,6 @@
 #include "qsa/base/RkLogger.h"
 
-#include "platform/mfc/CWinApp.h"
-#include "qsa/base/RkIniParser.h"
+#include "qsa/base/SettingsAccess.h"
 #include "qsa_helper/BasicLogSingleLock.h"
 
 CRkLogger::CRkLogger() : m_log(&m_multiplier) {
@@ -24,15 +23,12 @@ CRkLogger::~CRkLogger() {
     m_startCount = 1;
     StopFileLog();
   }
-  if (g_pBasicLog == &m_log) g_pBasicLog = nullptr;
+  g_pBasicLog.Retire(&m_log);
 }
 
 void CRkLogger::Init() {
-  RkIniParser* settings = dynamic_cast<RkIniParser*>(AfxGetApp());
-  const int size = settings != nullptr
-                       ? settings->GetInt(u"logging", u"ringbufsize", C_BasicLog_LogOut_RingBuffer::kDefaultCapacity)
-                       : C_BasicLog_LogOut_RingBuffer::kDefaultCapacity;
-  const int level = settings != nullptr ? settings->GetInt(u"logging", u"ringbufloglevel", LOG_ERR) : LOG_ERR;
+  const int size = ReadSettingInt(u"logging", u"ringbufsize", C_BasicLog_LogOut_RingBuffer::kDefaultCapacity);
+  const int level = ReadSettingInt(u"logging", u"ringbufloglevel", LOG_ERR);
   if (size <= 0 || size > kMaxRingBufferBytes || !m_ringBuffer.InitQueue(static_cast<UINT>(size))) {
     m_ringBuffer.InitQueue(C_BasicLog_LogOut_RingBuffer::kDefaultCapacity);
     LogPrintf(&m_log, LOG_ERR, u"Ring buffer size %ld refused; %lu bytes are used", static_cast<LONG>(size),

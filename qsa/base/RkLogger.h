@@ -17,7 +17,8 @@ class CRkLogger {
   CRkLogger();
   CRkLogger(const CRkLogger&) = delete;
   CRkLogger& operator=(const CRkLogger&) = delete;
-  // Deletes an extra output still attached and stops logging that was started and not stopped.
+  // Deletes an extra output still attached, stops logging that was started and not stopped, and unpublishes the
+  // log, waiting for the lines other threads are writing to it.
   virtual ~CRkLogger();
 
   // The application object's lines of the log header.

@@ -10,7 +10,7 @@
 #include "platform/ui/WindowPlacement.h"
 #include "platform/ui/WindowStyles.h"
 #include "qsa/base/FileHelpers.h"
-#include "qsa/base/RkIniParser.h"
+#include "qsa/base/SettingsAccess.h"
 #include "qsa/base/VersionInfo.h"
 #include "qsa/transport/ExceptionResult.h"
 #include "qsa_helper/BasicLogLog.h"
@@ -24,8 +24,7 @@ constexpr DWORD kFixedStyle = 0x80C80000;      // the same without WS_THICKFRAME
 constexpr int kBottomGap = 65;
 
 int ReadIeSetting(LPCWSTR key, int defaultValue) {
-  auto* settings = dynamic_cast<RkIniParser*>(AfxGetApp());
-  return settings != nullptr ? settings->GetInt(kIeSection, key, defaultValue, FALSE, 0) : defaultValue;
+  return ReadSettingInt(kIeSection, key, defaultValue, FALSE, 0);
 }
 
 void PlaceControl(CWnd* control, int left, int top, int right, int bottom) {

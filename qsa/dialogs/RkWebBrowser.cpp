@@ -71,7 +71,7 @@ CString VariantText(const VARIANT* value) {
 }
 
 void LogTextInPieces(const CString& text) {
-  if (g_pBasicLog == nullptr || !g_pBasicLog->IsLevelEnabled(7)) return;
+  if (!g_pBasicLog.IsLevelEnabled(7)) return;
   const CString shown = RedactSecrets(text);
   for (int start = 0; start < shown.GetLength(); start += kLogPieceChars) {
     LogPrintf(g_pBasicLog, 7, u"%s", shown.Mid(start, kLogPieceChars));

@@ -5,7 +5,7 @@
 #include "platform/mfc/CInternetException.h"
 #include "platform/mfc/CWinApp.h"
 #include "platform/types/WideString.h"
-#include "qsa/base/RkIniParser.h"
+#include "qsa/base/SettingsAccess.h"
 #include "qsa/transport/DnsLookup.h"
 #include "qsa/transport/ExceptionResult.h"
 #include "qsa/transport/HttpPing.h"
@@ -62,9 +62,7 @@ BOOL CheckServerReachable(const CString& url) {
 }
 
 CString GetPingUrl() {
-  CString url;
-  auto* settings = dynamic_cast<RkIniParser*>(AfxGetApp());
-  if (settings != nullptr) settings->GetString(url, kPingUrlSection, kPingUrlKey, kDefaultPingUrl, FALSE, 0);
+  const CString url = ReadSettingString(kPingUrlSection, kPingUrlKey, kDefaultPingUrl, FALSE, 0);
   return url.IsEmpty() ? CString(kDefaultPingUrl) : url;
 }
 

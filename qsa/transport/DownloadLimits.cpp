@@ -1,17 +1,15 @@
 #include "qsa/transport/DownloadLimits.h"
 
-#include "platform/mfc/CWinApp.h"
 #include "qsa/base/InternetSettings.h"
-#include "qsa/base/RkIniParser.h"
+#include "qsa/base/SettingsAccess.h"
 
 namespace {
 
 constexpr INT64 kBytesPerKb = 1024;
 constexpr ULONGLONG kMsPerSecond = 1000;
 
-int ReadSetting(RkIniParser* settings, const char16_t* key, int defaultValue) {
-  return settings != nullptr ? settings->GetInt(kInternetSettingsSectionName, key, defaultValue, TRUE, 0)
-                             : defaultValue;
+int ReadSetting(const char16_t* key, int defaultValue) {
+  return ReadSettingInt(kInternetSettingsSectionName, key, defaultValue, TRUE, 0);
 }
 
 }  // namespace
@@ -23,10 +21,9 @@ CDownloadLimits::CDownloadLimits(int maxUnsizedKb, int lowSpeedLimit, int lowSpe
       m_lowSpeedTime(lowSpeedTime > 0 ? lowSpeedTime : kDefaultLowSpeedTime) {}
 
 CDownloadLimits CDownloadLimits::FromSettings() {
-  auto* settings = dynamic_cast<RkIniParser*>(AfxGetApp());
-  return CDownloadLimits(ReadSetting(settings, kMaxUnsizedDownloadKey, kDefaultMaxUnsizedDownloadKb),
-                         ReadSetting(settings, kLowSpeedLimitKey, kDefaultLowSpeedLimit),
-                         ReadSetting(settings, kLowSpeedTimeKey, kDefaultLowSpeedTime));
+  return CDownloadLimits(ReadSetting(kMaxUnsizedDownloadKey, kDefaultMaxUnsizedDownloadKb),
+                         ReadSetting(kLowSpeedLimitKey, kDefaultLowSpeedLimit),
+                         ReadSetting(kLowSpeedTimeKey, kDefaultLowSpeedTime));
 }
 
 void CDownloadLimits::StartPeriod(ULONGLONG now) {

@@ -1,10 +1,9 @@
 #include "qsa/transport/NetworkStatistics.h"
 
-#include "platform/mfc/CWinApp.h"
 #include "platform/system/Clock.h"
 #include "qsa/base/ByteSize.h"
 #include "qsa/base/InternetSettings.h"
-#include "qsa/base/RkIniParser.h"
+#include "qsa/base/SettingsAccess.h"
 
 namespace {
 
@@ -13,12 +12,8 @@ constexpr ULONGLONG kUnixEpochInFileTime = 116444736000000000ULL;
 constexpr ULONGLONG kFileTimeUnitsPerSecond = 10000000ULL;
 constexpr int kDefaultCallbackTimeout = 250;
 
-// The default when there is no settings store yet (before the application object or after it is gone).
 int ReadCallbackTimeout() {
-  auto* settings = dynamic_cast<RkIniParser*>(AfxGetApp());
-  return settings != nullptr
-             ? settings->GetInt(kInternetSettingsSectionName, u"CallbackTimeout", kDefaultCallbackTimeout, TRUE, 0)
-             : kDefaultCallbackTimeout;
+  return ReadSettingInt(kInternetSettingsSectionName, u"CallbackTimeout", kDefaultCallbackTimeout, TRUE, 0);
 }
 
 }  // namespace

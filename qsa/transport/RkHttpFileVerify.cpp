@@ -1,11 +1,10 @@
 // HTTPS host verification and the proxy log-in: the server is shown in the hidden web dialog, so that the
 // browser's own handling of it (security prompts, proxy log-in) takes place in this process.
 #include "platform/mfc/AfxInet.h"
-#include "platform/mfc/CWinApp.h"
 #include "platform/mfc/CWinThread.h"
 #include "platform/ui/WindowStyles.h"
 #include "qsa/base/InternetSettings.h"
-#include "qsa/base/RkIniParser.h"
+#include "qsa/base/SettingsAccess.h"
 #include "qsa/dialogs/RkLoginDlg.h"
 #include "qsa/transport/RkHttpFile.h"
 
@@ -34,8 +33,7 @@ TVisitTarget CutAfterHost(const CString& url) {
 }
 
 BOOL IsVerifyHttpsOn() {
-  auto* settings = dynamic_cast<RkIniParser*>(AfxGetApp());
-  return settings != nullptr && settings->GetInt(kInternetSettingsSectionName, u"VerifyHTTPS", 0, TRUE, 0) != 0;
+  return ReadSettingInt(kInternetSettingsSectionName, u"VerifyHTTPS", 0, TRUE, 0) != 0;
 }
 
 CWnd* ThreadMainWindow() {

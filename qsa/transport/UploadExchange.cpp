@@ -6,7 +6,7 @@
 #include "platform/mfc/CInternetException.h"
 #include "platform/mfc/CWinApp.h"
 #include "qsa/base/InternetSettings.h"
-#include "qsa/base/RkIniParser.h"
+#include "qsa/base/SettingsAccess.h"
 #include "qsa/transport/HttpExchange.h"
 #include "qsa/transport/HttpHeaders.h"
 #include "qsa/transport/NetworkStatistics.h"
@@ -16,12 +16,9 @@ namespace {
 constexpr int kDefaultReceiveTimeout = 60000;
 constexpr WCHAR kOctetStreamPart[] = u"Content-Type: application/octet-stream\r\n";
 
-// Receive time-out of an upload's session in milliseconds; the default when there is no settings store.
+// Receive time-out of an upload's session in milliseconds.
 DWORD ReadReceiveTimeout() {
-  auto* settings = dynamic_cast<RkIniParser*>(AfxGetApp());
-  const int timeout = settings != nullptr ? settings->GetInt(kInternetSettingsSectionName, u"TimeoutReceive",
-                                                             kDefaultReceiveTimeout, TRUE, 0)
-                                          : kDefaultReceiveTimeout;
+  const int timeout = ReadSettingInt(kInternetSettingsSectionName, u"TimeoutReceive", kDefaultReceiveTimeout, TRUE, 0);
   return static_cast<DWORD>(timeout > 0 ? timeout : kDefaultReceiveTimeout);
 }
 

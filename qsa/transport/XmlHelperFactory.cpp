@@ -3,7 +3,7 @@
 #include "platform/mfc/AfxMessageBox.h"
 #include "platform/mfc/CWinApp.h"
 #include "qsa/base/BrowserLaunch.h"
-#include "qsa/base/RkIniParser.h"
+#include "qsa/base/SettingsAccess.h"
 #include "qsa_helper/BasicLogScopeLog.h"
 
 const WCHAR kXmlDomDocumentKey[] = u"xmlname_domdoc";
@@ -54,11 +54,7 @@ void ReportMissingXmlService() {
 }  // namespace
 
 CString ReadXmlSetting(LPCWSTR key, LPCWSTR defaultText) {
-  CString value(defaultText);
-  if (auto* settings = dynamic_cast<RkIniParser*>(AfxGetApp())) {
-    settings->GetString(value, kSettingsSection, key, defaultText, FALSE, 0);
-  }
-  return value;
+  return ReadSettingString(kSettingsSection, key, defaultText, FALSE, 0);
 }
 
 HRESULT CoCreateCOMObjectByIid(REFIID iid, LPCWSTR typeName, LPCWSTR progIdList, void** object) {

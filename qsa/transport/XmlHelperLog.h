@@ -37,3 +37,22 @@ void LogWriteBlock(C_BasicLog_Log* log, LPCWSTR file, int line, const CString& t
 void LogWriteOwnBlock(C_BasicLog_Log* log, LPCWSTR file, int line, const CString& text);
 // "LOG_WRITE_ERROR_2[File: <file>, Line: <line>]\n<text>" at level 3 in the same pieces.
 void LogWriteErrorBlock(C_BasicLog_Log* log, LPCWSTR file, int line, const CString& text);
+
+// The same on the current log, which stays alive until the call returns; nothing without a log.
+inline void LogXmlDocument(const C_BasicLog_CurrentLog& current, int level, LPCWSTR title, IXMLDOMDocument* document,
+                           LPCWSTR unit) {
+  LogXmlDocument(C_BasicLog_LogUse(current).Get(), level, title, document, unit);
+}
+inline void LogXmlParseError(const C_BasicLog_CurrentLog& current, int level, LPCWSTR title,
+                             IXMLDOMParseError* error) {
+  LogXmlParseError(C_BasicLog_LogUse(current).Get(), level, title, error);
+}
+inline void LogWriteBlock(const C_BasicLog_CurrentLog& current, LPCWSTR file, int line, const CString& text) {
+  LogWriteBlock(C_BasicLog_LogUse(current).Get(), file, line, text);
+}
+inline void LogWriteOwnBlock(const C_BasicLog_CurrentLog& current, LPCWSTR file, int line, const CString& text) {
+  LogWriteOwnBlock(C_BasicLog_LogUse(current).Get(), file, line, text);
+}
+inline void LogWriteErrorBlock(const C_BasicLog_CurrentLog& current, LPCWSTR file, int line, const CString& text) {
+  LogWriteErrorBlock(C_BasicLog_LogUse(current).Get(), file, line, text);
+}

@@ -175,7 +175,7 @@ void ReadXmlHttpResponse(IXMLHTTPRequest* request, IXMLDOMDocument** document, i
   if (request == nullptr || document == nullptr) XML_THROW(E_POINTER);
   const ParsedAnswer answer = ReadParsedAnswer(request);
   const int level = answer.parsed ? parsedLevel : unparsedLevel;
-  if (g_pBasicLog != nullptr && g_pBasicLog->IsLevelEnabled(level)) LogAnswer(request, answer, level);
+  if (g_pBasicLog.IsLevelEnabled(level)) LogAnswer(request, answer, level);
   if (answer.parsed) {
     answer.document.CopyTo(document);
     return;

@@ -1,0 +1,59 @@
+// The component's current log, which the logger publishes and swaps while any thread writes lines to it, and the
+// scoped use of it that keeps the log a line found alive until the line is done. Without a log, lines are dropped.
+#pragma once
+
+#include <atomic>
+#include <mutex>
+
+#include "platform/types/BaseTypes.h"
+
+class C_BasicLog_Log;
+
+class C_BasicLog_CurrentLog {
+ public:
+  constexpr C_BasicLog_CurrentLog() = default;
+  C_BasicLog_CurrentLog(const C_BasicLog_CurrentLog&) = delete;
+  C_BasicLog_CurrentLog& operator=(const C_BasicLog_CurrentLog&) = delete;
+
+  // Publishes the log (null: no log). The log it replaces may still be in use; Retire tells when it is not.
+  C_BasicLog_CurrentLog& operator=(C_BasicLog_Log* log);
+  // The log as published now, for comparisons and for callers that keep that log alive themselves; a line written
+  // through it by anyone else goes through a C_BasicLog_LogUse.
+  operator C_BasicLog_Log*() const { return m_log.load(std::memory_order_acquire); }
+
+  // Unpublishes the log when it is the current one, then returns once no line that found it is still being
+  // written, so that the caller may destroy it. Never to be called while a C_BasicLog_LogUse of this thread lives.
+  void Retire(C_BasicLog_Log* log);
+  // The log's answer; FALSE without a log.
+  BOOL IsLevelEnabled(int level) const;
+
+ private:
+  friend class C_BasicLog_LogUse;
+
+  // Waits until every use counted in the slot has ended.
+  void DrainSlot(unsigned slot);
+
+  std::atomic<C_BasicLog_Log*> m_log{nullptr};
+  // The uses in progress, counted in the slot the epoch's lowest bit chose when each began; Retire moves new uses
+  // to the other slot before it drains one, so writers that keep coming cannot hold it up.
+  mutable std::atomic<unsigned> m_epoch{0};
+  mutable std::atomic<long> m_uses[2] = {0, 0};
+  // Serialises retirements, which each flip the epoch twice.
+  std::mutex m_retireLock;
+};
+
+// One use of the current log: the log it found (or null) stays alive until the use ends.
+class C_BasicLog_LogUse {
+ public:
+  explicit C_BasicLog_LogUse(const C_BasicLog_CurrentLog& current);
+  C_BasicLog_LogUse(const C_BasicLog_LogUse&) = delete;
+  C_BasicLog_LogUse& operator=(const C_BasicLog_LogUse&) = delete;
+  ~C_BasicLog_LogUse();
+
+  C_BasicLog_Log* Get() const { return m_pLog; }
+
+ private:
+  const C_BasicLog_CurrentLog& m_current;
+  unsigned m_slot;
+  C_BasicLog_Log* m_pLog;
+};
