@@ -10,12 +10,14 @@
 
 C_BasicLog_CurrentLog& C_BasicLog_CurrentLog::operator=(C_BasicLog_Log* log) {
   m_log.store(log, std::memory_order_seq_cst);
+  C_BasicLog_LogOut::LevelsChanged();
   return *this;
 }
 
 void C_BasicLog_CurrentLog::Retire(C_BasicLog_Log* log) {
   C_BasicLog_Log* expected = log;
   m_log.compare_exchange_strong(expected, nullptr, std::memory_order_seq_cst);
+  C_BasicLog_LogOut::LevelsChanged();
   std::lock_guard<std::mutex> hold(m_retireLock);
   for (int flip = 0; flip < 2; ++flip) {
     const unsigned slot = m_epoch.fetch_add(1, std::memory_order_seq_cst) & 1U;
@@ -29,7 +31,13 @@ void C_BasicLog_CurrentLog::DrainSlot(unsigned slot) {
   }
 }
 
+void C_BasicLog_CurrentLog::KeepLevelOf(const C_BasicLog_Log* log) const {
+  const uint64_t kept = log->KeptLevel();
+  if (m_log.load(std::memory_order_seq_cst) == log) m_keptLevel.store(kept, std::memory_order_seq_cst);
+}
+
 BOOL C_BasicLog_CurrentLog::IsLevelEnabled(int level) const {
+  if (!MayTake(level)) return FALSE;
   const C_BasicLog_LogUse use(*this);
   return use.Get() != nullptr ? use.Get()->IsLevelEnabled(level) : FALSE;
 }

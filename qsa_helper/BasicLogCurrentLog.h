@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "platform/types/BaseTypes.h"
+#include "qsa_helper/BasicLogLogOut.h"
 
 class C_BasicLog_Log;
 
@@ -26,6 +27,16 @@ class C_BasicLog_CurrentLog {
   void Retire(C_BasicLog_Log* log);
   // The log's answer; FALSE without a log.
   BOOL IsLevelEnabled(int level) const;
+  // FALSE when the level is known, without a use, to be taken by no output of the current log (as the log's own
+  // MayTake, from a copy of its kept level); TRUE when it may be taken.
+  bool MayTake(int level) const {
+    const uint64_t kept = m_keptLevel.load(std::memory_order_seq_cst);
+    return level <= static_cast<int32_t>(static_cast<uint32_t>(kept)) ||
+           static_cast<DWORD>(kept >> 32) != C_BasicLog_LogOut::LevelGeneration();
+  }
+  // Copies the kept level of the log a use found, while that log is still the current one. Publishing another log
+  // moves the outputs' level generation after the pointer, so a copy made from a log no longer current is stale.
+  void KeepLevelOf(const C_BasicLog_Log* log) const;
 
  private:
   friend class C_BasicLog_LogUse;
@@ -34,6 +45,9 @@ class C_BasicLog_CurrentLog {
   void DrainSlot(unsigned slot);
 
   std::atomic<C_BasicLog_Log*> m_log{nullptr};
+  // A copy of the current log's kept level (generation in the upper half, level in the lower); the first copy is
+  // taken on the first line, until then every level may be taken.
+  mutable std::atomic<uint64_t> m_keptLevel{INT32_MAX};
   // The uses in progress, counted in the slot the epoch's lowest bit chose when each began; Retire moves new uses
   // to the other slot before it drains one, so writers that keep coming cannot hold it up.
   mutable std::atomic<unsigned> m_epoch{0};

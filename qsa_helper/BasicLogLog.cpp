@@ -221,6 +221,7 @@ C_BasicLog_LogOut* C_BasicLog_Log::SetOutput(C_BasicLog_LogOut* output) {
   C_BasicLog_LogOut* previous = log->m_pOutput;
   log->m_pOutput = output;
   log->m_keptLevel.store(kAskEveryLine, std::memory_order_release);
+  C_BasicLog_LogOut::LevelsChanged();
   return previous;
 }
 
@@ -229,5 +230,6 @@ C_BasicLog_LogOut* C_BasicLog_Log::DetachOutput() {
   C_BasicLog_LogOut* previous = m_pOutput;
   m_pOutput = nullptr;
   KeepLevel();
+  C_BasicLog_LogOut::LevelsChanged();
   return previous;
 }

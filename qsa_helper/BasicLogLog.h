@@ -60,6 +60,8 @@ class C_BasicLog_Log {
     return level <= static_cast<int32_t>(static_cast<uint32_t>(kept)) ||
            static_cast<DWORD>(kept >> 32) != C_BasicLog_LogOut::LevelGeneration();
   }
+  // The level kept by MayTake, in its packed form, for a current log to keep a copy of.
+  uint64_t KeptLevel() const { return m_keptLevel.load(std::memory_order_seq_cst); }
   void Indent();
   // Never goes below depth 0.
   void Unindent();
@@ -110,6 +112,10 @@ void LogPrintf(C_BasicLog_Log* log, int level, LPCWSTR format, const A&... args)
 // The same through the current log, which stays alive until the line is written; dropped without a log.
 template <class... A>
 void LogPrintf(const C_BasicLog_CurrentLog& current, int level, LPCWSTR format, const A&... args) {
+  if (!current.MayTake(level)) return;
   const C_BasicLog_LogUse use(current);
-  LogPrintf(use.Get(), level, format, args...);
+  C_BasicLog_Log* log = use.Get();
+  if (log == nullptr) return;
+  LogPrintf(log, level, format, args...);
+  current.KeepLevelOf(log);
 }

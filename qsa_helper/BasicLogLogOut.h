@@ -31,7 +31,10 @@ class C_BasicLog_LogOut {
   static DWORD LevelGeneration() { return s_levelGeneration.load(std::memory_order_acquire); }
 
  protected:
-  // Called after what GetLevel answers has changed: a level set, an output added to or removed from a list.
+  friend class C_BasicLog_Log;
+  friend class C_BasicLog_CurrentLog;
+  // Called after what GetLevel answers has changed: a level set, an output added to or removed from a list, the
+  // output of a log replaced, another log published.
   static void LevelsChanged() { s_levelGeneration.fetch_add(1, std::memory_order_acq_rel); }
 
  private:

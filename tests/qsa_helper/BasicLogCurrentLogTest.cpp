@@ -4,10 +4,12 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "qsa_helper/BasicLogLog.h"
+#include "qsa_helper/BasicLogRingBuffer.h"
 #include "qsa_helper/BasicLogScopeLog.h"
 
 namespace {
@@ -142,5 +144,63 @@ TEST_F(BasicLogCurrentLogTest, RetireUnpublishesOnlyTheCurrentLog) {
   C_BasicLog_ScopeLog scope(LOG_ERR, g_pBasicLog, u"dropped too");
   EXPECT_EQ(current.output.lines.load(), 0);
 }
+
+}  // namespace
+
+namespace {
+
+// What each row changes after a line through the current log was dropped by its level.
+enum class LevelChange { PublishAnotherLog, ReplaceTheOutput, RaiseTheLevel };
+
+class CurrentLogKeptLevelTest : public ::testing::TestWithParam<LevelChange> {
+ protected:
+  void TearDown() override { g_pBasicLog = nullptr; }
+};
+
+std::u16string TakeText(C_BasicLog_LogOut_RingBuffer& buffer) {
+  std::u16string text;
+  buffer.ReadAll([](LPCWSTR chars, UINT count, void* context) {
+    static_cast<std::u16string*>(context)->append(chars, count);
+  }, &text);
+  return text;
+}
+
+// The current log keeps a copy of its log's level to drop lines without a use; every change of what would take
+// the line is seen by the very next one.
+TEST_P(CurrentLogKeptLevelTest, AChangeAfterADroppedLineIsSeenByTheNextLine) {
+  // Everything but the change itself is set up before the lines are dropped.
+  C_BasicLog_LogOut_RingBuffer quiet;
+  quiet.SetLevel(LOG_INFO);
+  C_BasicLog_Log log(&quiet);
+  C_BasicLog_LogOut_RingBuffer open;
+  open.SetLevel(LOG_DEBUG4);
+  C_BasicLog_Log other(&open);
+  g_pBasicLog = &log;
+  LogPrintf(g_pBasicLog, LOG_DEBUG4, u"dropped");
+  LogPrintf(g_pBasicLog, LOG_DEBUG4, u"dropped again");
+  ASSERT_FALSE(g_pBasicLog.IsLevelEnabled(LOG_DEBUG4));
+  ASSERT_EQ(TakeText(quiet), u"");
+
+  C_BasicLog_LogOut_RingBuffer* taker = &open;
+  switch (GetParam()) {
+    case LevelChange::PublishAnotherLog:
+      g_pBasicLog = &other;
+      break;
+    case LevelChange::ReplaceTheOutput:
+      C_BasicLog_Log::SetOutput(&open);
+      break;
+    case LevelChange::RaiseTheLevel:
+      quiet.SetLevel(LOG_DEBUG4);
+      taker = &quiet;
+      break;
+  }
+  EXPECT_TRUE(g_pBasicLog.IsLevelEnabled(LOG_DEBUG4));
+  LogPrintf(g_pBasicLog, LOG_DEBUG4, u"taken");
+  EXPECT_NE(TakeText(*taker).find(u"taken"), std::u16string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, CurrentLogKeptLevelTest,
+                         ::testing::Values(LevelChange::PublishAnotherLog, LevelChange::ReplaceTheOutput,
+                                           LevelChange::RaiseTheLevel));
 
 }  // namespace
