@@ -1,7 +1,6 @@
 #include "qsa/transport/InternetSession.h"
 
 #include <algorithm>
-#include <charconv>
 #include <mutex>
 #include <set>
 
@@ -57,34 +56,6 @@ CString NarrowInfo(const void* information, DWORD length) {
   int count = 0;
   while (count < most && text[count] != '\0') ++count;
   return CString(CStringA(text, count));
-}
-
-// The texts below are made by hand, not by the formatter: every request has several notifications.
-// text followed by the number as "%8.8X" does it: eight upper-case hexadecimal digits.
-CString WithHex8(LPCWSTR text, DWORD value) {
-  WCHAR digits[9] = {};
-  for (int i = 7; i >= 0; --i, value >>= 4) digits[i] = u"0123456789ABCDEF"[value & 0xF];
-  CString result(text);
-  result += digits;
-  return result;
-}
-
-// text followed by the number as "%d" does it.
-CString WithDecimal(LPCWSTR text, int value) {
-  char digits[16] = {};
-  std::to_chars(digits, digits + sizeof digits - 1, value);
-  CString result(text);
-  result += digits;
-  return result;
-}
-
-// text, the quoted information and the closing quote, as "text'%s'" does it.
-CString WithQuoted(LPCWSTR text, const CString& information) {
-  CString result(text);
-  result += u'\'';
-  result += information;
-  result += u'\'';
-  return result;
 }
 
 // The notifications whose text carries what came from outside (a server name, an address); the others are fixed
@@ -159,16 +130,16 @@ CString CRkInternetSession::FormatStatus(DWORD status, LPVOID information, DWORD
   CString text;
   switch (status) {
     case INTERNET_STATUS_RESOLVING_NAME:
-      text = WithQuoted(u"Resolving name ", WideInfo(information, informationLength));
+      text.Format(u"Resolving name '%s'", WideInfo(information, informationLength));
       break;
     case INTERNET_STATUS_NAME_RESOLVED:
-      text = WithQuoted(u"Name resolved ", NarrowInfo(information, informationLength));
+      text.Format(u"Name resolved '%s'", NarrowInfo(information, informationLength));
       break;
     case INTERNET_STATUS_CONNECTING_TO_SERVER:
-      text = WithQuoted(u"Connecting to socket address ",
-                        information != nullptr && informationLength > 2
-                            ? NarrowInfo(static_cast<const char*>(information) + 2, informationLength - 2)
-                            : CString());
+      text.Format(u"Connecting to socket address '%s'",
+                  information != nullptr && informationLength > 2
+                      ? NarrowInfo(static_cast<const char*>(information) + 2, informationLength - 2)
+                      : CString());
       break;
     case INTERNET_STATUS_CONNECTED_TO_SERVER:
       text = u"Connected to socket address";
@@ -178,9 +149,9 @@ CString CRkInternetSession::FormatStatus(DWORD status, LPVOID information, DWORD
       *logged = FALSE;
       break;
     case INTERNET_STATUS_REQUEST_SENT:
-      text = WithDecimal(u"Request sent ", information != nullptr && informationLength >= sizeof(DWORD)
-                                               ? static_cast<int>(*static_cast<const DWORD*>(information))
-                                               : 0);
+      text.Format(u"Request sent %d", information != nullptr && informationLength >= sizeof(DWORD)
+                                          ? static_cast<int>(*static_cast<const DWORD*>(information))
+                                          : 0);
       *logged = FALSE;
       break;
     case INTERNET_STATUS_RECEIVING_RESPONSE:
@@ -198,10 +169,10 @@ CString CRkInternetSession::FormatStatus(DWORD status, LPVOID information, DWORD
       text = u"Connection to the server closed";
       break;
     case INTERNET_STATUS_HANDLE_CREATED:
-      text = WithHex8(u"Handle created ", ownHandle);
+      text.Format(u"Handle created %8.8X", ownHandle);
       break;
     case INTERNET_STATUS_HANDLE_CLOSING:
-      text = WithHex8(u"Handle closed ", ownHandle);
+      text.Format(u"Handle closed %8.8X", ownHandle);
       break;
     case INTERNET_STATUS_DETECTING_PROXY:
       text = u"Proxy detected";
@@ -209,8 +180,8 @@ CString CRkInternetSession::FormatStatus(DWORD status, LPVOID information, DWORD
     case INTERNET_STATUS_REQUEST_COMPLETE:
       if (information != nullptr && informationLength == kAsyncResultLength) {
         const auto* result = static_cast<const INTERNET_ASYNC_RESULT*>(information);
-        text = WithHex8(u"Request complete, dwResult = ", static_cast<DWORD>(result->dwResult));
-        text += WithHex8(u", dwError = ", result->dwError);
+        text.Format(u"Request complete, dwResult = %8.8X, dwError = %8.8X", static_cast<DWORD>(result->dwResult),
+                    result->dwError);
       } else {
         text = u"Request complete";
       }
@@ -219,7 +190,7 @@ CString CRkInternetSession::FormatStatus(DWORD status, LPVOID information, DWORD
       text = u"Being redirected";
       break;
     default:
-      text = WithDecimal(u"Unknown status: ", static_cast<int>(status));
+      text.Format(u"Unknown status: %d", static_cast<int>(status));
       break;
   }
   return text;
@@ -241,9 +212,8 @@ void CRkInternetSession::OnStatusCallback(HINTERNET, DWORD_PTR, DWORD status, LP
 void CRkInternetSession::NotifyStatus(const CString& text) { WriteStatus(text, true); }
 
 void CRkInternetSession::WriteStatus(const CString& text, bool fromOutside) {
-  CString message(u"NotifyStatus(");
-  message += text;
-  message += u")\n";
+  CString message;
+  message.Format(u"NotifyStatus(%s)\n", text);
   if (fromOutside) {
     LogWriteBlock(g_pBasicLog, u"" __FILE__, __LINE__, message);
   } else {

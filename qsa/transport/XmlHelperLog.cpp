@@ -38,16 +38,12 @@ CString Loggable(const CString& text) {
   return CString(visible);
 }
 
-// "<kind>[File: <file>, Line: <line>]\n<text>", composed by hand: every request writes several of these blocks.
+// "<kind>[File: <file>, Line: <line>]\n<text>"; the component's own texts of fixed words need no redaction.
 void WritePieces(C_BasicLog_Log* log, int level, LPCWSTR kind, LPCWSTR file, int line, const CString& text,
                  bool redact = true) {
   if (log == nullptr || !log->IsLevelEnabled(level)) return;
-  CString block(kind);
-  block += u"[File: ";
-  block += file != nullptr ? file : u"(null)";
-  block += u", Line: ";
-  block += std::to_string(line).c_str();
-  block += u"]\n";
+  CString block;
+  block.Format(u"%s[File: %s, Line: %d]\n", kind, file, line);
   block += redact ? Loggable(text) : text;
   if (block.GetLength() <= kLogWritePieceChars) {
     LogPrintf(log, level, u"%s", block);
