@@ -88,19 +88,41 @@ class LinkEvents {
 // In a fresh network namespace (only a loopback that is down): no adapter, then a link pair that comes up with an
 // address, then goes down again. Each answer is asked twice, so the second answer is the kept one.
 bool AdapterChangesAreSeen() {
-  if (unshare(CLONE_NEWNET) != 0) return false;
+  if (unshare(CLONE_NEWNET) != 0) {
+    std::fprintf(stderr, "no network namespace of its own\n");
+    return false;
+  }
   LinkEvents events;
-  if (!events.Ok()) return false;
-  if (LanBit() || LanBit()) return false;
+  if (!events.Ok()) {
+    std::fprintf(stderr, "no route socket\n");
+    return false;
+  }
+  if (LanBit() || LanBit()) {
+    std::fprintf(stderr, "a namespace without links had an adapter\n");
+    return false;
+  }
   if (!RunProgram({"ip", "link", "add", "orvek0", "type", "veth", "peer", "name", "orvek1"}) ||
       !RunProgram({"ip", "addr", "add", "10.254.0.1/24", "dev", "orvek0"}) || !RunProgram({"ip", "link", "set", "orvek1", "up"}) ||
       !RunProgram({"ip", "link", "set", "orvek0", "up"}) || !events.AwaitRunning("orvek0", true)) {
     std::fprintf(stderr, "the link pair did not come up\n");
     return false;
   }
-  if (!LanBit() || !LanBit()) return false;
-  if (!RunProgram({"ip", "link", "set", "orvek0", "down"}) || !events.AwaitRunning("orvek0", false)) return false;
-  return !LanBit() && !LanBit();
+  if (!LanBit() || !LanBit()) {
+    std::fprintf(stderr, "the running link was not seen\n");
+    return false;
+  }
+  // The peer goes down first: a peer left up loses its carrier only a while after the other end goes down, and until
+  // then it is still a running adapter with a link-local address.
+  if (!RunProgram({"ip", "link", "set", "orvek1", "down"}) || !RunProgram({"ip", "link", "set", "orvek0", "down"}) ||
+      !events.AwaitRunning("orvek0", false)) {
+    std::fprintf(stderr, "the link pair did not go down\n");
+    return false;
+  }
+  if (LanBit() || LanBit()) {
+    std::fprintf(stderr, "the links that went down were still seen\n");
+    return false;
+  }
+  return true;
 }
 
 TEST(ConnectedStateTest, AnAdapterThatComesOrGoesIsSeenByTheNextCheck) {
