@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "platform/system/Clock.h"
+#include "platform/kernel/Clock.h"
 
 namespace {
 

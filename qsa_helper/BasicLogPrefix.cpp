@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "platform/system/Process.h"
+#include "platform/kernel/Process.h"
 #include "qsa_helper/BasicLogLevel.h"
 
 namespace {

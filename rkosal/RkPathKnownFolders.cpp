@@ -2,7 +2,7 @@
 // a path is one of them.
 #include <string>
 
-#include "platform/com/Memory.h"
+#include "platform/kernel/Memory.h"
 #include "platform/fs/ShellFolders.h"
 #include "platform/fs/TempFiles.h"
 #include "platform/system/Module.h"

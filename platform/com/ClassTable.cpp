@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/com/Memory.h"
+#include "platform/kernel/Memory.h"
 #include "platform/msxml/MsxmlClasses.h"
 #include "platform/msxml/XmlHttpRequestObject.h"
 #include "platform/types/WideString.h"

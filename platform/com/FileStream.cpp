@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/com/Memory.h"
+#include "platform/kernel/Memory.h"
 #include "platform/fs/FileAttributes.h"
 #include "platform/fs/FileHandle.h"
-#include "platform/system/Handle.h"
+#include "platform/kernel/Handle.h"
 #include "platform/types/Interlocked.h"
 #include "platform/types/LastError.h"
 

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/system/Clock.h"
+#include "platform/kernel/Clock.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include "platform/fs/DriveMap.h"
 #include "platform/fs/FsError.h"
-#include "platform/system/Clock.h"
+#include "platform/kernel/Clock.h"
 #include "platform/types/ErrorCodes.h"
 #include "platform/types/LastError.h"
 

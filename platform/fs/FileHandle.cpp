@@ -11,7 +11,7 @@
 #include "platform/fs/FileAttributes.h"
 #include "platform/fs/FsError.h"
 #include "platform/fs/UniqueFd.h"
-#include "platform/system/Clock.h"
+#include "platform/kernel/Clock.h"
 #include "platform/types/ErrorCodes.h"
 #include "platform/types/LastError.h"
 

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "platform/system/Handle.h"
+#include "platform/kernel/Handle.h"
 #include "platform/types/BaseTypes.h"
 
 #define GENERIC_READ 0x80000000u

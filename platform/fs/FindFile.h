@@ -4,7 +4,7 @@
 #pragma once
 
 #include "platform/fs/FileAttributes.h"
-#include "platform/system/Handle.h"
+#include "platform/kernel/Handle.h"
 #include "platform/types/BaseTypes.h"
 
 #define IO_REPARSE_TAG_SYMLINK 0xA000000Cu

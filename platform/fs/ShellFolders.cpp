@@ -3,10 +3,10 @@
 
 #include <algorithm>
 
-#include "platform/com/Memory.h"
+#include "platform/kernel/Memory.h"
 #include "platform/fs/FileAttributes.h"
 #include "platform/fs/FileManagement.h"
-#include "platform/system/Process.h"
+#include "platform/kernel/Process.h"
 #include "platform/types/ErrorCodes.h"
 #include "platform/types/LastError.h"
 

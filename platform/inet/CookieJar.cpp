@@ -10,7 +10,7 @@
 #include "platform/types/ErrorCodes.h"
 #include "platform/types/LastError.h"
 #include "platform/types/WideString.h"
-#include "platform/system/Clock.h"
+#include "platform/kernel/Clock.h"
 
 namespace platform::inet {
 

@@ -7,7 +7,7 @@
 #include <iterator>
 #include <new>
 
-#include "platform/system/Clock.h"
+#include "platform/kernel/Clock.h"
 
 namespace platform::inet {
 

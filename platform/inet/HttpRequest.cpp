@@ -9,7 +9,7 @@
 #include "platform/inet/InternetProcess.h"
 #include "platform/inet/UrlCrack.h"
 #include "platform/inet/WinInet.h"
-#include "platform/system/Clock.h"
+#include "platform/kernel/Clock.h"
 #include "platform/types/ErrorCodes.h"
 #include "platform/types/LastError.h"
 #include "platform/types/WideString.h"

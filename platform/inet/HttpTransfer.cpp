@@ -10,7 +10,7 @@
 #include "platform/inet/InternetErrors.h"
 #include "platform/inet/InternetOptions.h"
 #include "platform/inet/WinInetTypes.h"
-#include "platform/system/Clock.h"
+#include "platform/kernel/Clock.h"
 #include "platform/types/ErrorCodes.h"
 #include "platform/types/WideString.h"
 

@@ -3,7 +3,7 @@
 #include <mutex>
 #include <unordered_map>
 
-#include "platform/system/Process.h"
+#include "platform/kernel/Process.h"
 
 namespace {
 

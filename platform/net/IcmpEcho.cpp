@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "platform/fs/UniqueFd.h"
-#include "platform/system/Handle.h"
+#include "platform/kernel/Handle.h"
 #include "platform/types/ErrorCodes.h"
 #include "platform/types/LastError.h"
 

@@ -1,6 +1,6 @@
 #include "platform/profile/IniFile.h"
 
-#include "platform/registry/NameFold.h"
+#include "platform/types/NameFold.h"
 #include "platform/types/CodePage.h"
 #include "platform/types/WideString.h"
 

@@ -9,8 +9,8 @@
 #include <thread>
 
 #include "platform/fs/FileChangeWatch.h"
-#include "platform/registry/NameFold.h"
-#include "platform/system/Clock.h"
+#include "platform/types/NameFold.h"
+#include "platform/kernel/Clock.h"
 #include "platform/types/ErrorCodes.h"
 #include "platform/types/WideString.h"
 

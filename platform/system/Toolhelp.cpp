@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/system/Handle.h"
+#include "platform/kernel/Handle.h"
 #include "platform/types/ErrorCodes.h"
 #include "platform/types/LastError.h"
 #include "platform/types/WideString.h"

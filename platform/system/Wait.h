@@ -2,7 +2,7 @@
 // Sleep does, also while a test clock is set.
 #pragma once
 
-#include "platform/system/Handle.h"
+#include "platform/kernel/Handle.h"
 #include "platform/types/BaseTypes.h"
 
 #define WAIT_OBJECT_0 0x00000000u

@@ -4,7 +4,7 @@
 #include <atomic>
 #include <vector>
 
-#include "platform/system/Process.h"
+#include "platform/kernel/Process.h"
 #include "platform/types/ErrorCodes.h"
 #include "platform/types/LastError.h"
 

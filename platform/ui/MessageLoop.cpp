@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "platform/system/Clock.h"
-#include "platform/system/Process.h"
+#include "platform/kernel/Clock.h"
+#include "platform/kernel/Process.h"
 #include "platform/types/ErrorCodes.h"
 #include "platform/types/LastError.h"
 #include "platform/ui/KeyState.h"

@@ -4,8 +4,8 @@
 #include <chrono>
 #include <unordered_map>
 
-#include "platform/system/Clock.h"
-#include "platform/system/Process.h"
+#include "platform/kernel/Clock.h"
+#include "platform/kernel/Process.h"
 #include "platform/types/ErrorCodes.h"
 #include "platform/ui/WindowMessages.h"
 #include "platform/ui/WindowProcedure.h"

@@ -10,7 +10,7 @@
 #include <mutex>
 #include <vector>
 
-#include "platform/system/Clock.h"
+#include "platform/kernel/Clock.h"
 #include "platform/ui/TimerList.h"
 #include "platform/ui/WindowTypes.h"
 

@@ -1,6 +1,6 @@
 #include "platform/ui/Timers.h"
 
-#include "platform/system/Process.h"
+#include "platform/kernel/Process.h"
 #include "platform/types/ErrorCodes.h"
 #include "platform/types/LastError.h"
 #include "platform/ui/MessageQueue.h"

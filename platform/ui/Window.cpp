@@ -3,7 +3,7 @@
 #include <map>
 #include <vector>
 
-#include "platform/system/Process.h"
+#include "platform/kernel/Process.h"
 #include "platform/types/ErrorCodes.h"
 #include "platform/types/LastError.h"
 #include "platform/ui/Hooks.h"

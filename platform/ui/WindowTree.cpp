@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "platform/system/Process.h"
+#include "platform/kernel/Process.h"
 #include "platform/types/ErrorCodes.h"
 #include "platform/types/LastError.h"
 #include "platform/types/WideString.h"

@@ -6,7 +6,7 @@
 #include "platform/fs/FileAttributes.h"
 #include "platform/fs/FileManagement.h"
 #include "platform/mfc/AfxResource.h"
-#include "platform/system/Clock.h"
+#include "platform/kernel/Clock.h"
 #include "platform/types/ErrorCodes.h"
 #include "platform/types/LastError.h"
 #include "platform/types/WideString.h"

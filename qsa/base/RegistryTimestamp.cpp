@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "platform/mfc/CString.h"
-#include "platform/system/Clock.h"
+#include "platform/kernel/Clock.h"
 #include "qsa/base/Registry.h"
 
 namespace {

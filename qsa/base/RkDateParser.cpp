@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "platform/com/VarDate.h"
-#include "platform/system/Clock.h"
+#include "platform/kernel/Clock.h"
 #include "platform/types/WinFormat.h"
 #include "qsa_helper/BasicLogLog.h"
 

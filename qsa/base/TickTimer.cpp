@@ -1,6 +1,6 @@
 #include "qsa/base/TickTimer.h"
 
-#include "platform/system/Clock.h"
+#include "platform/kernel/Clock.h"
 
 CTickTimer::CTickTimer(ULONGLONG interval) : m_start(GetTickCount()), m_interval(interval) {}
 

@@ -5,7 +5,7 @@
 #include "platform/fs/FileAttributes.h"
 #include "platform/fs/FileManagement.h"
 #include "platform/mfc/CInternetException.h"
-#include "platform/system/Clock.h"
+#include "platform/kernel/Clock.h"
 #include "platform/types/LastError.h"
 #include "qsa/base/FileHelpers.h"
 #include "qsa/base/OnlineState.h"

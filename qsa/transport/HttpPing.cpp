@@ -2,7 +2,7 @@
 
 #include "platform/mfc/CException.h"
 #include "platform/mfc/CMapStringToString.h"
-#include "platform/system/Clock.h"
+#include "platform/kernel/Clock.h"
 #include "platform/types/LastError.h"
 #include "qsa/base/UserAgent.h"
 #include "qsa/transport/ExceptionResult.h"

@@ -1,7 +1,7 @@
 #include "qsa/transport/LocalFile.h"
 
 #include "platform/fs/FileAttributes.h"
-#include "platform/system/Handle.h"
+#include "platform/kernel/Handle.h"
 
 BOOL CRkLocalFile::OpenForWriting(const CString& path, DWORD disposition) {
   return Open(path, GENERIC_WRITE, disposition);

@@ -1,6 +1,6 @@
 #include "qsa/transport/NetworkStatistics.h"
 
-#include "platform/system/Clock.h"
+#include "platform/kernel/Clock.h"
 #include "qsa/base/ByteSize.h"
 #include "qsa/base/InternetSettings.h"
 #include "qsa/base/SettingsAccess.h"

@@ -4,7 +4,7 @@
 
 #include "platform/mfc/CException.h"
 #include "platform/mfc/CSyncObject.h"
-#include "platform/system/Clock.h"
+#include "platform/kernel/Clock.h"
 #include "platform/types/Interlocked.h"
 #include "platform/types/LastError.h"
 #include "qsa/base/TextHelpers.h"

@@ -1,7 +1,7 @@
 #include "qsa/transport/UploadSourceFile.h"
 
 #include "platform/fs/FileHandle.h"
-#include "platform/system/Handle.h"
+#include "platform/kernel/Handle.h"
 
 BOOL CRkUploadSourceFile::Open(const CString& path) {
   Close();

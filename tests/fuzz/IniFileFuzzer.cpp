@@ -4,7 +4,7 @@
 
 #include "FuzzInput.h"
 #include "platform/profile/IniFile.h"
-#include "platform/registry/NameFold.h"
+#include "platform/types/NameFold.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view bytes = fuzz::Bytes(data, size);

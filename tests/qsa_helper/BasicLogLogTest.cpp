@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "LogTestSupport.h"
-#include "platform/system/Process.h"
+#include "platform/kernel/Process.h"
 #include "qsa_helper/BasicLogLog.h"
 
 namespace {

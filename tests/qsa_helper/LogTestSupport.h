@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/system/Clock.h"
+#include "platform/kernel/Clock.h"
 #include "platform/types/WideString.h"
 #include "qsa_helper/BasicLogLog.h"
 

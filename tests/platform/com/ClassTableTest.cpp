@@ -5,7 +5,7 @@
 #include "CountedObject.h"
 #include "platform/com/ClassTable.h"
 #include "platform/com/ComPtr.h"
-#include "platform/com/Memory.h"
+#include "platform/kernel/Memory.h"
 #include "platform/msxml/Msxml.h"
 #include "platform/types/Guid.h"
 #include "platform/types/WideString.h"

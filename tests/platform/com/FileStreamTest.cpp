@@ -8,7 +8,7 @@
 #include <string>
 
 #include "platform/com/ComPtr.h"
-#include "platform/com/Memory.h"
+#include "platform/kernel/Memory.h"
 #include "platform/types/ErrorCodes.h"
 #include "support/TempRoot.h"
 

@@ -5,7 +5,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/com/Memory.h"
+#include "platform/kernel/Memory.h"
 #include "platform/com/Stream.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "platform/com/VarDate.h"
-#include "platform/system/Clock.h"
+#include "platform/kernel/Clock.h"
 #include "platform/types/WideString.h"
 
 namespace {

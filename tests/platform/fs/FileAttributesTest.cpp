@@ -5,7 +5,7 @@
 
 #include "platform/fs/FileAttributes.h"
 #include "platform/fs/FsFixture.h"
-#include "platform/system/Clock.h"
+#include "platform/kernel/Clock.h"
 #include "platform/types/ErrorCodes.h"
 #include "platform/types/LastError.h"
 

@@ -9,7 +9,7 @@
 #include "platform/fs/FileHandle.h"
 #include "platform/fs/FindFile.h"
 #include "platform/fs/FsFixture.h"
-#include "platform/system/Clock.h"
+#include "platform/kernel/Clock.h"
 #include "platform/types/ErrorCodes.h"
 #include "platform/types/LastError.h"
 

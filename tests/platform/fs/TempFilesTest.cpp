@@ -9,7 +9,7 @@
 #include "platform/fs/DriveMap.h"
 #include "platform/fs/FsFixture.h"
 #include "platform/fs/TempFiles.h"
-#include "platform/system/Process.h"
+#include "platform/kernel/Process.h"
 #include "platform/types/ErrorCodes.h"
 #include "platform/types/LastError.h"
 #include "platform/types/WideString.h"

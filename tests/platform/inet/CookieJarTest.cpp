@@ -6,7 +6,7 @@
 
 #include "InetTestSupport.h"
 #include "platform/inet/CookieJar.h"
-#include "platform/system/Clock.h"
+#include "platform/kernel/Clock.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "platform/registry/Registry.h"
-#include "platform/system/Clock.h"
+#include "platform/kernel/Clock.h"
 #include "tests/platform/registry/RegistryFixture.h"
 
 namespace {

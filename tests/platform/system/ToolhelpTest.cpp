@@ -5,7 +5,7 @@
 #include <optional>
 #include <vector>
 
-#include "platform/system/Process.h"
+#include "platform/kernel/Process.h"
 #include "platform/system/Toolhelp.h"
 #include "platform/types/ErrorCodes.h"
 #include "platform/types/LastError.h"

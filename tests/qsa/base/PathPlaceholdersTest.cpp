@@ -10,7 +10,7 @@
 
 #include "platform/fs/DriveMap.h"
 #include "platform/mfc/AfxResource.h"
-#include "platform/system/Clock.h"
+#include "platform/kernel/Clock.h"
 #include "platform/types/WideString.h"
 #include "platform/types/WinFormat.h"
 #include "qsa/base/FileHelpers.h"

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "platform/fs/DriveMap.h"
-#include "platform/system/Process.h"
+#include "platform/kernel/Process.h"
 #include "platform/system/ProcessApi.h"
 #include "qsa/base/ProcessHelpers.h"
 #include "support/TempRoot.h"

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "platform/registry/Registry.h"
-#include "platform/system/Clock.h"
+#include "platform/kernel/Clock.h"
 #include "platform/types/WideString.h"
 #include "qsa/base/Registry.h"
 #include "qsa/base/RegistryTimestamp.h"

@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/system/Clock.h"
+#include "platform/kernel/Clock.h"
 #include "qsa/base/RkDateParser.h"
 
 namespace datetest {

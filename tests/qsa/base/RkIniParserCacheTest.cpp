@@ -7,7 +7,7 @@
 
 #include "SettingsTestSupport.h"
 #include "platform/registry/Registry.h"
-#include "platform/system/Clock.h"
+#include "platform/kernel/Clock.h"
 #include "support/ChildProcess.h"
 
 namespace {

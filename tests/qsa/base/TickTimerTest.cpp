@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/system/Clock.h"
+#include "platform/kernel/Clock.h"
 #include "qsa/base/TickTimer.h"
 
 namespace {

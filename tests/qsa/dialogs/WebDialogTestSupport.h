@@ -10,7 +10,7 @@
 #include <string>
 #include <thread>
 
-#include "platform/system/Clock.h"
+#include "platform/kernel/Clock.h"
 #include "support/ScopedEnvironment.h"
 
 namespace webdialogtest {

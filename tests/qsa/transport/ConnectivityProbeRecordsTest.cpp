@@ -10,7 +10,7 @@
 #include <string>
 
 #include "platform/net/DnsQuery.h"
-#include "platform/system/Clock.h"
+#include "platform/kernel/Clock.h"
 #include "platform/types/ErrorCodes.h"
 #include "platform/types/WideString.h"
 #include "qsa/transport/DnsLookup.h"

@@ -15,7 +15,7 @@
 #include <string>
 #include <thread>
 
-#include "platform/system/Clock.h"
+#include "platform/kernel/Clock.h"
 #include "qsa/transport/DownloadLimits.h"
 #include "qsa/transport/HttpFileDownloadTestSupport.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/system/Process.h"
+#include "platform/kernel/Process.h"
 #include "platform/types/WideString.h"
 #include "platform/ui/MessageLoop.h"
 #include "platform/ui/MessagePost.h"

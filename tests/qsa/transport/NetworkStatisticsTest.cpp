@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/system/Clock.h"
+#include "platform/kernel/Clock.h"
 #include "qsa/base/ByteSize.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/system/Clock.h"
+#include "platform/kernel/Clock.h"
 #include "qsa/base/UserAgent.h"
 #include "platform/types/LastError.h"
 #include "platform/types/WideString.h"

@@ -10,7 +10,7 @@
 #include <set>
 #include <string>
 
-#include "platform/com/Memory.h"
+#include "platform/kernel/Memory.h"
 #include "platform/fs/DriveMap.h"
 #include "platform/fs/ShellFolders.h"
 #include "platform/fs/ShellPath.h"

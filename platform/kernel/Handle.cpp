@@ -1,9 +1,9 @@
-#include "platform/system/Handle.h"
+#include "platform/kernel/Handle.h"
 
 #include <mutex>
 #include <unordered_map>
 
-#include "platform/system/Process.h"
+#include "platform/kernel/Process.h"
 #include "platform/types/ErrorCodes.h"
 #include "platform/types/LastError.h"
 

@@ -1,4 +1,4 @@
-#include "platform/system/Clock.h"
+#include "platform/kernel/Clock.h"
 
 #include <chrono>
 #include <cstdlib>

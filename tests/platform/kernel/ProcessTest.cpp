@@ -6,8 +6,8 @@
 #include <string>
 #include <thread>
 
-#include "platform/system/Handle.h"
-#include "platform/system/Process.h"
+#include "platform/kernel/Handle.h"
+#include "platform/kernel/Process.h"
 #include "platform/types/ErrorCodes.h"
 #include "platform/types/LastError.h"
 #include "platform/types/WideString.h"

@@ -1,4 +1,4 @@
-#include "platform/com/Memory.h"
+#include "platform/kernel/Memory.h"
 
 #include <cstdlib>
 

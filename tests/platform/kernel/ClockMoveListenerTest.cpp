@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "platform/system/Clock.h"
+#include "platform/kernel/Clock.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <memory>
 #include <set>
 
-#include "platform/system/Handle.h"
+#include "platform/kernel/Handle.h"
 #include "platform/types/ErrorCodes.h"
 #include "platform/types/LastError.h"
 

@@ -8,7 +8,7 @@
 #include <random>
 #include <string>
 
-#include "platform/system/Clock.h"
+#include "platform/kernel/Clock.h"
 #include "platform/types/ErrorCodes.h"
 #include "platform/types/LastError.h"
 

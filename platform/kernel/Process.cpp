@@ -1,4 +1,4 @@
-#include "platform/system/Process.h"
+#include "platform/kernel/Process.h"
 
 #include <pwd.h>
 #include <unistd.h>

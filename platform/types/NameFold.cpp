@@ -1,4 +1,4 @@
-#include "platform/registry/NameFold.h"
+#include "platform/types/NameFold.h"
 
 #include "platform/types/WideString.h"
 
