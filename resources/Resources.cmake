@@ -27,6 +27,7 @@ add_custom_command(
 # alike). It names no link dependency of its own so that it stays after platform on the link line: its registrar then
 # runs after platform's resource registry is constructed.
 add_library(qsa_resources STATIC ${ORVEK_COMPONENT_RESOURCES})
-target_include_directories(qsa_resources PRIVATE ${PROJECT_SOURCE_DIR})
+target_include_directories(qsa_resources PRIVATE $<TARGET_PROPERTY:platform,INTERFACE_INCLUDE_DIRECTORIES>)
 add_dependencies(qsa_resources platform)
 target_link_libraries(qsa INTERFACE "$<LINK_LIBRARY:WHOLE_ARCHIVE,qsa_resources>")
+target_link_libraries(orvekqsa PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,qsa_resources>")
