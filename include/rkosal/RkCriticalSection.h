@@ -2,8 +2,10 @@
 // and leaves it when it goes out of scope.
 #pragma once
 
-#include "platform/system/CriticalSection.h"
 #include "rkosal/RkOsalExport.h"
+
+// The Windows critical section record; the owner below only keeps its address.
+struct CRITICAL_SECTION;
 
 namespace RkOSAL {
 

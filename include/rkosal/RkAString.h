@@ -2,7 +2,7 @@
 // into it.
 #pragma once
 
-#include "platform/types/BaseTypes.h"
+#include "orvekqsa/BaseTypes.h"
 #include "rkosal/RkBaseString.h"
 #include "rkosal/RkCodepages.h"
 #include "rkosal/RkOsalExport.h"

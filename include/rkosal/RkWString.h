@@ -1,7 +1,7 @@
 // A heap-owned wide string made from wide text or from 8-bit text in a chosen code page.
 #pragma once
 
-#include "platform/types/BaseTypes.h"
+#include "orvekqsa/BaseTypes.h"
 #include "rkosal/RkBaseString.h"
 #include "rkosal/RkCodepages.h"
 #include "rkosal/RkOsalExport.h"

@@ -3,7 +3,7 @@
 // safe for the file system and finds the special folders.
 #pragma once
 
-#include "platform/types/BaseTypes.h"
+#include "orvekqsa/BaseTypes.h"
 #include "rkosal/RkOsalExport.h"
 #include "rkosal/RkPathTypes.h"
 #include "rkosal/RkString.h"

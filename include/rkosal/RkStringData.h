@@ -1,7 +1,7 @@
 // The header in front of the characters of an RkString block: reference count, length and capacity.
 #pragma once
 
-#include "platform/types/BaseTypes.h"
+#include "orvekqsa/BaseTypes.h"
 
 namespace RkOSAL {
 
