@@ -49,4 +49,7 @@ class RKOSAL_API RkAString : public RkBaseString {
   char* m_pszBuffer;
 };
 
+// The virtual table pointer, the text, the two 32-bit code pages, the buffer.
+static_assert(sizeof(RkAString) == 3 * sizeof(void*) + 2 * sizeof(RkCodepages) && alignof(RkAString) == alignof(void*));
+
 }  // namespace RkOSAL

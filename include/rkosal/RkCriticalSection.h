@@ -48,4 +48,8 @@ class RKOSAL_API RkCriticalSectionLock {
   int m_bLocked;
 };
 
+// The section's record pointer; the holder's section pointer and its 32-bit flag, padded to pointer alignment.
+static_assert(sizeof(RkCriticalSection) == sizeof(void*) && alignof(RkCriticalSection) == alignof(void*));
+static_assert(sizeof(RkCriticalSectionLock) == 2 * sizeof(void*) && alignof(RkCriticalSectionLock) == alignof(void*));
+
 }  // namespace RkOSAL

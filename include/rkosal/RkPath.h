@@ -217,4 +217,10 @@ class RKOSAL_API RkPath {
   RkString m_sFullPath;
 };
 
+// The virtual table pointer, the five flags padded to pointer alignment, then the five strings.
+static_assert(sizeof(RkPath) == sizeof(void*) + (5 + sizeof(void*) - 1) / sizeof(void*) * sizeof(void*) +
+                                    5 * sizeof(RkString) &&
+              alignof(RkPath) == alignof(void*));
+static_assert(sizeof(RkPath::ESplitMethod) == 4 && sizeof(RkPath::ESpecialFolders) == 4);
+
 }  // namespace RkOSAL

@@ -172,7 +172,8 @@ class RKOSAL_API RkString {
   WCHAR* m_pText;
 };
 
-static_assert(sizeof(RkString) == sizeof(void*), "an RkString is exactly one pointer");
+static_assert(sizeof(RkString) == sizeof(void*) && alignof(RkString) == alignof(void*),
+              "an RkString is exactly one pointer");
 
 RKOSAL_API RkString operator+(const RkString& a, const RkString& b);
 RKOSAL_API RkString operator+(const RkString& a, const WCHAR* b);

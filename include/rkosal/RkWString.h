@@ -45,4 +45,7 @@ class RKOSAL_API RkWString : public RkBaseString {
   WCHAR* m_pwszBuffer;
 };
 
+// The virtual table pointer, the text, the 32-bit code page padded to pointer alignment, the buffer.
+static_assert(sizeof(RkWString) == 4 * sizeof(void*) && alignof(RkWString) == alignof(void*));
+
 }  // namespace RkOSAL
