@@ -2,6 +2,9 @@
 
 #include <stdlib.h>
 
+#include <memory>
+#include <new>
+
 #include "platform/fs/DriveMap.h"
 #include "platform/fs/FileChangeWatch.h"
 
@@ -15,12 +18,19 @@ std::string LinuxFileName(LPCWSTR windowsPath) {
   return resolved != nullptr ? std::string(resolved.get()) : std::string();
 }
 
-FileChangeBatch::FileChangeBatch() : m_snapshot(std::make_unique<const ChangeSnapshot>()) {}
+FileChangeBatch::FileChangeBatch() {
+  static_assert(sizeof(ChangeSnapshot) <= sizeof m_snapshot && alignof(ChangeSnapshot) <= alignof(std::uint64_t));
+  new (m_snapshot) ChangeSnapshot();
+}
 
-FileChangeBatch::~FileChangeBatch() = default;
+FileChangeBatch::~FileChangeBatch() { Snapshot().~ChangeSnapshot(); }
 
-std::uint64_t FileChangeBatch::Generation() const { return m_snapshot->Generation(); }
+const ChangeSnapshot& FileChangeBatch::Snapshot() const {
+  return *std::launder(reinterpret_cast<const ChangeSnapshot*>(m_snapshot));
+}
 
-bool FileChangeBatch::AllWatched() const { return m_snapshot->AllWatched(); }
+std::uint64_t FileChangeBatch::Generation() const { return Snapshot().Generation(); }
+
+bool FileChangeBatch::AllWatched() const { return Snapshot().AllWatched(); }
 
 }  // namespace platform::hooks

@@ -7,7 +7,6 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <string>
 
 #include "platform/types/BaseTypes.h"
@@ -36,7 +35,10 @@ class FileChangeBatch {
   bool AllWatched() const;
 
  private:
-  std::unique_ptr<const ChangeSnapshot> m_snapshot;
+  const ChangeSnapshot& Snapshot() const;
+
+  // The file system's snapshot, made in place: a lookup allocates nothing for its batch.
+  alignas(std::uint64_t) unsigned char m_snapshot[2 * sizeof(std::uint64_t)];
 };
 
 }  // namespace hooks

@@ -31,7 +31,8 @@ typedef unsigned int ALG_ID;
 // NTE_BAD_PROV_TYPE, NTE_BAD_FLAGS or NTE_BAD_KEYSET_PARAM otherwise; ERROR_INVALID_PARAMETER for a null handle.
 BOOL CryptAcquireContextW(HCRYPTPROV* provider, LPCWSTR container, LPCWSTR providerName, DWORD providerType,
                           DWORD flags);
-// NTE_BAD_UID for a handle that names no provider, NTE_BAD_FLAGS (the handle kept) for flags. Hash objects made with it stay usable until destroyed.
+// NTE_BAD_UID for a handle that names no provider; NTE_BAD_FLAGS, the provider kept, for any flag. Hash objects
+// made with it stay usable until destroyed.
 BOOL CryptReleaseContext(HCRYPTPROV provider, DWORD flags);
 // CALG_MD5 only (NTE_BAD_ALGID), without key (NTE_BAD_KEY) or flags (NTE_BAD_FLAGS).
 BOOL CryptCreateHash(HCRYPTPROV provider, ALG_ID algorithm, HCRYPTKEY key, DWORD flags, HCRYPTHASH* hash);
