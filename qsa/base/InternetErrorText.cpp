@@ -10,7 +10,7 @@
 
 namespace {
 
-// The most characters of a system error text that is asked for.
+// The most characters of an error text that is asked for, the system's or the Internet library's.
 constexpr DWORD kMaxSystemTextChars = 1024;
 
 // The Internet library's texts read so far, kept for the process: callers hold on to the pointers handed out.
@@ -19,7 +19,7 @@ struct InternetTexts {
   std::map<DWORD, std::u16string> byCode;
 };
 
-InternetTexts& ReadInternetTexts() {
+InternetTexts& KeptInternetTexts() {
   static InternetTexts texts;
   return texts;
 }
@@ -40,7 +40,7 @@ LPCWSTR FindInternetErrorMessage(DWORD code) {
   const DWORD length = FormatMessageW(FORMAT_MESSAGE_FROM_HMODULE | FORMAT_MESSAGE_IGNORE_INSERTS, wininet, code, 0,
                                       buffer, kMaxSystemTextChars, nullptr);
   if (length == 0) return nullptr;
-  InternetTexts& texts = ReadInternetTexts();
+  InternetTexts& texts = KeptInternetTexts();
   std::lock_guard<std::mutex> hold(texts.lock);
   return texts.byCode.try_emplace(code, buffer, length).first->second.c_str();
 }
