@@ -1,6 +1,7 @@
 #include "platform/browser/AtlHost.h"
 
 #include <mutex>
+#include <string>
 
 #include "platform/browser/WebBrowserControl.h"
 #include "platform/com/ComObject.h"
