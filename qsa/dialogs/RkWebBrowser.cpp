@@ -144,9 +144,9 @@ int CRkWebBrowser::OnCreate() {
   // The host carries the control's name, style and id, which its control window takes over.
   const DWORD style = WS_CHILD | WS_VISIBLE | ExtraStyle(m_CreateFlags) | (m_CreateFlags & kScrollFlags);
   if (!AtlAxWinInit()) return -1;
+  const auto id = reinterpret_cast<HMENU>(static_cast<UINT_PTR>(kControlId));
   m_host = ::CreateWindowExW(0, kAtlAxWinClass, m_windowName.GetString(), style, 0, 0, client.right - client.left,
-                             client.bottom - client.top, m_hWnd, reinterpret_cast<HMENU>(static_cast<UINT_PTR>(kControlId)),
-                             nullptr, nullptr);
+                             client.bottom - client.top, m_hWnd, id, nullptr, nullptr);
   if (m_host == nullptr) return -1;
   CComPtr<IUnknown> control;
   if (FAILED(AtlAxCreateControlEx(kWebBrowserProgId, m_host, nullptr, nullptr, &control, DIID_DWebBrowserEvents2,

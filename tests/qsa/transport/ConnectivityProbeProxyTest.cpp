@@ -145,7 +145,9 @@ INSTANTIATE_TEST_SUITE_P(
                            {"https", "www.example.org", true},
                            {"https", "www.example.com", false},
                            {"https", "example.com", false}}},
-        SetupRow{.name = "EnvironmentWithoutProxy", .source = Source::kEnvironment, .cases = {{"http", "a.example", false}}}),
+        SetupRow{.name = "EnvironmentWithoutProxy",
+                 .source = Source::kEnvironment,
+                 .cases = {{"http", "a.example", false}}}),
     [](const testing::TestParamInfo<SetupRow>& info) { return std::string(info.param.name); });
 
 }  // namespace
