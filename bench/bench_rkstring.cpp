@@ -5,6 +5,7 @@
 
 #include "platform/types/WinFormat.h"
 #include "rkosal/RkString.h"
+#include "rkosal/RkStringFormat.h"
 
 namespace {
 
@@ -66,7 +67,7 @@ void RkStringFormat(benchmark::State& state) {
   const std::u16string format = FormatText(state.range(0));
   for (auto _ : state) {
     RkString text;
-    text.Format(format.c_str(), name.c_str(), 42, 3.14159, 0xBEEFu);
+    RkOSAL::FormatTyped(text, format.c_str(), name.c_str(), 42, 3.14159, 0xBEEFu);
     benchmark::DoNotOptimize(text.c_str());
   }
 }

@@ -3,6 +3,7 @@
 #include <new>
 
 #include "platform/mfc/CException.h"
+#include "platform/system/CriticalSection.h"
 
 namespace RkOSAL {
 

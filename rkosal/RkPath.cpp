@@ -2,6 +2,7 @@
 #include "rkosal/RkPath.h"
 
 #include "platform/fs/ShellPath.h"
+#include "rkosal/RkStringFormat.h"
 
 namespace RkOSAL {
 
@@ -138,7 +139,7 @@ EDriveNumber RkPath::GetDriveNumber() const { return IsUNC() ? eDriveNetwork : G
 RkString RkPath::GetRootFromDriveNumber(EDriveNumber drive) {
   RkString root;
   if (drive >= eDriveA && drive <= eDriveZ) {
-    root.Format(u"%c:", static_cast<WCHAR>(u'A' + drive));
+    FormatTyped(root, u"%c:", static_cast<WCHAR>(u'A' + drive));
   }
   return root;
 }

@@ -8,6 +8,7 @@
 #include "platform/fs/FileAttributes.h"
 #include "platform/fs/ShellPath.h"
 #include "rkosal/RkPath.h"
+#include "rkosal/RkStringFormat.h"
 
 namespace RkOSAL {
 
@@ -73,7 +74,7 @@ bool RkPath::MakePath(const RkString& root, const RkString& dir, const RkString&
   }
   last.TrimRight();
   RkString text;
-  text.Format(u"%s%s%s%s", newRoot, newDir, newName, newExt);
+  FormatTyped(text, u"%s%s%s%s", newRoot, newDir, newName, newExt);
   operator=(text);
   return result;
 }
@@ -130,7 +131,7 @@ bool RkPath::SetRootAndDir(const RkString& text) {
     folder += PathSeparator;
   }
   RkString full;
-  full.Format(u"%s%s%s", folder, GetFileName(), GetExt());
+  FormatTyped(full, u"%s%s%s", folder, GetFileName(), GetExt());
   operator=(full);
   return true;
 }
@@ -144,7 +145,7 @@ bool RkPath::AppendDir(const RkPath& sub) {
     subDir.Insert(0, u'\\');
   }
   RkString joined;
-  joined.Format(u"%s.%s", GetDir(), subDir);
+  FormatTyped(joined, u"%s.%s", GetDir(), subDir);
   return MakePath(GetRoot(), CanonicalText(joined), GetFileName(), GetExt());
 }
 
@@ -189,7 +190,7 @@ bool RkPath::SetDirLastComponent(const RkString& name) {
   }
   VerifyLeadingPathSeparator(component);
   RkString dir;
-  dir.Format(u"%s..%s", GetDir(), component);
+  FormatTyped(dir, u"%s..%s", GetDir(), component);
   return SetDir(dir) && Canonicalize();
 }
 

@@ -13,6 +13,7 @@
 #include "platform/system/SystemMessage.h"
 #include "platform/types/WideCrt.h"
 #include "rkosal/RkString.h"
+#include "rkosal/RkStringFormat.h"
 #include "rkosal/RkTextSearch.h"
 
 namespace RkOSAL {
@@ -315,18 +316,18 @@ void RkString::FormatV(const WCHAR* format, va_list args) {
   va_end(formatArgs);
 }
 
-void RkString::FormatFrom(const WCHAR* format, const winfmt::FormatArg* args, size_t count) {
+void FormatFromArgs(RkString& target, const WCHAR* format, const winfmt::FormatArg* args, size_t count) {
   if (format == nullptr) format = u"";
   winfmt::TypedArgSource estimateSource(args, count);
   const long long estimate = EstimateLength(format, estimateSource);
   winfmt::TypedArgSource formatSource(args, count);
-  FormatAndStore(*this, estimate, format, formatSource);
+  FormatAndStore(target, estimate, format, formatSource);
 }
 
-void RkString::FormatFromId(unsigned int formatId, const winfmt::FormatArg* args, size_t count) {
+void FormatFromArgs(RkString& target, unsigned int formatId, const winfmt::FormatArg* args, size_t count) {
   RkString format;
   format.LoadStringW(formatId);
-  FormatFrom(format.c_str(), args, count);
+  FormatFromArgs(target, format.c_str(), args, count);
 }
 
 void RkString::FromInt(int value) { Format(u"%i", value); }

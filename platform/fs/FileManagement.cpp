@@ -8,8 +8,10 @@
 #include <cerrno>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "platform/fs/CurrentDirectory.h"
 #include "platform/fs/DriveMap.h"
 #include "platform/fs/FileAttributes.h"
 #include "platform/fs/FsError.h"
@@ -37,6 +39,14 @@ platform::LinuxPath Map(LPCWSTR path) { return platform::MapToLinux(path != null
 
 // The status of a name itself (a link is not followed); false when the name does not exist.
 bool StatusOf(const std::string& path, struct stat* status) { return lstat(path.c_str(), status) == 0; }
+
+bool IsAsciiLetter(char16_t ch) { return (ch >= u'a' && ch <= u'z') || (ch >= u'A' && ch <= u'Z'); }
+
+// "X:" or "X:\" with either separator: the only paths that name a drive root.
+bool IsDriveRoot(std::u16string_view path) {
+  return (path.size() == 2 || (path.size() == 3 && (path[2] == u'\\' || path[2] == u'/'))) && IsAsciiLetter(path[0]) &&
+         path[1] == u':';
+}
 
 bool IsFolderLink(const std::string& path) {
   struct stat target {};
@@ -232,4 +242,14 @@ BOOL CopyFileW(LPCWSTR existingFileName, LPCWSTR newFileName, BOOL failIfExists)
   const platform::LinuxPath to = Map(newFileName);
   if (!to) return Result(to.error);
   return Result(CopyFileTo(from.path, to.path, failIfExists != FALSE));
+}
+
+UINT GetDriveTypeW(LPCWSTR rootPathName) {
+  const std::u16string path =
+      rootPathName != nullptr ? std::u16string(rootPathName) : platform::CurrentDirectoryPath().substr(0, 3);
+  if (!IsDriveRoot(path)) return DRIVE_NO_ROOT_DIR;
+  const std::u16string root{path[0], u':', u'\\'};
+  const platform::LinuxPath mapped = platform::MapToLinux(root);
+  struct stat status {};
+  return mapped && stat(mapped.path.c_str(), &status) == 0 && S_ISDIR(status.st_mode) ? DRIVE_FIXED : DRIVE_NO_ROOT_DIR;
 }

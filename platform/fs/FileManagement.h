@@ -12,6 +12,15 @@
 #define MOVEFILE_DELAY_UNTIL_REBOOT 0x00000004u
 #define MOVEFILE_WRITE_THROUGH 0x00000008u
 
+// Drive types.
+#define DRIVE_UNKNOWN 0u
+#define DRIVE_NO_ROOT_DIR 1u
+#define DRIVE_REMOVABLE 2u
+#define DRIVE_FIXED 3u
+#define DRIVE_REMOTE 4u
+#define DRIVE_CDROM 5u
+#define DRIVE_RAMDISK 6u
+
 BOOL CreateDirectoryW(LPCWSTR pathName, LPSECURITY_ATTRIBUTES securityAttributes);
 BOOL RemoveDirectoryW(LPCWSTR pathName);
 BOOL DeleteFileW(LPCWSTR fileName);
@@ -22,3 +31,6 @@ BOOL MoveFileExW(LPCWSTR existingFileName, LPCWSTR newFileName, DWORD flags);
 // Copies content, read-only attribute and last write time into a temporary file beside the target, then renames it
 // into place, so the target is never seen half written.
 BOOL CopyFileW(LPCWSTR existingFileName, LPCWSTR newFileName, BOOL failIfExists);
+// A drive the drive map gives an existing folder is DRIVE_FIXED; any other root, and a path that is no drive root
+// ("X:" or "X:\" with either separator), is DRIVE_NO_ROOT_DIR. Null asks for the root of the current directory.
+UINT GetDriveTypeW(LPCWSTR rootPathName);

@@ -102,7 +102,11 @@ BOOL QueryProxy(const platform::inet::ProxyConfig& proxy, LPVOID buffer, LPDWORD
   std::memcpy(text, list.c_str(), (list.size() + 1) * sizeof(WCHAR));
   WCHAR* bypassText = text + list.size() + 1;
   std::memcpy(bypassText, bypass.c_str(), (bypass.size() + 1) * sizeof(WCHAR));
-  info->dwAccessType = proxy.AccessType();
+  // A pre-configured choice is answered as what it comes to, as the system's settings are.
+  const DWORD access = proxy.AccessType() != INTERNET_OPEN_TYPE_PRECONFIG ? proxy.AccessType()
+                       : list.empty()                                   ? INTERNET_OPEN_TYPE_DIRECT
+                                                                        : INTERNET_OPEN_TYPE_PROXY;
+  info->dwAccessType = access;
   info->lpszProxy = list.empty() ? nullptr : text;
   info->lpszProxyBypass = bypass.empty() ? nullptr : bypassText;
   *length = needed;

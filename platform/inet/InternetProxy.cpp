@@ -53,6 +53,19 @@ bool WildcardMatch(std::string_view pattern, std::string_view text) {
   return !text.empty() && pattern.front() == text.front() && WildcardMatch(pattern.substr(1), text.substr(1));
 }
 
+// The proxies as a list of the kind InternetOpenW takes: "http=URL;https=URL", a scheme without proxy left out.
+std::string SchemeList(const std::string& http, const std::string& https) {
+  std::string list = http.empty() ? std::string() : "http=" + http;
+  if (!https.empty()) list += (list.empty() ? "https=" : ";https=") + https;
+  return list;
+}
+
+std::string JoinList(const std::vector<std::string>& items) {
+  std::string list;
+  for (const std::string& item : items) list += (list.empty() ? "" : ";") + item;
+  return list;
+}
+
 bool IsLoopback(std::string_view host) {
   return host == "localhost" || (host.size() > 10 && host.substr(host.size() - 10) == ".localhost") ||
          host.substr(0, 4) == "127." || host == "::1" || host == "[::1]";
@@ -83,7 +96,8 @@ ProxyConfig ProxyConfig::FromEnvironment() {
     config.bypass_.push_back(domain);
     config.bypass_.push_back("*." + domain);
   }
-  if (!config.httpProxy_.empty()) config.proxyText_ = Utf8ToUtf16(config.httpProxy_);
+  config.proxyText_ = Utf8ToUtf16(SchemeList(config.httpProxy_, config.httpsProxy_));
+  config.bypassText_ = Utf8ToUtf16(JoinList(config.bypass_));
   return config;
 }
 

@@ -21,6 +21,8 @@ class ProxyConfig {
   static ProxyConfig Named(std::u16string_view proxies, std::u16string_view bypass);
 
   DWORD AccessType() const { return accessType_; }
+  // The proxy and bypass lists in the form InternetOpenW takes them; for the environment, the lists it names
+  // ("http=URL;https=URL", and each no_proxy domain with its sub-domains).
   const std::u16string& ProxyText() const { return proxyText_; }
   const std::u16string& BypassText() const { return bypassText_; }
   // The proxy URL for a request to host with that scheme ("http" or "https"), or empty for a direct connection.

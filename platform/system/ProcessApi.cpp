@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "platform/fs/CurrentDirectory.h"
+#include "platform/fs/DriveMap.h"
 #include "platform/fs/FullPath.h"
 #include "platform/system/CommandLine.h"
 #include "platform/types/ErrorCodes.h"

@@ -5,7 +5,6 @@
 
 #include <string_view>
 
-#include "platform/fs/DriveMap.h"
 #include "platform/fs/FileHandle.h"
 #include "platform/system/Wait.h"
 #include "platform/types/BaseTypes.h"
@@ -98,6 +97,8 @@ BOOL TerminateProcess(HANDLE process, UINT exitCode);
 DWORD GetProcessId(HANDLE process);
 
 namespace platform {
+
+struct LinuxPath;
 
 // Where a program named as a command line names it lies (a name without a folder is searched for as CreateProcessW
 // says): its Linux path, or ERROR_FILE_NOT_FOUND or the drive map's error for the path.

@@ -1,8 +1,12 @@
-// Windows base types with their Windows sizes: LONG and DWORD are 32 bits and WCHAR is a UTF-16 code unit.
+// Windows base types with their Windows sizes: LONG and DWORD are 32 bits and WCHAR is a UTF-16 code unit. Those a
+// host shares with the component (BOOL, DWORD, LONG, WCHAR, HRESULT, GUID) come from the public header, so both
+// agree on them.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+
+#include "orvekqsa/BaseTypes.h"
 
 #define WINAPI
 #define CALLBACK
@@ -13,15 +17,12 @@
 #define OUT
 #define OPTIONAL
 
-typedef int BOOL;
 typedef unsigned char BYTE;
 typedef unsigned char UCHAR;
 typedef char CHAR;
 typedef uint16_t WORD;
 typedef int16_t SHORT;
 typedef uint16_t USHORT;
-typedef uint32_t DWORD;
-typedef int32_t LONG;
 typedef uint32_t ULONG;
 typedef int INT;
 typedef unsigned int UINT;
@@ -34,10 +35,8 @@ typedef int32_t INT32;
 typedef uint32_t UINT32;
 typedef float FLOAT;
 typedef double DOUBLE;
-typedef char16_t WCHAR;
 typedef WCHAR TCHAR;
 typedef WCHAR OLECHAR;
-typedef int32_t HRESULT;
 typedef DWORD LCID;
 typedef WORD LANGID;
 typedef WORD ATOM;
@@ -161,26 +160,6 @@ union ULARGE_INTEGER {
   ULONGLONG QuadPart;
 };
 
-struct GUID {
-  uint32_t Data1;
-  uint16_t Data2;
-  uint16_t Data3;
-  uint8_t Data4[8];
-};
-typedef GUID IID;
-typedef GUID CLSID;
-typedef const GUID& REFGUID;
-typedef const IID& REFIID;
-typedef const CLSID& REFCLSID;
 typedef GUID* LPGUID;
 typedef CLSID* LPCLSID;
 
-inline bool operator==(const GUID& a, const GUID& b) {
-  return a.Data1 == b.Data1 && a.Data2 == b.Data2 && a.Data3 == b.Data3 &&
-         __builtin_memcmp(a.Data4, b.Data4, sizeof a.Data4) == 0;
-}
-inline bool IsEqualGUID(const GUID& a, const GUID& b) { return a == b; }
-#define IsEqualIID IsEqualGUID
-#define IsEqualCLSID IsEqualGUID
-
-static_assert(sizeof(WCHAR) == 2 && sizeof(LONG) == 4 && sizeof(DWORD) == 4 && sizeof(GUID) == 16);

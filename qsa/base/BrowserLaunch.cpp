@@ -1,17 +1,16 @@
 #include "qsa/base/BrowserLaunch.h"
 
-#include <stdlib.h>
 #include <sys/stat.h>
 
 #include <array>
-#include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
-#include "platform/fs/DriveMap.h"
 #include "platform/fs/ShellFolders.h"
+#include "platform/mfc/AfxResource.h"
 #include "platform/mfc/CString.h"
-#include "platform/system/CommandLine.h"
+#include "platform/system/LinuxHooks.h"
 #include "platform/system/Module.h"
 #include "platform/system/ProcessApi.h"
 #include "platform/system/ShellExecute.h"
@@ -22,6 +21,7 @@
 #include "platform/ui/WindowPlacement.h"
 #include "platform/ui/WindowStyles.h"
 #include "platform/ui/WindowTree.h"
+#include "qsa/base/CommandLineQuoting.h"
 #include "qsa/base/MessagePump.h"
 #include "qsa/base/Registry.h"
 
@@ -38,6 +38,8 @@ constexpr DWORD kResetWaitSlice = 200;
 constexpr const WCHAR* kBrowserMainKey = u"Software\\Microsoft\\Internet Explorer\\Main";
 // The component's own data folders below the application-data folders.
 constexpr const WCHAR* kDataFolderName = u"\\Orvek";
+// Longest path of the component's own module file.
+constexpr DWORD kModulePathChars = 4096;
 
 bool Succeeded(HINSTANCE result) { return reinterpret_cast<INT_PTR>(result) > kShellSuccessAbove; }
 
@@ -53,12 +55,6 @@ bool IsWebAddress(std::u16string_view address) {
   return HasPrefixNoCase(address, u"http://") || HasPrefixNoCase(address, u"https://");
 }
 
-// The real Linux location of a path (links resolved), or empty when it does not exist.
-std::string RealPath(const std::string& path) {
-  const std::unique_ptr<char, decltype(&free)> resolved(realpath(path.c_str(), nullptr), free);
-  return resolved != nullptr ? std::string(resolved.get()) : std::string();
-}
-
 bool IsBelow(const std::string& path, const std::string& folder) {
   return !folder.empty() && path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 &&
          (folder.back() == '/' || path[folder.size()] == '/');
@@ -67,8 +63,18 @@ bool IsBelow(const std::string& path, const std::string& folder) {
 std::string DataFolder(int csidl) {
   WCHAR folder[MAX_PATH] = {};
   if (!SHGetSpecialFolderPathW(nullptr, folder, csidl, FALSE)) return {};
-  const platform::LinuxPath mapped = platform::MapToLinux(std::u16string(folder) + kDataFolderName);
-  return mapped ? RealPath(mapped.path) : std::string();
+  return platform::hooks::LinuxFileName((std::u16string(folder) + kDataFolderName).c_str());
+}
+
+// The Linux folder of the component's own module file, links resolved; empty when it cannot be told.
+std::string ComponentFolder() {
+  std::vector<WCHAR> path(kModulePathChars, u'\0');
+  const DWORD length = GetModuleFileNameW(AfxGetInstanceHandle(), path.data(), kModulePathChars);
+  if (length == 0 || length >= kModulePathChars) return {};
+  const std::u16string file(path.data(), length);
+  const size_t separator = file.rfind(u'\\');
+  if (separator == std::u16string::npos) return {};
+  return platform::hooks::LinuxFileName(file.substr(0, separator + 1).c_str());
 }
 
 // The Linux location of one of the component's own local pages, or empty when the address names none.
@@ -79,13 +85,10 @@ std::string LocalPageLocation(std::u16string_view address) {
   if (!fullPath || dot == std::u16string_view::npos) return {};
   const std::u16string extension(address.substr(dot));
   if (_wcsicmp(extension.c_str(), u".htm") != 0 && _wcsicmp(extension.c_str(), u".html") != 0) return {};
-  const platform::LinuxPath mapped = platform::MapToLinux(address);
-  if (!mapped) return {};
-  const std::string page = RealPath(mapped.path);
+  const std::string page = platform::hooks::LinuxFileName(std::u16string(address).c_str());
   struct stat facts {};
   if (page.empty() || stat(page.c_str(), &facts) != 0 || !S_ISREG(facts.st_mode)) return {};
-  for (const std::string& folder :
-       {RealPath(platform::ComponentFolder()), DataFolder(CSIDL_APPDATA), DataFolder(CSIDL_COMMON_APPDATA)}) {
+  for (const std::string& folder : {ComponentFolder(), DataFolder(CSIDL_APPDATA), DataFolder(CSIDL_COMMON_APPDATA)}) {
     if (IsBelow(page, folder)) return page;
   }
   return {};
@@ -114,7 +117,7 @@ void RunHtmlOpenCommand(const std::u16string& address) {
   int cut = command.Find(u"\"%1\"");
   if (cut < 0) cut = command.Find(u"%1");
   if (cut >= 0) command = command.Left(cut);
-  std::u16string commandLine = std::u16string(command.GetString()) + u" " + platform::QuoteCommandLineArgument(address);
+  std::u16string commandLine = std::u16string(command.GetString()) + u" " + QuotedArgument(address);
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESHOWWINDOW;

@@ -1,10 +1,7 @@
 #include "qsa/base/FolderTree.h"
 
-#include <sys/stat.h>
-
 #include <vector>
 
-#include "platform/fs/DriveMap.h"
 #include "platform/fs/FileAttributes.h"
 #include "platform/fs/FileManagement.h"
 #include "platform/fs/FindFile.h"
@@ -15,19 +12,14 @@
 namespace {
 
 // The drive types that count as an existing drive root: removable, fixed, remote, CD-ROM and RAM disk.
-constexpr UINT kFirstDriveType = 2;
-constexpr UINT kLastDriveType = 6;
-constexpr UINT kNoRootDirectory = 1;
-constexpr UINT kFixedDrive = 3;
+constexpr UINT kFirstDriveType = DRIVE_REMOVABLE;
+constexpr UINT kLastDriveType = DRIVE_RAMDISK;
 // A path shorter than this is no folder unless it is a drive root.
 constexpr int kShortestFolderPath = 4;
 
-// The drives the drive mapping gives a folder are fixed drives; the others have no root.
 UINT DriveTypeOf(WCHAR letter) {
   const WCHAR root[] = {letter, u':', u'\\', u'\0'};
-  const platform::LinuxPath mapped = platform::MapToLinux(root);
-  struct stat status {};
-  return mapped && stat(mapped.path.c_str(), &status) == 0 && S_ISDIR(status.st_mode) ? kFixedDrive : kNoRootDirectory;
+  return GetDriveTypeW(root);
 }
 
 bool IsAsciiLetter(WCHAR ch) { return (ch >= u'a' && ch <= u'z') || (ch >= u'A' && ch <= u'Z'); }

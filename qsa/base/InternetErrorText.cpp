@@ -1,13 +1,28 @@
 // The error texts made from the system's and the Internet layer's message tables.
 #include "qsa/base/InternetErrorText.h"
 
-#include "platform/inet/InternetErrors.h"
+#include <map>
+#include <mutex>
+#include <string>
+
+#include "platform/system/Module.h"
 #include "platform/system/SystemMessage.h"
 
 namespace {
 
-// The most characters of a system error text that is asked for.
+// The most characters of an error text that is asked for, the system's or the Internet library's.
 constexpr DWORD kMaxSystemTextChars = 1024;
+
+// The Internet library's texts read so far, kept for the process: callers hold on to the pointers handed out.
+struct InternetTexts {
+  std::mutex lock;  // guards byCode, filled by any thread that formats an Internet error
+  std::map<DWORD, std::u16string> byCode;
+};
+
+InternetTexts& KeptInternetTexts() {
+  static InternetTexts texts;
+  return texts;
+}
 
 }  // namespace
 
@@ -18,7 +33,17 @@ CString GetSystemErrorMessage(DWORD code) {
   return CString(buffer, static_cast<int>(length));
 }
 
-LPCWSTR FindInternetErrorMessage(DWORD code) { return platform::inet::InternetErrorMessage(code); }
+LPCWSTR FindInternetErrorMessage(DWORD code) {
+  const HMODULE wininet = GetModuleHandleW(u"wininet.dll");
+  if (wininet == nullptr) return nullptr;
+  WCHAR buffer[kMaxSystemTextChars];
+  const DWORD length = FormatMessageW(FORMAT_MESSAGE_FROM_HMODULE | FORMAT_MESSAGE_IGNORE_INSERTS, wininet, code, 0,
+                                      buffer, kMaxSystemTextChars, nullptr);
+  if (length == 0) return nullptr;
+  InternetTexts& texts = KeptInternetTexts();
+  std::lock_guard<std::mutex> hold(texts.lock);
+  return texts.byCode.try_emplace(code, buffer, length).first->second.c_str();
+}
 
 CString GetWinInetErrorText(DWORD code) {
   CString text;

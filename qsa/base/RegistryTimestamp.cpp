@@ -7,6 +7,7 @@
 #include "platform/mfc/CString.h"
 #include "platform/kernel/Clock.h"
 #include "qsa/base/Registry.h"
+#include "qsa/base/UnixFileTime.h"
 
 namespace {
 
@@ -67,13 +68,13 @@ std::optional<LONGLONG> UnixSecondsOfLocalTime(const SYSTEMTIME& local) {
   if (!TzSpecificLocalTimeToSystemTime(nullptr, &local, &universal) || !SystemTimeToFileTime(&universal, &fileTime)) {
     return std::nullopt;
   }
-  return platform::UnixTimeFromFileTime(fileTime).tv_sec;
+  return UnixSecondsFromFileTime(fileTime);
 }
 
 LONGLONG UnixSecondsNow() {
   FILETIME now{};
   GetSystemTimeAsFileTime(&now);
-  return platform::UnixTimeFromFileTime(now).tv_sec;
+  return UnixSecondsFromFileTime(now);
 }
 
 // The span "days,hours,minutes,seconds" in seconds, read as "%d,%d,%d,%d" reads it: the numbers up to the first

@@ -7,6 +7,7 @@
 #include "platform/com/VarDate.h"
 #include "platform/kernel/Clock.h"
 #include "platform/types/WinFormat.h"
+#include "qsa/base/UnixFileTime.h"
 #include "qsa_helper/BasicLogLog.h"
 
 namespace {
@@ -190,9 +191,7 @@ LONGLONG UtcSecondsOf(int year, int month, int day, int hour, int minute, int se
 }
 
 FILETIME FileTimeOfUtc(LONGLONG utcSeconds) {
-  timespec moment{};
-  moment.tv_sec = static_cast<time_t>(utcSeconds);
-  return platform::FileTimeFromUnixTime(moment);
+  return FileTimeFromUnixSeconds(utcSeconds);
 }
 
 CString DateText(int day, int month, int year) {
@@ -203,7 +202,7 @@ CString DateText(int day, int month, int year) {
 
 // The local date of a stored time, as "%d.%m.%Y".
 CString LocalDateText(const FILETIME& fileTime) {
-  const time_t moment = platform::UnixTimeFromFileTime(fileTime).tv_sec;
+  const time_t moment = static_cast<time_t>(UnixSecondsFromFileTime(fileTime));
   tm local{};
   localtime_r(&moment, &local);
   return DateText(local.tm_mday, local.tm_mon + 1, local.tm_year + 1900);

@@ -8,12 +8,12 @@
 #include <vector>
 
 #include "platform/fs/FileAttributes.h"
-#include "platform/fs/FileChangeWatch.h"
 #include "platform/fs/FileHandle.h"
 #include "platform/mfc/AfxMessageBox.h"
 #include "platform/mfc/CWinApp.h"
 #include "platform/profile/PrivateProfile.h"
 #include "platform/registry/Registry.h"
+#include "platform/system/LinuxHooks.h"
 #include "platform/types/LastError.h"
 #include "platform/types/WideCrt.h"
 #include "qsa/base/InternetErrorText.h"
@@ -93,8 +93,8 @@ std::u16string Question(Lookup lookup, LPCWSTR section, LPCWSTR key, int index, 
 
 // Whether an answer may be kept: made from watched sources only, and not a value cut to the buffer, whose cut is
 // logged at every lookup.
-bool Keepable(const platform::ChangeSnapshot& snapshot, const CString& value) {
-  return snapshot.AllWatched() && value.GetLength() < static_cast<int>(RkIniParser::kValueBufferChars) - 1;
+bool Keepable(const platform::hooks::FileChangeBatch& batch, const CString& value) {
+  return batch.AllWatched() && value.GetLength() < static_cast<int>(RkIniParser::kValueBufferChars) - 1;
 }
 
 // The default text, or the index-th entry of a 0x02 list.
@@ -247,9 +247,9 @@ BOOL RkIniParser::ProfileWantsWriteBack(BOOL writeBack) {
 // already holds is left out; so an answer kept since needs no write-back either.
 CString& RkIniParser::GetString(CString& out, LPCWSTR section, LPCWSTR key, LPCWSTR defaultText, BOOL writeBack,
                                 int index) {
-  const platform::ChangeSnapshot snapshot;
+  const platform::hooks::FileChangeBatch batch;
   const std::shared_ptr<const FileList> list = CurrentFiles();
-  const SettingsLookupCache::Basis basis = SettingsLookupCache::Current(snapshot.Generation(), list.get());
+  const SettingsLookupCache::Basis basis = SettingsLookupCache::Current(batch.Generation(), list.get());
   const CString fallback = DefaultFor(defaultText, index);
   const std::u16string question = Question(Lookup::kString, section, key, index, writeBack, 0, fallback);
   int unused = 0;
@@ -267,14 +267,14 @@ CString& RkIniParser::GetString(CString& out, LPCWSTR section, LPCWSTR key, LPCW
     }
     out = value;
   }
-  if (keepable && Keepable(snapshot, out)) m_lookups.Store(question, basis, out, 0);
+  if (keepable && Keepable(batch, out)) m_lookups.Store(question, basis, out, 0);
   return out;
 }
 
 int RkIniParser::GetInt(LPCWSTR section, LPCWSTR key, int defaultValue, BOOL writeBack, int index) {
-  const platform::ChangeSnapshot snapshot;
+  const platform::hooks::FileChangeBatch batch;
   const std::shared_ptr<const FileList> list = CurrentFiles();
-  const SettingsLookupCache::Basis basis = SettingsLookupCache::Current(snapshot.Generation(), list.get());
+  const SettingsLookupCache::Basis basis = SettingsLookupCache::Current(batch.Generation(), list.get());
   const std::u16string question = Question(Lookup::kInt, section, key, index, writeBack, defaultValue, u"");
   CString text;
   int value = defaultValue;
@@ -292,7 +292,7 @@ int RkIniParser::GetInt(LPCWSTR section, LPCWSTR key, int defaultValue, BOOL wri
       keepable = false;
     }
   }
-  if (keepable && Keepable(snapshot, text)) m_lookups.Store(question, basis, CString(), value);
+  if (keepable && Keepable(batch, text)) m_lookups.Store(question, basis, CString(), value);
   return value;
 }
 
@@ -302,9 +302,9 @@ CString& RkIniParser::GetIniFileString(CString& out, LPCWSTR section, LPCWSTR ke
     out = fallback;
     return out;
   }
-  const platform::ChangeSnapshot snapshot;
+  const platform::hooks::FileChangeBatch batch;
   const std::shared_ptr<const FileList> list = CurrentFiles();
-  const SettingsLookupCache::Basis basis = SettingsLookupCache::Current(snapshot.Generation(), list.get());
+  const SettingsLookupCache::Basis basis = SettingsLookupCache::Current(batch.Generation(), list.get());
   const std::u16string question = Question(Lookup::kIniFile, section, key, 0, FALSE, 0, fallback);
   int unused = 0;
   if (m_lookups.Find(question, basis, &out, &unused)) return out;
@@ -313,7 +313,7 @@ CString& RkIniParser::GetIniFileString(CString& out, LPCWSTR section, LPCWSTR ke
     found = list->enabled[i] && ReadIniValue(list->files[i], section, key, out);
   }
   if (!found) out = fallback;
-  if (Keepable(snapshot, out)) m_lookups.Store(question, basis, out, 0);
+  if (Keepable(batch, out)) m_lookups.Store(question, basis, out, 0);
   return out;
 }
 

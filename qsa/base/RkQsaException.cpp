@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/mfc/AfxResource.h"
 #include "platform/system/Module.h"
 #include "platform/system/VersionInfo.h"
 #include "qsa/base/VersionInfo.h"
@@ -40,7 +41,7 @@ CString MessageOf(UINT messageId, UINT generalId, winfmt::FormatArgSource& args)
 
 CString ComponentModulePath() {
   std::vector<WCHAR> path(kModulePathChars, u'\0');
-  const DWORD length = GetModuleFileNameW(platform::ComponentModule(), path.data(), kModulePathChars);
+  const DWORD length = GetModuleFileNameW(AfxGetInstanceHandle(), path.data(), kModulePathChars);
   return length > 0 && length < kModulePathChars ? CString(path.data()) : CString();
 }
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "platform/inet/UrlMon.h"
-#include "platform/system/Module.h"
+#include "platform/mfc/AfxResource.h"
 #include "qsa/base/AnsiBuffer.h"
 #include "qsa/base/FileHelpers.h"
 #include "qsa/base/Registry.h"
@@ -66,7 +66,7 @@ CString BuildUserAgent() {
   CString version;
   CString build;
   GetInternetExplorerVersion(version, build);
-  return FormatUserAgent(GetProductVersion(GetModulePath(platform::ComponentModule())), version,
+  return FormatUserAgent(GetProductVersion(GetModulePath(AfxGetInstanceHandle())), version,
                          GetProductName(CString()), GetProductVersion(CString()));
 }
 

@@ -9,7 +9,9 @@
 #include "qsa/base/FileHelpers.h"
 #include "qsa/base/OnlineState.h"
 #include "qsa/base/VersionInfo.h"
+#include "qsa/dialogs/ServerVisitDialog.h"
 #include "qsa/transport/ConnectivityProbe.h"
+#include "qsa/transport/ServerVisit.h"
 #include "qsa_helper/BasicLogScopeLog.h"
 #include "rkosal/RkPath.h"
 
@@ -63,17 +65,22 @@ BOOL COrvekQsaApp::InitInstance() {
   Init();
   // The probe reads this object's settings, so it is installed for as long as the object runs.
   SetServerReachableProbe([](const CString& url) { return CheckServerReachable(url) != FALSE; });
+  // The HTTP client shows servers (HTTPS verification, proxy log-in) in the web dialog.
+  RegisterServerVisitDialog();
   m_probeInstalled = true;
   return TRUE;
 }
 
 COrvekQsaApp::~COrvekQsaApp() {
-  if (m_probeInstalled) SetServerReachableProbe(nullptr);
+  if (!m_probeInstalled) return;
+  SetServerReachableProbe(nullptr);
+  SetServerVisit(nullptr);
 }
 
 int COrvekQsaApp::ExitInstance() {
   Exit();
   SetServerReachableProbe(nullptr);
+  SetServerVisit(nullptr);
   m_probeInstalled = false;
   SetExtraLogOutput(nullptr);
   return CWinApp::ExitInstance();

@@ -19,7 +19,8 @@ class COrvekQsaApp : public CWinApp, public RkIniParser, public CRkLogger {
   static constexpr UINT kAppNameStringId = 4;
 
   COrvekQsaApp() = default;
-  // Takes the connectivity probe out of the online check when the object goes without ExitInstance.
+  // Takes the connectivity probe out of the online check, and the web dialog out of the HTTP client, when the
+  // object goes without ExitInstance.
   ~COrvekQsaApp() override;
 
   // FALSE when the chosen language resource library cannot be loaded (the user is told).
@@ -56,6 +57,7 @@ class COrvekQsaApp : public CWinApp, public RkIniParser, public CRkLogger {
 
   // Keeps a box raised while the caption setting is read from reading it again.
   LONG m_messageBoxNesting = 0;
-  // Whether InitInstance put the connectivity probe into the online check and nothing took it out yet.
+  // Whether InitInstance put the connectivity probe into the online check (and the web dialog into the HTTP
+  // client) and nothing took them out yet.
   bool m_probeInstalled = false;
 };

@@ -3,6 +3,7 @@
 #include <mutex>
 #include <string>
 
+#include "platform/browser/AtlHost.h"
 #include "platform/com/Variant.h"
 #include "platform/inet/UrlMon.h"
 #include "platform/types/CodePage.h"
@@ -24,7 +25,7 @@ constexpr WCHAR kAboutBlank[] = u"about:blank";
 constexpr WCHAR kHttpsPrefix[] = u"https://";
 // The control's id below the browser window.
 constexpr UINT kControlId = static_cast<UINT>(-1);
-// The scroll-bar flags, which only the control takes.
+// The scroll-bar flags, which only the control (and its host) takes, not the browser window.
 constexpr DWORD kScrollFlags = RKWB_HSCROLL | RKWB_VSCROLL;
 
 // The plain window class of the browser window; the control fills it.
@@ -140,9 +141,19 @@ LRESULT CRkWebBrowser::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
 int CRkWebBrowser::OnCreate() {
   RECT client{};
   ::GetClientRect(m_hWnd, &client);
+  // The host carries the control's name, style and id, which its control window takes over.
   const DWORD style = WS_CHILD | WS_VISIBLE | ExtraStyle(m_CreateFlags) | (m_CreateFlags & kScrollFlags);
-  if (FAILED(platform::browser::WebBrowserControl::Create(m_hWnd, &client, m_windowName.GetString(), style, kControlId,
-                                                          &m_events, &m_control))) {
+  if (!AtlAxWinInit()) return -1;
+  const auto id = reinterpret_cast<HMENU>(static_cast<UINT_PTR>(kControlId));
+  m_host = ::CreateWindowExW(0, kAtlAxWinClass, m_windowName.GetString(), style, 0, 0, client.right - client.left,
+                             client.bottom - client.top, m_hWnd, id, nullptr, nullptr);
+  if (m_host == nullptr) return -1;
+  CComPtr<IUnknown> control;
+  if (FAILED(AtlAxCreateControlEx(kWebBrowserProgId, m_host, nullptr, nullptr, &control, DIID_DWebBrowserEvents2,
+                                  static_cast<DWebBrowserEvents2*>(&m_events))) ||
+      FAILED(control->QueryInterface(IID_IWebBrowser2, reinterpret_cast<void**>(&m_control)))) {
+    ::DestroyWindow(m_host);
+    m_host = nullptr;
     return -1;
   }
   if (CComPtr<IRkNotifyEvents> sink = Sink()) sink->NotifyCreate(m_hWnd, m_control);
@@ -150,10 +161,10 @@ int CRkWebBrowser::OnCreate() {
 }
 
 void CRkWebBrowser::OnSize() {
-  if (!m_control || m_control->GetHwnd() == nullptr) return;
+  if (m_host == nullptr) return;
   RECT client{};
   ::GetClientRect(m_hWnd, &client);
-  ::MoveWindow(m_control->GetHwnd(), 0, 0, client.right - client.left, client.bottom - client.top, TRUE);
+  ::MoveWindow(m_host, 0, 0, client.right - client.left, client.bottom - client.top, TRUE);
 }
 
 void CRkWebBrowser::OnDestroy() {
@@ -163,9 +174,9 @@ void CRkWebBrowser::OnDestroy() {
 }
 
 void CRkWebBrowser::DestroyControl() {
-  if (!m_control) return;
-  m_control->Quit();
-  if (m_control->GetHwnd() != nullptr) ::DestroyWindow(m_control->GetHwnd());
+  if (m_control) m_control->Quit();
+  if (m_host != nullptr && ::IsWindow(m_host)) ::DestroyWindow(m_host);
+  m_host = nullptr;
   m_control.Release();
 }
 

@@ -1,9 +1,9 @@
-// The IE host window: a child window holding the WebBrowser control, which navigates with the window's user agent
-// and hands the control's navigation events to its owner's IRkNotifyEvents sink. It keeps the status of the last
-// navigation error, which tells its owner whether a page was reached.
+// The IE host window: a child window holding the WebBrowser control in a control host, which navigates with the
+// window's user agent and hands the control's navigation events to its owner's IRkNotifyEvents sink. It keeps the
+// status of the last navigation error, which tells its owner whether a page was reached.
 #pragma once
 
-#include "platform/browser/WebBrowserControl.h"
+#include "platform/browser/WebBrowserInterfaces.h"
 #include "platform/com/ComPtr.h"
 #include "platform/mfc/CString.h"
 #include "platform/mfc/CWnd.h"
@@ -108,11 +108,14 @@ class CRkWebBrowser : public CWnd, public CRkHttpFile {
   void OnNavigateError(VARIANT* url, VARIANT* targetFrameName, VARIANT* statusCode, VARIANT_BOOL* cancel);
   // The owner's IRkNotifyEvents asked anew, or null when the sink answers none.
   CComPtr<IRkNotifyEvents> Sink() const;
+  // Quits the control and destroys its host window.
   void DestroyControl();
 
   LONG m_references = 1;
   DWORD m_LastNavigateError = 0;
-  CComPtr<platform::browser::WebBrowserControl> m_control;
+  CComPtr<IWebBrowser2> m_control;
+  // The control's host window, which the control fills; null without control.
+  HWND m_host = nullptr;
   DWORD m_CreateFlags = 0;
   CComPtr<IRkNotifyEvents> m_pNotify;
   CString m_windowName;

@@ -1,15 +1,17 @@
 #include "qsa/transport/ConnectivityProbe.h"
 
-#include "platform/inet/InternetProcess.h"
+#include <vector>
+
+#include "platform/inet/WinInet.h"
 #include "platform/mfc/AfxInet.h"
 #include "platform/mfc/CInternetException.h"
 #include "platform/mfc/CWinApp.h"
-#include "platform/types/WideString.h"
 #include "qsa/base/SettingsAccess.h"
 #include "qsa/transport/DnsLookup.h"
 #include "qsa/transport/ExceptionResult.h"
 #include "qsa/transport/HttpPing.h"
 #include "qsa/transport/IcmpPing.h"
+#include "qsa/transport/ProxyLists.h"
 #include "qsa/transport/RkHttpFile.h"
 
 namespace {
@@ -68,8 +70,14 @@ CString GetPingUrl() {
 
 BOOL IsReachedThroughProxy(DWORD serviceType, const CString& server) {
   if (server.IsEmpty()) return FALSE;
-  const char* scheme = serviceType == AFX_INET_SERVICE_HTTPS ? "https" : "http";
-  const std::string host = Utf16ToUtf8(std::u16string_view(server.GetString(), server.GetLength()));
   // The component's sessions are opened with the pre-configured access type, which takes the process's choice.
-  return platform::inet::ProcessProxy().ProxyFor(scheme, host).empty() ? FALSE : TRUE;
+  DWORD length = 0;
+  InternetQueryOptionW(nullptr, INTERNET_OPTION_PROXY, nullptr, &length);
+  if (length < sizeof(INTERNET_PROXY_INFO)) return FALSE;
+  std::vector<unsigned char> buffer(length);
+  if (!InternetQueryOptionW(nullptr, INTERNET_OPTION_PROXY, buffer.data(), &length)) return FALSE;
+  const auto* info = reinterpret_cast<const INTERNET_PROXY_INFO*>(buffer.data());
+  if (info->dwAccessType != INTERNET_OPEN_TYPE_PROXY) return FALSE;
+  const LPCWSTR scheme = serviceType == AFX_INET_SERVICE_HTTPS ? u"https" : u"http";
+  return HasProxyForScheme(info->lpszProxy, scheme) && !IsProxyBypassed(server, info->lpszProxyBypass) ? TRUE : FALSE;
 }

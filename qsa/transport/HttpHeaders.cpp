@@ -1,7 +1,6 @@
 #include "qsa/transport/HttpHeaders.h"
 
 #include "platform/mfc/AfxResource.h"
-#include "platform/system/Module.h"
 #include "qsa/base/FileHelpers.h"
 #include "qsa/base/LanguageTable.h"
 #include "qsa/base/UserAgent.h"
@@ -48,7 +47,7 @@ void FillHttpHeaders(CMapStringToString& headers, THttpHeaderInfo& info) {
   PutHeader(headers, u"X-ORV-User-Agent", GetUserAgent());
   if (!info.m_userAgent.IsEmpty()) PutHeader(headers, u"User-Agent", info.m_userAgent);
   if (info.m_languageId != 0) PutHeader(headers, u"X-ORV-Language", LanguageHeaderValue(info.m_languageId));
-  PutHeader(headers, u"X-ORV-Version", GetProductVersion(GetModulePath(platform::ComponentModule())));
+  PutHeader(headers, u"X-ORV-Version", GetProductVersion(GetModulePath(AfxGetInstanceHandle())));
   if (!info.m_mandant.IsEmpty()) PutHeader(headers, u"X-ORV-Mandant", info.m_mandant);
 }
 

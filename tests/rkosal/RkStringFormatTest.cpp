@@ -7,6 +7,7 @@
 #include "platform/mfc/CException.h"
 #include "platform/types/ErrorCodes.h"
 #include "rkosal/RkString.h"
+#include "rkosal/RkStringFormat.h"
 
 using RkOSAL::RkString;
 
@@ -31,7 +32,8 @@ void FormatThroughVaList(RkString& target, const WCHAR* format, ...) {
 
 TEST(RkStringFormat, WindowsConventionsThroughEveryFront) {
   RkString typed, variadic, viaList;
-  typed.Format(u"%s|%S|%d|%5.2s|%c|%I64d|%x", u"wide", "narrow", -3, u"abcdef", u'Z', -9000000000LL, 255u);
+  RkOSAL::FormatTyped(typed, u"%s|%S|%d|%5.2s|%c|%I64d|%x", u"wide", "narrow", -3, u"abcdef", u'Z', -9000000000LL,
+                      255u);
   (variadic.*kFormat)(u"%s|%S|%d|%5.2s|%c|%I64d|%x", u"wide", "narrow", -3, u"abcdef", u'Z', -9000000000LL, 255u);
   FormatThroughVaList(viaList, u"%s|%S|%d|%5.2s|%c|%I64d|%x", u"wide", "narrow", -3, u"abcdef", u'Z', -9000000000LL,
                       255u);
@@ -49,7 +51,7 @@ TEST(RkStringFormat, NullStringPrintsNull) {
 
 TEST(RkStringFormat, RkStringArgumentsAndOwnText) {
   RkString text(u"abc");
-  text.Format(u"%s-%s", text, text.c_str());
+  RkOSAL::FormatTyped(text, u"%s-%s", text, text.c_str());
   EXPECT_EQ(Text(text), u"abc-abc");
   RkString again(u"xyz");
   (again.*kFormat)(u"%s%s%s", again.c_str(), again.c_str(), again.c_str());
@@ -98,7 +100,7 @@ TEST(RkStringFormat, FixedEstimateCountsTheRoundedValue) {
               {-INFINITY, 4}};
   for (const auto& row : rows) {
     RkString text;
-    text.Format(u"%600s%.0f", u"", row.value);
+    RkOSAL::FormatTyped(text, u"%600s%.0f", u"", row.value);
     EXPECT_EQ(text.GetAllocLength(), 600 + row.counted) << row.value;
   }
 }
@@ -119,7 +121,7 @@ TEST(RkStringFormat, KeepsALongerBlockAndGrowsPastAShortEstimate) {
 TEST(RkStringFormat, SharedBlockIsNotChanged) {
   RkString original(u"keep");
   RkString text(original);
-  text.Format(u"%d", 5);
+  RkOSAL::FormatTyped(text, u"%d", 5);
   EXPECT_EQ(Text(original), u"keep");
   EXPECT_EQ(Text(text), u"5");
 }
@@ -190,7 +192,7 @@ TEST(RkStringResources, MissingResourceGivesEmptyText) {
   EXPECT_EQ(text.LoadStringW(65000), 0);
   EXPECT_EQ(Text(text), u"");
   RkString formatted(u"old");
-  formatted.Format(65000u, 1, 2);
+  RkOSAL::FormatTyped(formatted, 65000u, 1, 2);
   EXPECT_EQ(Text(formatted), u"");
   const RkString byId(reinterpret_cast<const WCHAR*>(static_cast<ULONG_PTR>(65000)));
   EXPECT_EQ(Text(byId), u"");
@@ -275,7 +277,7 @@ TEST_F(RkStringResourceTest, ResourceIdsInPlaceOfTexts) {
   EXPECT_TRUE(RkString(u"xx Value %d").EndsWith(MAKEINTRESOURCEW(kShortId)));
 
   RkString typed, variadic;
-  typed.Format(kShortId, 42);
+  RkOSAL::FormatTyped(typed, kShortId, 42);
   const auto exported = static_cast<void (RkString::*)(unsigned int, ...)>(&RkString::Format);
   (variadic.*exported)(kShortId, 43);
   EXPECT_EQ(Text(typed), u"Value 42");

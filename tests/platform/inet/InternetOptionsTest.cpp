@@ -179,6 +179,31 @@ TEST_F(InternetOptionsTest, ProxySettingsAreAnswered) {
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
 }
 
+TEST_F(InternetOptionsTest, TheEnvironmentsProxyIsAnsweredAsTheListsItNames) {
+  inettest::ScopedEnvironment http("http_proxy", "env.proxy:3128");
+  inettest::ScopedEnvironment https("https_proxy", nullptr);
+  inettest::ScopedEnvironment httpsUpper("HTTPS_PROXY", nullptr);
+  inettest::ScopedEnvironment all("all_proxy", nullptr);
+  inettest::ScopedEnvironment allUpper("ALL_PROXY", nullptr);
+  inettest::ScopedEnvironment none("no_proxy", "skip.example");
+  Handle session(InternetOpenW(u"P", INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0));
+  ASSERT_NE(session, nullptr);
+  std::vector<unsigned char> buffer(sizeof(INTERNET_PROXY_INFO) + 256);
+  DWORD length = static_cast<DWORD>(buffer.size());
+  ASSERT_TRUE(InternetQueryOptionW(session.get(), INTERNET_OPTION_PROXY, buffer.data(), &length));
+  const auto* info = reinterpret_cast<const INTERNET_PROXY_INFO*>(buffer.data());
+  EXPECT_EQ(info->dwAccessType, static_cast<DWORD>(INTERNET_OPEN_TYPE_PROXY));
+  EXPECT_EQ(std::u16string(info->lpszProxy), u"http=http://env.proxy:3128");
+  EXPECT_EQ(std::u16string(info->lpszProxyBypass), u"skip.example;*.skip.example");
+
+  inettest::ScopedEnvironment noHttp("http_proxy", nullptr);
+  Handle direct(InternetOpenW(u"P", INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0));
+  length = static_cast<DWORD>(buffer.size());
+  ASSERT_TRUE(InternetQueryOptionW(direct.get(), INTERNET_OPTION_PROXY, buffer.data(), &length));
+  EXPECT_EQ(info->dwAccessType, static_cast<DWORD>(INTERNET_OPEN_TYPE_DIRECT));
+  EXPECT_EQ(info->lpszProxy, nullptr);
+}
+
 TEST_F(InternetOptionsTest, RequestsGoThroughTheProxyExceptToLoopback) {
   testsupport::HttpTestServer proxy;
   proxy.Get(".*", [](const httplib::Request&, httplib::Response& response) {

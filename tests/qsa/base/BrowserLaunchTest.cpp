@@ -11,6 +11,7 @@
 #include "platform/fs/DriveMap.h"
 #include "platform/fs/ShellFolders.h"
 #include "platform/registry/Registry.h"
+#include "platform/system/Module.h"
 #include "platform/types/WideString.h"
 #include "platform/ui/MessagePost.h"
 #include "platform/ui/Window.h"
@@ -115,6 +116,16 @@ TEST_F(BrowserLaunchTest, ComponentsOwnPagesOpenByTheirLocation) {
   ASSERT_TRUE(IsBrowsableAddress(Win(page).c_str()));
   OpenUrlInDefaultBrowser(Win(page).c_str());
   EXPECT_EQ(programs.Recorded("xdg-open", kRecordBound), Arguments{std::filesystem::canonical(page).string()});
+}
+
+TEST_F(BrowserLaunchTest, PagesBesideTheComponentOpenByTheirLocation) {
+  const std::string page = WriteFile(platform::ComponentFolder() + "/orvek-page-" + std::to_string(getpid()) + ".htm");
+  const bool browsable = IsBrowsableAddress(Win(page).c_str());
+  OpenUrlInDefaultBrowser(Win(page).c_str());
+  const auto recorded = programs.Recorded("xdg-open", kRecordBound);
+  std::filesystem::remove(page);
+  EXPECT_TRUE(browsable);
+  EXPECT_EQ(recorded, Arguments{std::filesystem::weakly_canonical(page).string()});
 }
 
 // Without an opener the shell cannot open the address; the HTML file type's command runs instead.

@@ -18,6 +18,7 @@
 #include "qsa/base/FileHelpers.h"
 #include "qsa/base/SettingsTestSupport.h"
 #include "qsa/core/OrvekQsaApp.h"
+#include "qsa/transport/ServerVisit.h"
 
 namespace {
 
@@ -343,6 +344,21 @@ TEST_F(OrvekQsaAppTest, DestructionDeletesTheExtraOutputAndClearsTheLog) {
   }
   EXPECT_EQ(g_pBasicLog, nullptr);
   EXPECT_EQ(sink.deleted, 1);
+}
+
+TEST_F(OrvekQsaAppTest, TheWebDialogShowsServersWhileTheApplicationRuns) {
+  {
+    COrvekQsaApp app;
+    ASSERT_TRUE(app.InitInstance());
+    EXPECT_NE(GetServerVisit(), nullptr);
+    EXPECT_EQ(app.ExitInstance(), 0);
+    EXPECT_EQ(GetServerVisit(), nullptr);
+  }
+  {
+    COrvekQsaApp app;
+    ASSERT_TRUE(app.InitInstance());
+  }
+  EXPECT_EQ(GetServerVisit(), nullptr);
 }
 
 }  // namespace

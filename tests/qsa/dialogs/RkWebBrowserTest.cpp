@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/browser/WebBrowserControl.h"
 #include "platform/com/ComObject.h"
 #include "platform/inet/InternetErrors.h"
 #include "platform/inet/UrlMon.h"
@@ -13,9 +14,11 @@
 #include "platform/ui/MessageLoop.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/WindowClass.h"
+#include "platform/ui/WindowLong.h"
 #include "platform/ui/WindowPlacement.h"
 #include "platform/ui/WindowProcedure.h"
 #include "platform/ui/WindowStyles.h"
+#include "platform/ui/WindowText.h"
 #include "platform/ui/WindowTree.h"
 #include "qsa/base/UserAgent.h"
 #include "qsa/dialogs/RkWebBrowser.h"
@@ -143,6 +146,35 @@ TEST_F(RkWebBrowserTest, CreateChecksItsArgumentsAndHandsTheControlToTheSink) {
   GetClientRect(control, &client);
   EXPECT_EQ(client.right - client.left, 200);
   EXPECT_EQ(client.bottom - client.top, 100);
+}
+
+// The page driver finds the control's window by its class, name and id, whatever hosts it.
+TEST_F(RkWebBrowserTest, TheControlsWindowKeepsItsClassNameStyleAndIdAndFollowsTheBrowserWindow) {
+  CRkWebBrowser browser;
+  Create(browser, RKWB_VSCROLL | RKWB_STYLE_TABSTOP);
+  const HWND host = GetWindow(browser.GetSafeHwnd(), GW_CHILD);
+  ASSERT_NE(host, nullptr);
+  const HWND control = GetWindow(host, GW_CHILD);
+  ASSERT_NE(control, nullptr);
+  WCHAR className[64] = {};
+  GetClassNameW(control, className, 64);
+  EXPECT_EQ(std::u16string(className), std::u16string(platform::browser::kWebBrowserWindowClass));
+  WCHAR name[64] = {};
+  GetWindowTextW(control, name, 64);
+  EXPECT_EQ(std::u16string(name), u"browser");
+  EXPECT_EQ(GetDlgCtrlID(control), -1);
+  EXPECT_EQ(static_cast<DWORD>(GetWindowLongPtrW(control, GWL_STYLE)), WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_VSCROLL);
+  EXPECT_EQ(GetWindowLongPtrW(browser.GetSafeHwnd(), GWL_STYLE) & WS_VSCROLL, 0);
+
+  ASSERT_TRUE(MoveWindow(browser.GetSafeHwnd(), 0, 0, 150, 70, TRUE));
+  RECT client{};
+  GetClientRect(control, &client);
+  EXPECT_EQ(client.right - client.left, 150);
+  EXPECT_EQ(client.bottom - client.top, 70);
+
+  browser.DestroyWindow();
+  EXPECT_FALSE(IsWindow(control));
+  EXPECT_EQ(m_sink->events.back(), "Destroy");
 }
 
 struct BlankRow {

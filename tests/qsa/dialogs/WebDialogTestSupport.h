@@ -1,6 +1,6 @@
 // Support of the web dialog tests: a test clock that runs fast on a thread of its own, so the dialog's four-second
-// close timer fires in a few milliseconds, and an application with the settings store whose profile lives below a
-// temporary ORVEK_ROOT.
+// close timer fires in a few milliseconds, an application with the settings store whose profile lives below a
+// temporary ORVEK_ROOT, and the web dialog registered as the HTTP client's server visit.
 #pragma once
 
 #include <atomic>
@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "platform/kernel/Clock.h"
+#include "qsa/dialogs/ServerVisitDialog.h"
 #include "support/ScopedEnvironment.h"
 
 namespace webdialogtest {
@@ -40,6 +41,15 @@ class FastClock {
   platform::TestClock m_clock;
   std::atomic<bool> m_stop{false};
   std::thread m_thread;
+};
+
+// The HTTP client shows servers in the web dialog while it lives, as in the running application.
+class ScopedServerVisitDialog {
+ public:
+  ScopedServerVisitDialog() { RegisterServerVisitDialog(); }
+  ~ScopedServerVisitDialog() { SetServerVisit(nullptr); }
+  ScopedServerVisitDialog(const ScopedServerVisitDialog&) = delete;
+  ScopedServerVisitDialog& operator=(const ScopedServerVisitDialog&) = delete;
 };
 
 using testsupport::ScopedEnvironment;

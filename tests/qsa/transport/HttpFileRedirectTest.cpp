@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "qsa/dialogs/WebDialogTestSupport.h"
 #include "qsa/transport/HttpExchange.h"
 #include "qsa/transport/HttpFileRequestTestSupport.h"
 #include "qsa/transport/HttpResponseText.h"
@@ -193,6 +194,7 @@ TEST_F(HttpFileRedirectTest, ARedirectWithoutTargetFails) {
 // The browser log-in visits the server's start page, which this server does not have: the log-in fails.
 TEST_F(HttpFileRedirectTest, AProxyLoginThatDoesNotHelpEndsTheCall) {
   testsupport::DefaultPortLock ports;
+  webdialogtest::ScopedServerVisitDialog visit;
   m_server.Post("/proxy", [](const httplib::Request&, httplib::Response& response) {
     response.status = 407;
     response.set_header("Proxy-Authenticate", "Basic realm=\"proxy\"");

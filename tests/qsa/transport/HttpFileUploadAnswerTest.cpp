@@ -7,6 +7,7 @@
 
 #include "platform/inet/WinInet.h"
 #include "qsa/base/OnlineState.h"
+#include "qsa/dialogs/WebDialogTestSupport.h"
 #include "qsa/transport/HttpExchange.h"
 #include "qsa/transport/HttpFileTestSupport.h"
 #include "qsa/transport/HttpFileUploadTestSupport.h"
@@ -160,6 +161,7 @@ TEST_F(HttpFileUploadAnswer, ARedirectWithoutATargetFails) {
 
 TEST_F(HttpFileUploadAnswer, AProxyThatKeepsAskingEndsTheUploadWithAFailure) {
   testsupport::DefaultPortLock ports;
+  webdialogtest::ScopedServerVisitDialog visit;
   m_peer.SetDefault(RawHttpPeer::Answering(407, "proxy"));
   const HRESULT hr = Upload("/", nullptr);
   // Either the browser's log-in fails, or it reaches the page and the re-sends run into their limit.

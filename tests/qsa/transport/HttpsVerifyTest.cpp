@@ -22,6 +22,7 @@
 #include "qsa/dialogs/WebDialogTestSupport.h"
 #include "qsa/transport/HttpFileTestSupport.h"
 #include "qsa/transport/RkHttpFile.h"
+#include "qsa/transport/ServerVisit.h"
 #include "support/DefaultPortLock.h"
 #include "support/HttpTestServer.h"
 
@@ -118,6 +119,7 @@ class HttpsVerifyTest : public testing::Test {
   webdialogtest::FastClock m_clock;
   httpfiletest::CapturedLog m_log;
   webdialogtest::ScopedEnvironment m_noTestCa{"ORVEK_CA_FILE", nullptr};
+  webdialogtest::ScopedServerVisitDialog m_visit;
 };
 
 using Addresses = std::vector<std::u16string>;
@@ -201,6 +203,17 @@ INSTANTIATE_TEST_SUITE_P(Statuses, ProxyLogInTest,
                          [](const testing::TestParamInfo<StatusRow>& info) {
                            return "Status" + std::to_string(info.param.status);
                          });
+
+// Without the web dialog no server is shown: verification still records the server, the log-in was not reached.
+TEST_F(HttpsVerifyTest, WithoutTheWebDialogNothingIsShown) {
+  SetServerVisit(nullptr);
+  SetVerify(1);
+  CRkHttpFile file;
+  file.VerifyHttpsHost(u"https://127.0.0.1:4711/path");
+  EXPECT_TRUE(IsVerifiedHttpsHost(u"127.0.0.1"));
+  EXPECT_EQ(file.LoginProxyInBrowser(u"http://127.0.0.1:3128/page"), kNoVisitDialog);
+  EXPECT_EQ(Visits(), Addresses{});
+}
 
 TEST_F(HttpsVerifyTest, AnUntrustedCertificateIsANavigationError) {
   if (SomethingListensOn(443)) GTEST_SKIP() << "127.0.0.1:443 is taken";

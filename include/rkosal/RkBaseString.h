@@ -17,4 +17,7 @@ class RKOSAL_API RkBaseString {
   bool IsEmpty() const;
 };
 
+// A virtual table pointer and nothing else.
+static_assert(sizeof(RkBaseString) == sizeof(void*));
+
 }  // namespace RkOSAL

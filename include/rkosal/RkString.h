@@ -3,15 +3,14 @@
 #pragma once
 
 #include <cstdarg>
-#include <cstddef>
 #include <list>
 
-#include "platform/types/BaseTypes.h"
-#include "platform/types/WinFormat.h"
+#include "orvekqsa/BaseTypes.h"
 #include "rkosal/RkCodepages.h"
 #include "rkosal/RkOsalExport.h"
 #include "rkosal/RkStringData.h"
 
+// The class library's string, taken by one exported assignment; a host without the class library never names it.
 class CString;
 
 namespace RkOSAL {
@@ -131,11 +130,6 @@ class RKOSAL_API RkString {
   void Format(const WCHAR* format, ...);
   void Format(unsigned int formatId, ...);
   void FormatV(const WCHAR* format, va_list args);
-  // The component's own calls: every argument formatted by its real type.
-  template <class... A>
-  void Format(const WCHAR* format, const A&... args);
-  template <class... A>
-  void Format(unsigned int formatId, const A&... args);
   void FormatMessageW(const WCHAR* format, ...);
   void FormatMessageW(unsigned int formatId, ...);
   bool FormatErrorCode(unsigned long code);
@@ -173,15 +167,13 @@ class RKOSAL_API RkString {
  private:
   // AllocBuffer; a heap block gets room for room characters while its allocLength still shows length.
   void AllocBlock(int length, int room);
-  // Sizes the block by the estimate of the format over args, then formats into it.
-  void FormatFrom(const WCHAR* format, const winfmt::FormatArg* args, size_t count);
-  void FormatFromId(unsigned int formatId, const winfmt::FormatArg* args, size_t count);
 
   // The characters of the block; never null (the shared empty block when there is no text).
   WCHAR* m_pText;
 };
 
-static_assert(sizeof(RkString) == sizeof(void*), "an RkString is exactly one pointer");
+static_assert(sizeof(RkString) == sizeof(void*) && alignof(RkString) == alignof(void*),
+              "an RkString is exactly one pointer");
 
 RKOSAL_API RkString operator+(const RkString& a, const RkString& b);
 RKOSAL_API RkString operator+(const RkString& a, const WCHAR* b);
@@ -210,22 +202,5 @@ RKOSAL_API bool operator<=(const WCHAR* a, const RkString& b);
 RKOSAL_API bool operator>=(const RkString& a, const RkString& b);
 RKOSAL_API bool operator>=(const RkString& a, const WCHAR* b);
 RKOSAL_API bool operator>=(const WCHAR* a, const RkString& b);
-
-// Lets an RkString be an argument of the typed formatter (as a wide string).
-inline winfmt::FormatArg ToFormatArg(const RkString& text) { return winfmt::ToFormatArg(text.c_str()); }
-
-template <class... A>
-void RkString::Format(const WCHAR* format, const A&... args) {
-  using winfmt::ToFormatArg;
-  const winfmt::FormatArg list[] = {ToFormatArg(args)...};
-  FormatFrom(format, list, sizeof...(A));
-}
-
-template <class... A>
-void RkString::Format(unsigned int formatId, const A&... args) {
-  using winfmt::ToFormatArg;
-  const winfmt::FormatArg list[] = {ToFormatArg(args)...};
-  FormatFromId(formatId, list, sizeof...(A));
-}
 
 }  // namespace RkOSAL

@@ -2,7 +2,7 @@
 // into it.
 #pragma once
 
-#include "platform/types/BaseTypes.h"
+#include "orvekqsa/BaseTypes.h"
 #include "rkosal/RkBaseString.h"
 #include "rkosal/RkCodepages.h"
 #include "rkosal/RkOsalExport.h"
@@ -48,5 +48,8 @@ class RKOSAL_API RkAString : public RkBaseString {
   RkCodepages m_eSourceCodepage;
   char* m_pszBuffer;
 };
+
+// The virtual table pointer, the text, the two 32-bit code pages, the buffer.
+static_assert(sizeof(RkAString) == 3 * sizeof(void*) + 2 * sizeof(RkCodepages) && alignof(RkAString) == alignof(void*));
 
 }  // namespace RkOSAL

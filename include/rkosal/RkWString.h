@@ -1,7 +1,7 @@
 // A heap-owned wide string made from wide text or from 8-bit text in a chosen code page.
 #pragma once
 
-#include "platform/types/BaseTypes.h"
+#include "orvekqsa/BaseTypes.h"
 #include "rkosal/RkBaseString.h"
 #include "rkosal/RkCodepages.h"
 #include "rkosal/RkOsalExport.h"
@@ -44,5 +44,8 @@ class RKOSAL_API RkWString : public RkBaseString {
   RkCodepages m_eCodepage;
   WCHAR* m_pwszBuffer;
 };
+
+// The virtual table pointer, the text, the 32-bit code page padded to pointer alignment, the buffer.
+static_assert(sizeof(RkWString) == 4 * sizeof(void*) && alignof(RkWString) == alignof(void*));
 
 }  // namespace RkOSAL

@@ -2,8 +2,10 @@
 // and leaves it when it goes out of scope.
 #pragma once
 
-#include "platform/system/CriticalSection.h"
 #include "rkosal/RkOsalExport.h"
+
+// The Windows critical section record; the owner below only keeps its address.
+struct CRITICAL_SECTION;
 
 namespace RkOSAL {
 
@@ -45,5 +47,9 @@ class RKOSAL_API RkCriticalSectionLock {
   // Nonzero while this holder has entered the section.
   int m_bLocked;
 };
+
+// The section's record pointer; the holder's section pointer and its 32-bit flag, padded to pointer alignment.
+static_assert(sizeof(RkCriticalSection) == sizeof(void*) && alignof(RkCriticalSection) == alignof(void*));
+static_assert(sizeof(RkCriticalSectionLock) == 2 * sizeof(void*) && alignof(RkCriticalSectionLock) == alignof(void*));
 
 }  // namespace RkOSAL

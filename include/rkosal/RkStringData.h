@@ -1,7 +1,9 @@
 // The header in front of the characters of an RkString block: reference count, length and capacity.
 #pragma once
 
-#include "platform/types/BaseTypes.h"
+#include <cstddef>
+
+#include "orvekqsa/BaseTypes.h"
 
 namespace RkOSAL {
 
@@ -17,6 +19,9 @@ struct RkStringData {
   WCHAR* data() { return reinterpret_cast<WCHAR*>(this + 1); }
 };
 
-static_assert(sizeof(RkStringData) == 12, "the block header is part of the exported layout");
+static_assert(sizeof(RkStringData) == 12 && alignof(RkStringData) == 4,
+              "the block header is part of the exported layout");
+static_assert(offsetof(RkStringData, refs) == 0 && offsetof(RkStringData, length) == 4 &&
+              offsetof(RkStringData, allocLength) == 8);
 
 }  // namespace RkOSAL

@@ -44,4 +44,6 @@ enum EPathType : int {
   ePathURL = 4,
 };
 
+static_assert(sizeof(EDriveNumber) == 4 && sizeof(EPathType) == 4);
+
 }  // namespace RkOSAL

@@ -36,4 +36,6 @@ enum RkCodepages : int {
   eCodepageAscii7 = 65002,
 };
 
+static_assert(sizeof(RkCodepages) == 4);
+
 }  // namespace RkOSAL

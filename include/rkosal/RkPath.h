@@ -3,7 +3,7 @@
 // safe for the file system and finds the special folders.
 #pragma once
 
-#include "platform/types/BaseTypes.h"
+#include "orvekqsa/BaseTypes.h"
 #include "rkosal/RkOsalExport.h"
 #include "rkosal/RkPathTypes.h"
 #include "rkosal/RkString.h"
@@ -216,5 +216,11 @@ class RKOSAL_API RkPath {
   mutable RkString m_sExt;
   RkString m_sFullPath;
 };
+
+// The virtual table pointer, the five flags padded to pointer alignment, then the five strings.
+static_assert(sizeof(RkPath) == sizeof(void*) + (5 + sizeof(void*) - 1) / sizeof(void*) * sizeof(void*) +
+                                    5 * sizeof(RkString) &&
+              alignof(RkPath) == alignof(void*));
+static_assert(sizeof(RkPath::ESplitMethod) == 4 && sizeof(RkPath::ESpecialFolders) == 4);
 
 }  // namespace RkOSAL

@@ -1,0 +1,38 @@
+// The Windows-shaped base types of the component's exported boundary, with their Windows sizes: LONG and DWORD are
+// 32 bits, WCHAR is a UTF-16 code unit and a GUID is the 16-byte record Windows passes.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+typedef int BOOL;
+typedef uint32_t DWORD;
+typedef int32_t LONG;
+typedef char16_t WCHAR;
+typedef int32_t HRESULT;
+
+struct GUID {
+  uint32_t Data1;
+  uint16_t Data2;
+  uint16_t Data3;
+  uint8_t Data4[8];
+};
+typedef GUID IID;
+typedef GUID CLSID;
+typedef const GUID& REFGUID;
+typedef const IID& REFIID;
+typedef const CLSID& REFCLSID;
+
+inline bool operator==(const GUID& a, const GUID& b) {
+  return a.Data1 == b.Data1 && a.Data2 == b.Data2 && a.Data3 == b.Data3 &&
+         __builtin_memcmp(a.Data4, b.Data4, sizeof a.Data4) == 0;
+}
+inline bool IsEqualGUID(const GUID& a, const GUID& b) { return a == b; }
+#define IsEqualIID IsEqualGUID
+#define IsEqualCLSID IsEqualGUID
+
+static_assert(sizeof(BOOL) == 4 && sizeof(DWORD) == 4 && sizeof(LONG) == 4 && sizeof(HRESULT) == 4);
+static_assert(sizeof(WCHAR) == 2);
+static_assert(sizeof(GUID) == 16 && alignof(GUID) == 4);
+static_assert(offsetof(GUID, Data1) == 0 && offsetof(GUID, Data2) == 4 && offsetof(GUID, Data3) == 6 &&
+              offsetof(GUID, Data4) == 8);
