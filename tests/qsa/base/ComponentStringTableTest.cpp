@@ -120,7 +120,8 @@ TEST_F(GeneratorTest, WritesBlocksWithLengthsAndEscapesResolved) {
   EXPECT_NE(source.find("/*    17 */ 0x0005, 0x0041, 0x0009, 0x0042, 0x005C, 0x00E4,"), std::string::npos) << source;
   EXPECT_NE(source.find("{{nullptr, 6}, {nullptr, 2}, 0x0407, kStrings0407Block2, sizeof kStrings0407Block2}"),
             std::string::npos);
-  EXPECT_NE(source.find("RegisterResourceTable(platform::ComponentModule()"), std::string::npos);
+  EXPECT_NE(source.find("platform::hooks::RegisterResourceTable(m_module, kComponentResources"), std::string::npos);
+  EXPECT_NE(source.find("platform::hooks::SetComponentModule(m_module)"), std::string::npos);
 }
 
 TEST_F(GeneratorTest, CarriesTheVersionRecordAsItStands) {
