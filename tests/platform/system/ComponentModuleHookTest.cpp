@@ -73,8 +73,9 @@ TEST(ComponentModuleHookTest, NullModuleResourcesAreTheComponentsTable) {
     WCHAR text[16] = {};
     EXPECT_EQ(LoadStringW(nullptr, 1, text, 16), 5);
     EXPECT_EQ(std::u16string(text), u"Hello");
-    EXPECT_EQ(FindResourceW(nullptr, MAKEINTRESOURCEW(1), RT_STRING), FindResourceW(math, MAKEINTRESOURCEW(1), RT_STRING));
-    EXPECT_NE(FindResourceW(nullptr, MAKEINTRESOURCEW(1), RT_STRING), nullptr);
+    const HRSRC found = FindResourceW(nullptr, MAKEINTRESOURCEW(1), RT_STRING);
+    EXPECT_NE(found, nullptr);
+    EXPECT_EQ(found, FindResourceW(math, MAKEINTRESOURCEW(1), RT_STRING));
   }
   SetLastError(0);
   EXPECT_EQ(FindResourceW(nullptr, MAKEINTRESOURCEW(1), RT_STRING), nullptr) << "the program has no table";

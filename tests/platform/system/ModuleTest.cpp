@@ -224,13 +224,14 @@ TEST_P(ModuleHandleExFailures, SetTheWindowsErrorAndNoModule) {
   }
 }
 
+constexpr DWORD kFromAddress = GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT;
+constexpr DWORD kPinnedUnchanged = GET_MODULE_HANDLE_EX_FLAG_PIN | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT;
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, ModuleHandleExFailures,
     testing::Values(HandleExFailure{0, u"no-such-module.dll", true, ERROR_MOD_NOT_FOUND},
-                    HandleExFailure{GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                                    reinterpret_cast<const char16_t*>(8), true, ERROR_MOD_NOT_FOUND},
-                    HandleExFailure{GET_MODULE_HANDLE_EX_FLAG_PIN | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                                    nullptr, true, ERROR_INVALID_PARAMETER},
+                    HandleExFailure{kFromAddress, reinterpret_cast<const char16_t*>(8), true, ERROR_MOD_NOT_FOUND},
+                    HandleExFailure{kPinnedUnchanged, nullptr, true, ERROR_INVALID_PARAMETER},
                     HandleExFailure{0x80000000u, nullptr, true, ERROR_INVALID_PARAMETER},
                     HandleExFailure{0, nullptr, false, ERROR_INVALID_PARAMETER}));
 
