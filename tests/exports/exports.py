@@ -9,8 +9,6 @@ STANDARD_NAMESPACES = ("std::", "__gnu_cxx::")
 # Symbols that stand for a class as a whole, and symbols that stand for a function or variable of one.
 CLASS_PREFIXES = ("vtable for ", "typeinfo for ", "typeinfo name for ", "VTT for ")
 MEMBER_PREFIXES = ("guard variable for ", "non-virtual thunk to ", "virtual thunk to ", "covariant return thunk to ")
-
-
 # Symbol kinds of real definitions; weak ones (inline functions and template instances, W and V) come and go with
 # the compiler's inlining and are compared only for the standard library's.
 DEFINITION_KINDS = set("TDBRu")
@@ -74,6 +72,7 @@ def qualified_name(symbol):
 
 
 def without_prefix(symbol):
+    """The symbol's entity, without the words that say which of its parts the symbol is."""
     for prefix in CLASS_PREFIXES + MEMBER_PREFIXES:
         if symbol.startswith(prefix):
             return symbol[len(prefix):]
@@ -99,9 +98,9 @@ def platform_lines(library):
     """The global functions and variables and the scopes the platform defines names of, and its classes."""
     lines = set()
     for kind, symbol in exported_symbols(library):
-        parts = qualified_name(symbol)
         if is_standard(symbol):
             continue
+        parts = qualified_name(symbol)
         if symbol.startswith(CLASS_PREFIXES):
             lines.add("scope " + "::".join(parts))
         elif kind not in DEFINITION_KINDS:
