@@ -9,9 +9,10 @@ STANDARD_NAMESPACES = ("std::", "__gnu_cxx::")
 # Symbols that stand for a class as a whole, and symbols that stand for a function or variable of one.
 CLASS_PREFIXES = ("vtable for ", "typeinfo for ", "typeinfo name for ", "VTT for ")
 MEMBER_PREFIXES = ("guard variable for ", "non-virtual thunk to ", "virtual thunk to ", "covariant return thunk to ")
-# Symbol kinds of real definitions; weak ones (inline functions and template instances, W and V) come and go with
-# the compiler's inlining and are compared only for the standard library's.
-DEFINITION_KINDS = set("TDBRu")
+# Symbol kinds of the library's own definitions. Weak ones (inline functions, template instances, vtables of classes
+# without a key function: W and V) and unique ones (inline variables of headers: u) are emitted where they are used
+# and come and go with the compiler's inlining; they are looked at only for the standard library's.
+DEFINITION_KINDS = set("TDBR")
 
 
 def exported_symbols(library):
@@ -100,11 +101,11 @@ def platform_lines(library):
     for kind, symbol in exported_symbols(library):
         if is_standard(symbol):
             continue
+        if kind not in DEFINITION_KINDS:
+            continue
         parts = qualified_name(symbol)
         if symbol.startswith(CLASS_PREFIXES):
             lines.add("scope " + "::".join(parts))
-        elif kind not in DEFINITION_KINDS:
-            continue
         elif len(parts) > 1:
             lines.add("scope " + "::".join(parts[:-1]))
         else:
