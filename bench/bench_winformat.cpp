@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/system/Resources.h"
 #include "platform/types/WinFormat.h"
 
 namespace {
@@ -63,9 +62,5 @@ BENCHMARK(EngineLogLine);
 BENCHMARK(SnprintfLogLine);
 BENCHMARK(EngineIntegers);
 BENCHMARK(SnprintfIntegers);
-
-// Linking qsa links its resource table whole, and the table registers itself with platform's resource registry;
-// nothing else here uses platform's resources, so the registry is named to keep it in the link, ahead of the table.
-extern const auto kResourceRegistry = &platform::RegisterResourceTable;
 
 BENCHMARK_MAIN();

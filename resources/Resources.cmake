@@ -24,10 +24,8 @@ add_custom_command(
 
 # The table registers itself from a static object that nothing refers to, which an archive member would lose at
 # link time: the library is linked whole into everything that links qsa (the shared library and the test programs
-# alike). It names no link dependency of its own so that it stays after platform on the link line: its registrar then
-# runs after platform's resource registry is constructed.
+# alike).
 add_library(qsa_resources STATIC ${ORVEK_COMPONENT_RESOURCES})
-target_include_directories(qsa_resources PRIVATE $<TARGET_PROPERTY:platform,INTERFACE_INCLUDE_DIRECTORIES>)
-add_dependencies(qsa_resources platform)
+target_link_libraries(qsa_resources PRIVATE platform)
 target_link_libraries(qsa INTERFACE "$<LINK_LIBRARY:WHOLE_ARCHIVE,qsa_resources>")
 target_link_libraries(orvekqsa PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,qsa_resources>")

@@ -6,8 +6,6 @@
 #include <vector>
 
 #include "platform/kernel/Memory.h"
-#include "platform/msxml/MsxmlClasses.h"
-#include "platform/msxml/XmlHttpRequestObject.h"
 #include "platform/types/WideString.h"
 
 namespace {
@@ -26,7 +24,8 @@ struct ClassRecord {
   ComClassFactory create;
 };
 
-// The table of classes, filled with the layer's own classes on first use.
+// The table of classes. Each class family of the layer registers itself from a static initialiser, which may run
+// before this file's own statics: the table is built on first use.
 class ClassList {
  public:
   static ClassList& Instance() {
@@ -74,15 +73,6 @@ class ClassList {
   std::vector<ClassRecord> m_records;
 };
 
-ClassList& Table() {
-  static std::once_flag builtIn;
-  std::call_once(builtIn, [] {
-    RegisterMsxmlClasses();
-    RegisterXmlHttpClasses();
-  });
-  return ClassList::Instance();
-}
-
 }  // namespace
 
 HRESULT CoInitialize(LPVOID reserved) { return CoInitializeEx(reserved, COINIT_APARTMENTTHREADED); }
@@ -116,7 +106,7 @@ void RegisterComClasses(const ComClassEntry* entries, size_t count) { ClassList:
 
 HRESULT CLSIDFromProgID(LPCOLESTR progId, LPCLSID clsid) {
   if (progId == nullptr || clsid == nullptr) return E_INVALIDARG;
-  if (Table().ClassOfProgId(progId, clsid)) return S_OK;
+  if (ClassList::Instance().ClassOfProgId(progId, clsid)) return S_OK;
   *clsid = GUID{};
   return CO_E_CLASSSTRING;
 }
@@ -125,7 +115,7 @@ HRESULT ProgIDFromCLSID(REFCLSID clsid, LPOLESTR* progId) {
   if (progId == nullptr) return E_INVALIDARG;
   *progId = nullptr;
   ClassRecord record;
-  if (!Table().Find(clsid, &record)) return REGDB_E_CLASSNOTREG;
+  if (!ClassList::Instance().Find(clsid, &record)) return REGDB_E_CLASSNOTREG;
   const size_t bytes = (record.progId.size() + 1) * sizeof(OLECHAR);
   *progId = static_cast<LPOLESTR>(CoTaskMemAlloc(bytes));
   if (*progId == nullptr) return E_OUTOFMEMORY;
@@ -139,7 +129,7 @@ HRESULT CoCreateInstance(REFCLSID clsid, LPUNKNOWN outer, DWORD context, REFIID 
   if (!IsComInitializedOnThread()) return CO_E_NOTINITIALIZED;
   if (outer != nullptr) return CLASS_E_NOAGGREGATION;
   ClassRecord record;
-  if ((context & CLSCTX_INPROC_SERVER) == 0 || !Table().Find(clsid, &record)) return REGDB_E_CLASSNOTREG;
+  if ((context & CLSCTX_INPROC_SERVER) == 0 || !ClassList::Instance().Find(clsid, &record)) return REGDB_E_CLASSNOTREG;
   const HRESULT hr = record.create(iid, object);
   if (FAILED(hr)) *object = nullptr;
   return hr;

@@ -44,8 +44,8 @@ struct ComClassEntry {
   ComClassFactory create;
 };
 
-// Adds classes to the table; the layer's own subsystems add theirs before the first look-up. A ProgID or class id
-// already in the table keeps its first entry.
+// Adds classes to the table; each class family of the layer adds its own from a static initialiser of its file, so
+// they are all there before main. A ProgID or class id already in the table keeps its first entry.
 void RegisterComClasses(const ComClassEntry* entries, size_t count);
 
 // The class of a ProgID, matched without regard to case; CO_E_CLASSSTRING (GUID_NULL stored) for an unknown one,

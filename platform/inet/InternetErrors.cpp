@@ -5,6 +5,7 @@
 
 #include "platform/inet/InternetBuffers.h"
 #include "platform/inet/WinInet.h"
+#include "platform/system/BuiltinModules.h"
 #include "platform/types/ErrorCodes.h"
 #include "platform/types/LastError.h"
 #include "platform/types/WideString.h"
@@ -197,6 +198,14 @@ LPCWSTR InternetErrorMessage(DWORD code) {
   }
   return nullptr;
 }
+
+namespace {
+
+// The Internet functions are linked into the layer: their module is asked for only by its message table, and it is
+// part of every process from its start.
+const HMODULE g_wininetModule = RegisterBuiltinModule(u"wininet", nullptr, 0, &InternetErrorMessage, true);
+
+}  // namespace
 
 void SetLastResponseInfo(DWORD error, const std::string& text) {
   LastResponse& last = ThreadLastResponse();

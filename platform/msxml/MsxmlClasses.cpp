@@ -1,5 +1,5 @@
-#include "platform/msxml/MsxmlClasses.h"
-
+// The XML document classes under their ProgIDs (the 6.0 and 4.0 documents and their free-threaded forms), put in
+// the COM class table as the library loads.
 #include <iterator>
 
 #include "platform/com/ClassTable.h"
@@ -20,6 +20,6 @@ const ComClassEntry kClasses[] = {
     {CLSID_FreeThreadedDOMDocument40, u"Msxml2.FreeThreadedDOMDocument.4.0", CreateDocument40},
 };
 
-}  // namespace
+const bool g_registered = (RegisterComClasses(kClasses, std::size(kClasses)), true);
 
-void RegisterMsxmlClasses() { RegisterComClasses(kClasses, std::size(kClasses)); }
+}  // namespace

@@ -172,6 +172,9 @@ const ComClassEntry kClasses[] = {
     {CLSID_ServerXMLHTTP60, u"Msxml2.ServerXMLHTTP.6.0", CreateXmlHttpRequest},
 };
 
+// The classes enter the COM class table as the library loads.
+const bool g_registered = (RegisterComClasses(kClasses, std::size(kClasses)), true);
+
 }  // namespace
 
 HRESULT XmlHttpRequestObject::open(BSTR method, BSTR url, VARIANT async, VARIANT user, VARIANT password) {
@@ -412,5 +415,3 @@ HRESULT CreateXmlHttpRequest(REFIID iid, void** object) {
   request->Release();
   return hr;
 }
-
-void RegisterXmlHttpClasses() { RegisterComClasses(kClasses, std::size(kClasses)); }

@@ -58,5 +58,3 @@ class XmlHttpRequestObject final : public ComObject<XmlHttpRequestObject, Answer
 
 // A new XML HTTP request object asked for iid.
 HRESULT CreateXmlHttpRequest(REFIID iid, void** object);
-// Puts the XML HTTP classes in the COM class table under their ProgIDs.
-void RegisterXmlHttpClasses();

@@ -13,11 +13,13 @@
 #include <chrono>
 #include <cstddef>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <vector>
 
 #include "platform/fs/UniqueFd.h"
 #include "platform/kernel/Handle.h"
+#include "platform/system/BuiltinModules.h"
 #include "platform/types/ErrorCodes.h"
 #include "platform/types/LastError.h"
 
@@ -205,3 +207,17 @@ DWORD IcmpSendEcho(HANDLE icmpHandle, IPAddr destinationAddress, LPVOID requestD
   WriteRecord(replyBuffer, replySize, record, answer.icmp + sizeof(icmphdr));
   return 1;
 }
+
+namespace {
+
+// The echo functions are also a module the component loads by name and takes them from with GetProcAddress.
+const platform::BuiltinExport kIcmpExports[] = {
+    {"IcmpCreateFile", reinterpret_cast<FARPROC>(&IcmpCreateFile)},
+    {"IcmpCloseHandle", reinterpret_cast<FARPROC>(&IcmpCloseHandle)},
+    {"IcmpSendEcho", reinterpret_cast<FARPROC>(&IcmpSendEcho)},
+};
+
+const HMODULE g_icmpModule =
+    platform::RegisterBuiltinModule(u"icmp", kIcmpExports, std::size(kIcmpExports), nullptr, false);
+
+}  // namespace

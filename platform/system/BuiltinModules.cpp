@@ -1,46 +1,54 @@
 #include "platform/system/BuiltinModules.h"
 
 #include <cstring>
-#include <iterator>
+#include <list>
+#include <mutex>
 #include <string>
 
 #include "platform/fs/FileNameMatch.h"
-#include "platform/inet/InternetErrors.h"
-#include "platform/net/IcmpEcho.h"
 #include "platform/types/ErrorCodes.h"
 #include "platform/types/LastError.h"
 
 namespace {
 
-struct BuiltinExport {
-  const char* name;
-  FARPROC function;
-};
-
 struct BuiltinModule {
-  std::u16string_view stem;  // the file name without ".dll"
-  const BuiltinExport* exports;
+  std::u16string stem;  // the file name without ".dll"
+  const platform::BuiltinExport* exports;
   size_t exportCount;
   platform::MessageTable messages;
   bool resident;  // part of every process from its start
 };
 
-const BuiltinExport kIcmpExports[] = {
-    {"IcmpCreateFile", reinterpret_cast<FARPROC>(&IcmpCreateFile)},
-    {"IcmpCloseHandle", reinterpret_cast<FARPROC>(&IcmpCloseHandle)},
-    {"IcmpSendEcho", reinterpret_cast<FARPROC>(&IcmpSendEcho)},
+// The registered modules, built on first use: the parts of the layer register theirs from static initialisers, which
+// may run before this file's own statics would be constructed. A module's handle is the address of its entry, so
+// entries never move; they are not changed once added.
+struct ModuleTable {
+  std::mutex lock;  // guards modules
+  std::list<BuiltinModule> modules;
 };
 
-// A module's handle is the address of its entry here.
-const BuiltinModule kModules[] = {
-    {u"icmp", kIcmpExports, std::size(kIcmpExports), nullptr, false},
-    // The Internet functions are linked into the layer; the module is asked for only by its message table.
-    {u"wininet", nullptr, 0, &platform::inet::InternetErrorMessage, true},
-};
+ModuleTable& Table() {
+  static ModuleTable* table = new ModuleTable;  // never destroyed: handles stay valid while the process exits
+  return *table;
+}
+
+HMODULE HandleOf(const BuiltinModule& builtin) {
+  return reinterpret_cast<HMODULE>(const_cast<BuiltinModule*>(&builtin));
+}
+
+// The entry of a stem; the table's lock must be held.
+const BuiltinModule* NamedLocked(const ModuleTable& table, std::u16string_view stem) {
+  for (const BuiltinModule& builtin : table.modules) {
+    if (platform::FileNamesEqual(stem, builtin.stem)) return &builtin;
+  }
+  return nullptr;
+}
 
 const BuiltinModule* ModuleOf(HMODULE module) {
-  for (const BuiltinModule& builtin : kModules) {
-    if (reinterpret_cast<const void*>(module) == &builtin) return &builtin;
+  ModuleTable& table = Table();
+  std::lock_guard<std::mutex> lock(table.lock);
+  for (const BuiltinModule& builtin : table.modules) {
+    if (HandleOf(builtin) == module) return &builtin;
   }
   return nullptr;
 }
@@ -49,14 +57,23 @@ const BuiltinModule* ModuleOf(HMODULE module) {
 
 namespace platform {
 
+HMODULE RegisterBuiltinModule(std::u16string_view name, const BuiltinExport* exports, size_t exportCount,
+                              MessageTable messages, bool resident) {
+  ModuleTable& table = Table();
+  std::lock_guard<std::mutex> lock(table.lock);
+  if (const BuiltinModule* existing = NamedLocked(table, name)) return HandleOf(*existing);
+  table.modules.push_back({std::u16string(name), exports, exportCount, messages, resident});
+  return HandleOf(table.modules.back());
+}
+
 HMODULE FindBuiltinModule(std::u16string_view name) {
   const size_t separator = name.find_last_of(u"\\/");
   std::u16string_view leaf = separator == std::u16string_view::npos ? name : name.substr(separator + 1);
   if (leaf.size() > 4 && FileNamesEqual(leaf.substr(leaf.size() - 4), u".dll")) leaf.remove_suffix(4);
-  for (const BuiltinModule& builtin : kModules) {
-    if (FileNamesEqual(leaf, builtin.stem)) return reinterpret_cast<HMODULE>(const_cast<BuiltinModule*>(&builtin));
-  }
-  return nullptr;
+  ModuleTable& table = Table();
+  std::lock_guard<std::mutex> lock(table.lock);
+  const BuiltinModule* builtin = NamedLocked(table, leaf);
+  return builtin != nullptr ? HandleOf(*builtin) : nullptr;
 }
 
 HMODULE FindResidentBuiltinModule(std::u16string_view name) {

@@ -7,7 +7,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <vector>
@@ -17,6 +19,7 @@
 #include "platform/fs/FullPath.h"
 #include "platform/fs/UniqueFd.h"
 #include "platform/system/BuiltinModules.h"
+#include "platform/system/LinuxHooks.h"
 #include "platform/types/ErrorCodes.h"
 #include "platform/types/LastError.h"
 #include "platform/types/WideString.h"
@@ -28,6 +31,8 @@ constexpr DWORD kKnownLoadFlags = DONT_RESOLVE_DLL_REFERENCES | LOAD_LIBRARY_AS_
                                   LOAD_LIBRARY_AS_DATAFILE_EXCLUSIVE | LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR |
                                   LOAD_LIBRARY_SEARCH_APPLICATION_DIR | LOAD_LIBRARY_SEARCH_USER_DIRS |
                                   LOAD_LIBRARY_SEARCH_SYSTEM32 | LOAD_LIBRARY_SEARCH_DEFAULT_DIRS;
+constexpr DWORD kKnownHandleFlags = GET_MODULE_HANDLE_EX_FLAG_PIN | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT |
+                                    GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS;
 constexpr char kElfMagic[4] = {0x7f, 'E', 'L', 'F'};
 // What dlerror says when a library the module needs cannot be found.
 constexpr const char* kMissingDependency = "cannot open shared object file";
@@ -41,6 +46,17 @@ struct LoadedModule {
 };
 std::mutex g_loadedLock;  // guards g_loaded, the modules LoadLibraryW has loaded
 std::map<HMODULE, LoadedModule> g_loaded;
+
+// The component modules set through the hook, the last one current.
+struct ComponentModules {
+  std::mutex lock;  // guards modules
+  std::vector<HMODULE> modules;
+};
+
+ComponentModules& Components() {
+  static ComponentModules* components = new ComponentModules;  // never destroyed: a library clears its module at exit
+  return *components;
+}
 
 HMODULE BaseOf(const void* address) {
   Dl_info info{};
@@ -200,6 +216,18 @@ HMODULE LoadCode(const std::string& path) {
   return module;
 }
 
+// Gives a module found by GetModuleHandleExW a load as LoadLibraryW would; a pinned module stays for the process.
+bool AddLoad(HMODULE module, bool pin) {
+  if (module == MainProgram() || platform::IsBuiltinModule(module)) return true;
+  void* handle = dlopen(LinuxFileOf(module).c_str(), RTLD_NOW | RTLD_NOLOAD | (pin ? RTLD_NODELETE : 0));
+  if (handle == nullptr) return false;
+  if (pin) return dlclose(handle) == 0;
+  std::lock_guard<std::mutex> lock(g_loadedLock);
+  LoadedModule& loaded = g_loaded.try_emplace(module, LoadedModule{handle, 0}).first->second;
+  ++loaded.loads;
+  return true;
+}
+
 HMODULE Load(std::u16string_view name) {
   const platform::LinuxPath file = FindModuleFile(name);
   if (!file) return FailModule(file.error);
@@ -309,6 +337,28 @@ HMODULE GetModuleHandleW(LPCWSTR moduleName) {
   return module != nullptr ? module : FailModule(ERROR_MOD_NOT_FOUND);
 }
 
+BOOL GetModuleHandleExW(DWORD flags, LPCWSTR moduleName, HMODULE* module) {
+  const bool pin = (flags & GET_MODULE_HANDLE_EX_FLAG_PIN) != 0;
+  const bool unchanged = (flags & GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT) != 0;
+  if (module != nullptr) *module = nullptr;
+  if (module == nullptr || (flags & ~kKnownHandleFlags) != 0 || (pin && unchanged)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  HMODULE found = nullptr;
+  if ((flags & GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS) != 0) {
+    found = moduleName != nullptr ? BaseOf(moduleName) : nullptr;
+  } else {
+    found = GetModuleHandleW(moduleName);
+  }
+  if (found == nullptr || (!unchanged && !AddLoad(found, pin))) {
+    SetLastError(ERROR_MOD_NOT_FOUND);
+    return FALSE;
+  }
+  *module = found;
+  return TRUE;
+}
+
 DWORD GetModuleFileNameW(HMODULE module, LPWSTR fileName, DWORD size) {
   const std::string file = LinuxFileOf(module);
   if (file.empty()) {
@@ -333,7 +383,11 @@ DWORD GetModuleFileNameW(HMODULE module, LPWSTR fileName, DWORD size) {
 
 namespace platform {
 
-HMODULE ComponentModule() { return BaseOf(reinterpret_cast<const void*>(&ComponentModule)); }
+HMODULE ComponentModule() {
+  ComponentModules& components = Components();
+  std::lock_guard<std::mutex> lock(components.lock);
+  return components.modules.empty() ? MainProgram() : components.modules.back();
+}
 
 std::string ComponentFolder() {
   const std::string file = LinuxFileOf(ComponentModule());
@@ -342,3 +396,20 @@ std::string ComponentFolder() {
 }
 
 }  // namespace platform
+
+namespace platform::hooks {
+
+void SetComponentModule(HMODULE module) {
+  ComponentModules& components = Components();
+  std::lock_guard<std::mutex> lock(components.lock);
+  components.modules.push_back(module);
+}
+
+void ClearComponentModule(HMODULE module) {
+  ComponentModules& components = Components();
+  std::lock_guard<std::mutex> lock(components.lock);
+  const auto last = std::find(components.modules.rbegin(), components.modules.rend(), module);
+  if (last != components.modules.rend()) components.modules.erase(std::next(last).base());
+}
+
+}  // namespace platform::hooks

@@ -1,5 +1,5 @@
 // Modules: loading a system library by its Windows path, own exports only, names and file names of loaded modules,
-// and the errors for missing, foreign and malformed files.
+// the module holding an address, and the errors for missing, foreign and malformed files.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <math.h>
@@ -170,5 +170,69 @@ TEST_F(ModuleTest, BadArgumentsAndHandles) {
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_MOD_NOT_FOUND));
   EXPECT_TRUE(FreeLibrary(GetModuleHandleW(nullptr))) << "a module not loaded by LoadLibraryW stays";
 }
+
+TEST_F(ModuleTest, ModuleHandleFromAnAddressItHolds) {
+  const HMODULE math = LoadLibraryW(platform::MapToWindows(MathLibrary()).c_str());
+  ASSERT_NE(math, nullptr);
+  HMODULE found = nullptr;
+  const auto cosine = reinterpret_cast<LPCWSTR>(static_cast<MathFunction>(&::cos));
+  EXPECT_TRUE(GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                                 cosine, &found));
+  EXPECT_EQ(found, math);
+  static const int kInTheProgram = 0;
+  EXPECT_TRUE(GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                                 reinterpret_cast<LPCWSTR>(&kInTheProgram), &found));
+  EXPECT_EQ(found, GetModuleHandleW(nullptr));
+  EXPECT_TRUE(FreeLibrary(math));
+}
+
+TEST_F(ModuleTest, ModuleHandleWithALoadOfItsOwnStaysUntilFreed) {
+  std::filesystem::create_directories(root_.DriveC() + "/mods");
+  std::filesystem::copy_file(MathLibrary(), root_.DriveC() + "/mods/libmcopy.so");
+  const HMODULE module = LoadLibraryW(u"C:\\mods\\mcopy.dll");
+  ASSERT_NE(module, nullptr) << GetLastError();
+  HMODULE found = nullptr;
+  ASSERT_TRUE(GetModuleHandleExW(0, u"mcopy.dll", &found));
+  EXPECT_EQ(found, module);
+  HMODULE unchanged = nullptr;
+  ASSERT_TRUE(GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT, u"mcopy.dll", &unchanged));
+  EXPECT_EQ(unchanged, module);
+  EXPECT_TRUE(FreeLibrary(module));
+  EXPECT_EQ(GetModuleHandleW(u"mcopy.dll"), module) << "the load GetModuleHandleExW took holds it";
+  EXPECT_TRUE(FreeLibrary(module));
+  SetLastError(0);
+  EXPECT_EQ(GetModuleHandleW(u"mcopy.dll"), nullptr);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_MOD_NOT_FOUND));
+}
+
+struct HandleExFailure {
+  DWORD flags;
+  const char16_t* name;
+  bool withResult;
+  DWORD error;
+};
+
+class ModuleHandleExFailures : public ModuleTest, public testing::WithParamInterface<HandleExFailure> {};
+
+TEST_P(ModuleHandleExFailures, SetTheWindowsErrorAndNoModule) {
+  HMODULE found = reinterpret_cast<HMODULE>(&found);
+  SetLastError(0);
+  EXPECT_FALSE(GetModuleHandleExW(GetParam().flags, GetParam().name, GetParam().withResult ? &found : nullptr));
+  EXPECT_EQ(GetLastError(), GetParam().error);
+  if (GetParam().withResult) {
+    EXPECT_EQ(found, nullptr);
+  }
+}
+
+constexpr DWORD kFromAddress = GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT;
+constexpr DWORD kPinnedUnchanged = GET_MODULE_HANDLE_EX_FLAG_PIN | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT;
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ModuleHandleExFailures,
+    testing::Values(HandleExFailure{0, u"no-such-module.dll", true, ERROR_MOD_NOT_FOUND},
+                    HandleExFailure{kFromAddress, reinterpret_cast<const char16_t*>(8), true, ERROR_MOD_NOT_FOUND},
+                    HandleExFailure{kPinnedUnchanged, nullptr, true, ERROR_INVALID_PARAMETER},
+                    HandleExFailure{0x80000000u, nullptr, true, ERROR_INVALID_PARAMETER},
+                    HandleExFailure{0, nullptr, false, ERROR_INVALID_PARAMETER}));
 
 }  // namespace

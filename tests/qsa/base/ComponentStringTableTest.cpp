@@ -1,6 +1,8 @@
 // The component's string table as the build generates it, read through LoadStringW, and the generator's handling
 // of malformed string-table files.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <link.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -71,6 +73,28 @@ TEST(ComponentVersionRecord, NamesTheProductInGerman) {
   EXPECT_EQ(std::count(version.begin(), version.end(), u'.'), 3) << Utf16ToUtf8(version);
 }
 
+// A program that links the component and also loads its shared library has one platform: the loaded library is the
+// component while it is loaded, with its own copy of the table, and the program's own is again when it is gone.
+TEST(ComponentStringTable, TheLoadedLibraryIsTheComponentWhileItIsLoaded) {
+  const HMODULE program = GetModuleHandleW(nullptr);
+  ASSERT_EQ(platform::ComponentModule(), program);
+  void* library = dlopen(ORVEK_COMPONENT_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(library, nullptr) << dlerror();
+  link_map* map = nullptr;
+  ASSERT_EQ(dlinfo(library, RTLD_DI_LINKMAP, &map), 0);
+  HMODULE loaded = nullptr;
+  ASSERT_TRUE(GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                                 reinterpret_cast<LPCWSTR>(map->l_ld), &loaded));
+  EXPECT_NE(loaded, program);
+  EXPECT_EQ(platform::ComponentModule(), loaded);
+  EXPECT_EQ(Load(3), u"ORVEK QSA");
+  WCHAR text[64] = {};
+  EXPECT_GT(LoadStringW(program, 3, text, 64), 0) << "the program's table stays";
+  EXPECT_EQ(dlclose(library), 0);
+  EXPECT_EQ(platform::ComponentModule(), program);
+  EXPECT_EQ(Load(3), u"ORVEK QSA");
+}
+
 TEST(ComponentStringTable, IdsWithoutTextAreMissing) {
   for (const UINT id : {0u, 1u, 83u, 1000u, 65535u}) EXPECT_EQ(Load(id), u"") << "id " << id;
 }
@@ -120,7 +144,8 @@ TEST_F(GeneratorTest, WritesBlocksWithLengthsAndEscapesResolved) {
   EXPECT_NE(source.find("/*    17 */ 0x0005, 0x0041, 0x0009, 0x0042, 0x005C, 0x00E4,"), std::string::npos) << source;
   EXPECT_NE(source.find("{{nullptr, 6}, {nullptr, 2}, 0x0407, kStrings0407Block2, sizeof kStrings0407Block2}"),
             std::string::npos);
-  EXPECT_NE(source.find("RegisterResourceTable(platform::ComponentModule()"), std::string::npos);
+  EXPECT_NE(source.find("platform::hooks::RegisterResourceTable(m_module, kComponentResources"), std::string::npos);
+  EXPECT_NE(source.find("platform::hooks::SetComponentModule(m_module)"), std::string::npos);
 }
 
 TEST_F(GeneratorTest, CarriesTheVersionRecordAsItStands) {
