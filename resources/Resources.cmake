@@ -28,3 +28,4 @@ add_custom_command(
 add_library(qsa_resources STATIC ${ORVEK_COMPONENT_RESOURCES})
 target_link_libraries(qsa_resources PRIVATE platform)
 target_link_libraries(qsa INTERFACE "$<LINK_LIBRARY:WHOLE_ARCHIVE,qsa_resources>")
+target_link_libraries(orvekqsa PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,qsa_resources>")

@@ -364,7 +364,7 @@ def generate(tables, dialogs, record, sources):
         "// for the component's module while it is loaded.",
         "#include <iterator>",
         "",
-        '#include "platform/system/ComponentModuleHook.h"',
+        '#include "platform/system/LinuxHooks.h"',
         '#include "platform/system/Module.h"',
         "",
         "namespace {",

@@ -4,11 +4,15 @@
 //   must be handed its Linux name, which no Windows call gives.
 // - FileChangeBatch: the settings store asks many ini files per lookup; the batch makes that one check of the
 //   file system for changes instead of one a file, and tells whether the answer may be kept.
+// - SetComponentModule, ClearComponentModule and the resource table: Windows hands a library its own handle at load
+//   time (DllMain's hInstance); here the component's generated resource table names its module when the library is
+//   loaded and withdraws it at unload, and registers the table itself with it.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
+#include "platform/system/Resources.h"
 #include "platform/types/BaseTypes.h"
 
 namespace platform {
@@ -40,6 +44,18 @@ class FileChangeBatch {
   // The file system's snapshot, made in place: a lookup allocates nothing for its batch.
   alignas(std::uint64_t) unsigned char m_snapshot[2 * sizeof(std::uint64_t)];
 };
+
+// The component modules form a stack: the last one set answers ComponentModule (null module of FindResourceW and
+// LoadStringW, AfxGetInstanceHandle, the module CWinApp names, the folder LoadLibraryW searches). Clearing removes
+// that module wherever it stands, so a program that links the component and also loads it keeps both right. With
+// none set the component module is the main program.
+void SetComponentModule(HMODULE module);
+void ClearComponentModule(HMODULE module);
+
+// A module's resource table, as the build generates it.
+using platform::RegisterResourceTable;
+using platform::ResourceEntry;
+using platform::UnregisterResourceTable;
 
 }  // namespace hooks
 }  // namespace platform

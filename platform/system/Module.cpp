@@ -19,7 +19,7 @@
 #include "platform/fs/FullPath.h"
 #include "platform/fs/UniqueFd.h"
 #include "platform/system/BuiltinModules.h"
-#include "platform/system/ComponentModuleHook.h"
+#include "platform/system/LinuxHooks.h"
 #include "platform/types/ErrorCodes.h"
 #include "platform/types/LastError.h"
 #include "platform/types/WideString.h"

@@ -1,5 +1,5 @@
 // Code modules. LoadLibraryW("name.dll") loads libname.so or name.so with dlopen from the component's folder (the
-// folder of the component module, see platform/system/ComponentModuleHook.h); a relative path is taken below that
+// folder of the component module, see platform/system/LinuxHooks.h); a relative path is taken below that
 // folder and a full Windows path is loaded through the drive mapping; nothing else is searched. An HMODULE is the address its object is
 // mapped at, as on Windows, and a null HMODULE names the main program. GetProcAddress finds only the module's own
 // exports.

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "include/orvekqsa/BaseTypes.h"
+#include "orvekqsa/BaseTypes.h"
 
 #define WINAPI
 #define CALLBACK

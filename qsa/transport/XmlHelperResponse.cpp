@@ -5,8 +5,8 @@
 #include <string_view>
 
 #include "platform/mfc/CString.h"
-#include "platform/msxml/XmlParser.h"
 #include "qsa/base/XmlTextRepair.h"
+#include "qsa/transport/HttpExchange.h"
 #include "qsa/transport/XmlHelperError.h"
 #include "qsa/transport/XmlHelperFactory.h"
 #include "qsa/transport/XmlHelperLoad.h"
@@ -109,11 +109,11 @@ std::string EscapeAmpersandBytes(std::string_view bytes) {
 }
 
 // The raw body when it is an 8-bit text (no UTF-16 byte-order mark or NUL at its start) of at most
-// kMaxXmlDocumentBytes; empty otherwise.
+// kMaxResponseBodyBytes, the most any answer may hold; empty otherwise.
 std::string EightBitBody(IXMLHTTPRequest* request) {
   CComVariant body;
   if (FAILED(request->get_responseBody(&body)) || body.vt != (VT_ARRAY | VT_UI1) || body.parray == nullptr ||
-      body.parray->rgsabound[0].cElements > kMaxXmlDocumentBytes) {
+      body.parray->rgsabound[0].cElements > kMaxResponseBodyBytes) {
     return {};
   }
   void* data = nullptr;

@@ -9,7 +9,7 @@
 
 #include "platform/mfc/AfxResource.h"
 #include "platform/mfc/CWinApp.h"
-#include "platform/system/ComponentModuleHook.h"
+#include "platform/system/LinuxHooks.h"
 #include "platform/system/Module.h"
 #include "platform/types/ErrorCodes.h"
 #include "platform/types/LastError.h"
