@@ -83,9 +83,9 @@ HRESULT ReadPage(CRkAlbumTransport& transport, CRkAlbum& album, DWORD cap, TArch
 }
 
 void ReportProgress(IRkArchiveProgress* progress, const TArchivePages& pages) {
-  const DWORD percent = pages.next * 100 / (pages.total == 0 ? 100 : pages.total);
+  const UINT64 percent = UINT64{pages.next} * 100 / (pages.total == 0 ? 100 : pages.total);
   if (progress != nullptr) {
-    progress->Report(percent);
+    progress->Report(percent > 0xFFFFFFFF ? 0xFFFFFFFF : static_cast<DWORD>(percent));
   } else {
     PumpMessages(0, 0);
   }
