@@ -108,6 +108,14 @@ LONG CRkAlbumTransport::ReadResponseStatus(IXMLDOMDocument* response) {
   return E_FAIL;
 }
 
+HRESULT CRkAlbumTransport::PostDocument(const CString& url, const CString& mandant, IXMLDOMDocument* request,
+                                        IXMLDOMDocument** response) {
+  CRkHttpFile http;
+  http.SetMandant(mandant);
+  http.SetService(kAlbumServiceName);
+  return http.SendXML(url, request, response);
+}
+
 HRESULT CRkAlbumTransport::Exchange(IXMLDOMDocument* request, IXMLDOMDocument** response) {
   CString url;
   CString mandant;
@@ -117,11 +125,8 @@ HRESULT CRkAlbumTransport::Exchange(IXMLDOMDocument* request, IXMLDOMDocument** 
     mandant = m_mandant.IsEmpty() ? CString(kDefaultMandant) : m_mandant;
   }
   LogDocument(request, kRequestLogLine);
-  CRkHttpFile http;
-  http.SetMandant(mandant.MakeLower());
-  http.SetService(kAlbumServiceName);
   CComPtr<IXMLDOMDocument> answer;
-  const HRESULT sent = http.SendXML(url, request, &answer);
+  const HRESULT sent = PostDocument(url, mandant.MakeLower(), request, &answer.p);
   if (FAILED(sent)) return sent;
   if (!answer) return E_FAIL;
   *response = answer.Detach();

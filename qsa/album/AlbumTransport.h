@@ -18,6 +18,10 @@ inline constexpr WCHAR kAlbumApiSourceFile[] = u"xmlapi";
 
 class CRkAlbumTransport {
  public:
+  CRkAlbumTransport() = default;
+  CRkAlbumTransport(const CRkAlbumTransport&) = delete;
+  CRkAlbumTransport& operator=(const CRkAlbumTransport&) = delete;
+
   // The session values every exchange reads; set at log-in, emptied at log-out.
   void SetSession(const CString& serviceUrl, const CString& sessionId);
   void SetMandant(const CString& mandant);
@@ -39,6 +43,8 @@ class CRkAlbumTransport {
   void GetLastError(DWORD& id, CString& text) const;
 
  private:
+  static HRESULT PostDocument(const CString& url, const CString& mandant, IXMLDOMDocument* request,
+                              IXMLDOMDocument** response);
   void SetLastError(DWORD id, const CString& text);
   LONG CheckStatus(IXMLDOMDocument* response);
   HRESULT Exchange(IXMLDOMDocument* request, IXMLDOMDocument** response);
