@@ -29,11 +29,9 @@ DWORD ArchiveItemCap() {
   return cap < 0 ? 0 : static_cast<DWORD>(cap);
 }
 
-// The next free id of the reserved range; FALSE when the range is used up.
-BOOL TakeSyntheticId(TArchivePages& pages, DWORD& id) {
-  if (pages.nextSynthetic < kSyntheticMediaIdFirst) return FALSE;
-  id = pages.nextSynthetic--;
-  return TRUE;
+// The next free id of the reserved range; 0 when the range is used up.
+DWORD TakeSyntheticId(TArchivePages& pages) {
+  return pages.nextSynthetic < kSyntheticMediaIdFirst ? 0 : pages.nextSynthetic--;
 }
 
 HRESULT AddPageMedia(IXMLDOMDocument* page, CRkAlbum& album, TArchivePages& pages) {
@@ -49,7 +47,8 @@ HRESULT AddPageMedia(IXMLDOMDocument* page, CRkAlbum& album, TArchivePages& page
     if (FAILED(nodes->get_item(i, &node)) || !node) return E_FAIL;
     const HRESULT read = ReadMediaNode(node, EMediaNodeFields::kWithClassId, &file);
     if (FAILED(read)) return read;
-    if (file->Info().mediaId == 0 && !TakeSyntheticId(pages, file->Info().mediaId)) {
+    if (file->Info().mediaId == 0) file->Info().mediaId = TakeSyntheticId(pages);
+    if (file->Info().mediaId == 0) {
       file->Release();
       return E_FAIL;
     }

@@ -140,7 +140,7 @@ HRESULT BuildPrepareUploadRequest(IXMLDOMDocument** document, TMediaInfo& media,
     request.AddText(upload, u"media_type", type, kIndentGrandchild);
     request.AddText(upload, u"filename", fileName, kIndentGrandchild);
     CString size;
-    size.Format(u"%I64d", media.fileSize);
+    size.Format(u"%I64d", static_cast<INT64>(media.fileSize));
     request.AddText(upload, u"filesize", size, kIndentGrandchild);
     if (IsVideoCode(media.mediaType)) request.AddText(upload, u"save_original_video", u"true", kIndentGrandchild);
     request.Close(upload, kIndentChild);

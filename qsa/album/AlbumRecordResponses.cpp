@@ -11,13 +11,10 @@ namespace {
 constexpr DWORD kUploadFailedError = 10035;
 constexpr DWORD kMixedTypes[] = {1, 2, 3};
 
-// A service id that names an object: present, not 0 and within 32 bits.
-BOOL ReadObjectId(IXMLDOMDocument* response, LPCWSTR xpath, DWORD& id) {
-  const CString text = XmlGetXPathText(response, xpath, u"");
-  const INT64 value = ParseServiceNumber(text);
-  if (value <= 0 || value > 0xFFFFFFFFLL) return FALSE;
-  id = static_cast<DWORD>(value);
-  return TRUE;
+// A service id that names an object (present, not 0 and within 32 bits); 0 for any other.
+DWORD ReadObjectId(IXMLDOMDocument* response, LPCWSTR xpath) {
+  const INT64 value = ParseServiceNumber(XmlGetXPathText(response, xpath, u""));
+  return value <= 0 || value > 0xFFFFFFFFLL ? 0 : static_cast<DWORD>(value);
 }
 
 template <class Record>
@@ -29,26 +26,36 @@ void ReadNameAndDescription(IXMLDOMDocument* response, LPCWSTR nameXpath, LPCWST
 }  // namespace
 
 HRESULT ReadCreatedFolder(IXMLDOMDocument* response, TFolderInfo& folder) {
-  return ReadObjectId(response, u"zem/response/folder/@id", folder.folderId) ? S_OK : E_FAIL;
+  const DWORD id = ReadObjectId(response, u"zem/response/folder/@id");
+  if (id == 0) return E_FAIL;
+  folder.folderId = id;
+  return S_OK;
 }
 
 HRESULT ReadChangedFolder(IXMLDOMDocument* response, TFolderInfo& folder) {
-  if (!ReadObjectId(response, u"zem/response/folder/@id", folder.folderId)) return E_FAIL;
+  const DWORD id = ReadObjectId(response, u"zem/response/folder/@id");
+  if (id == 0) return E_FAIL;
+  folder.folderId = id;
   ReadNameAndDescription(response, u"zem/response/folder/name", u"zem/response/folder/description", folder);
   return S_OK;
 }
 
 HRESULT ReadCreatedAlbum(IXMLDOMDocument* response, TAlbumInfo& album) {
-  if (!ReadObjectId(response, u"zem/response/album/@id", album.albumId)) return E_FAIL;
+  const DWORD id = ReadObjectId(response, u"zem/response/album/@id");
+  if (id == 0) return E_FAIL;
+  album.albumId = id;
   if (XmlGetXPathText(response, u"zem/response/album/media_type", u"").CompareNoCase(u"mixed") == 0) {
-    for (DWORD& code : album.mediaTypes) code = 0;
-    for (size_t i = 0; i < std::size(kMixedTypes); ++i) album.mediaTypes[i] = kMixedTypes[i];
+    for (size_t i = 0; i < std::size(album.mediaTypes); ++i) {
+      album.mediaTypes[i] = i < std::size(kMixedTypes) ? kMixedTypes[i] : 0;
+    }
   }
   return S_OK;
 }
 
 HRESULT ReadChangedAlbum(IXMLDOMDocument* response, TAlbumInfo& album) {
-  if (!ReadObjectId(response, u"zem/response/album/@id", album.albumId)) return E_FAIL;
+  const DWORD id = ReadObjectId(response, u"zem/response/album/@id");
+  if (id == 0) return E_FAIL;
+  album.albumId = id;
   ReadNameAndDescription(response, u"zem/response/album/name", u"zem/response/album/description", album);
   return S_OK;
 }

@@ -22,7 +22,8 @@ HRESULT SelectNodes(IXMLDOMNode* node, LPCWSTR xpath, CComPtr<IXMLDOMNodeList>& 
   return S_OK;
 }
 
-// An id attribute as a 32-bit service id; FALSE for a value beyond it.
+// An id attribute as a 32-bit service id; FALSE for a value beyond it. The records are packed, so ids are read into
+// a variable of their own first.
 BOOL ReadNodeId(IXMLDOMNode* node, LPCWSTR defaultText, DWORD& id) {
   const INT64 value = ParseServiceNumber(XmlSelectNodeText(node, u"@id", defaultText));
   if (value < 0 || value > 0xFFFFFFFFLL) return FALSE;
@@ -30,9 +31,12 @@ BOOL ReadNodeId(IXMLDOMNode* node, LPCWSTR defaultText, DWORD& id) {
   return TRUE;
 }
 
+
 HRESULT ReadAlbum(IXMLDOMNode* node, CRkFolder& folder) {
   TAlbumInfo info{};
-  if (!ReadNodeId(node, u"", info.albumId)) return E_FAIL;
+  DWORD id = 0;
+  if (!ReadNodeId(node, u"", id)) return E_FAIL;
+  info.albumId = id;
   CopyRecordText(info.name, XmlSelectNodeText(node, u"name", u""));
   CopyRecordText(info.description, XmlSelectNodeText(node, u"description", u""));
   ReadAlbumTypes(node, info);
@@ -45,7 +49,9 @@ HRESULT ReadAlbum(IXMLDOMNode* node, CRkFolder& folder) {
 
 HRESULT ReadFolder(IXMLDOMNode* node, CRkFolderTree& folders) {
   TFolderInfo info{};
-  if (!ReadNodeId(node, u"0", info.folderId)) return E_FAIL;
+  DWORD id = 0;
+  if (!ReadNodeId(node, u"0", id)) return E_FAIL;
+  info.folderId = id;
   CopyRecordText(info.name, XmlSelectNodeText(node, u"name", u""));
   CopyRecordText(info.description, XmlSelectNodeText(node, u"description", u""));
   CRkFolder* const folder = new (std::nothrow) CRkFolder;

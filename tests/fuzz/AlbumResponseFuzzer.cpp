@@ -1,11 +1,12 @@
 // Answers of the album service as the client reads them: the status rule with its last error, the folder tree into
-// the cached tree, media elements and a details answer into records, and size texts. The tree keeps one map entry
+// the cached tree, media elements, details, create, change and upload answers into records, and size texts. The tree keeps one map entry
 // per listed object, and no id the service names lies in the range the client gives out itself.
 #include <cstdint>
 
 #include "FuzzInput.h"
 #include "platform/msxml/Msxml.h"
 #include "qsa/album/AlbumMediaReader.h"
+#include "qsa/album/AlbumRecordResponses.h"
 #include "qsa/album/AlbumTransport.h"
 #include "qsa/album/AlbumTreeReader.h"
 #include "qsa/album/MediaTypes.h"
@@ -67,6 +68,18 @@ void CheckMedia(IXMLDOMDocument* document) {
   if (SUCCEEDED(ReadMediaDetail(document, media, classId))) FUZZ_CHECK(media.mediaId < kSyntheticMediaIdFirst);
 }
 
+// The records keep their ends: texts cut with a zero at the end of their fields, ids named when read.
+void CheckRecords(IXMLDOMDocument* document) {
+  TFolderInfo folder{};
+  if (SUCCEEDED(ReadChangedFolder(document, folder))) FUZZ_CHECK(folder.folderId != 0 && folder.name[29] == 0);
+  TAlbumInfo album{};
+  if (SUCCEEDED(ReadCreatedAlbum(document, album))) FUZZ_CHECK(album.albumId != 0);
+  if (SUCCEEDED(ReadChangedAlbum(document, album))) FUZZ_CHECK(album.albumId != 0 && album.description[254] == 0);
+  DWORD mediaId = 0;
+  DWORD errorId = 0;
+  if (FAILED(ReadUploadAnswer(document, mediaId, errorId))) FUZZ_CHECK(errorId != 0);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -84,5 +97,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CheckStatus(document);
   CheckTree(document);
   CheckMedia(document);
+  CheckRecords(document);
   return 0;
 }

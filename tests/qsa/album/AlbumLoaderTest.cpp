@@ -75,7 +75,7 @@ TEST_F(AlbumLoaderTest, TheSoundComesFirstWithItsDetailsAndAddress) {
   EXPECT_EQ(Ids(), (std::vector<DWORD>{55, 7, 8}));
   const CRkFile* sound = m_album->At(0);
   EXPECT_EQ(sound->GetName(), u"lied.mp3");
-  EXPECT_EQ(sound->Info().mediaType, 2u);
+  EXPECT_EQ(+sound->Info().mediaType, 2u);
   EXPECT_EQ(sound->GetUrl(kQualityOriginal), u"http://o/55");
   EXPECT_EQ(m_album->At(1)->GetUrl(kQualityWeb), u"http://w/7");
   EXPECT_EQ(m_album->At(1)->GetUrl(kQualityPrint), u"http://p/7");

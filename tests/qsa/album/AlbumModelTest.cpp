@@ -155,11 +155,11 @@ TEST_F(CachedFolderTreeTest, ArchiveFolderIsMadeOnce) {
   ASSERT_EQ(m_tree.Count(), 1u);
   CRkFolder* archive = m_tree.FolderAt(1);
   EXPECT_EQ(archive->GetRecordId(), kArchiveId);
-  EXPECT_EQ(archive->Info().albumCount, 1u);
+  EXPECT_EQ(+archive->Info().albumCount, 1u);
   CRkAlbum* album = archive->Lookup(kArchiveId);
   ASSERT_NE(album, nullptr);
   const DWORD types[] = {1, 2, 5, 1, 4, 0};
-  for (int i = 0; i < 6; ++i) EXPECT_EQ(album->Info().mediaTypes[i], types[i]);
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(+album->Info().mediaTypes[i], types[i]);
   EXPECT_EQ(RecordText(album->Info().name), RecordText(archive->Info().name));
   ASSERT_EQ(m_tree.CreateArchiveFolder(), S_OK);
   EXPECT_EQ(m_tree.Count(), 1u);

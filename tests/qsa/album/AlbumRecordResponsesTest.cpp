@@ -23,7 +23,7 @@ TEST_F(AlbumRecordResponsesTest, ChangedFolderTakesTheServiceValues) {
                                                    "</folder>")),
                               folder),
             S_OK);
-  EXPECT_EQ(folder.folderId, 8u);
+  EXPECT_EQ(+folder.folderId, 8u);
   EXPECT_EQ(RecordText(folder.name), u"Neu");
   EXPECT_EQ(RecordText(folder.description), u"d");
 }
@@ -34,16 +34,16 @@ TEST_F(AlbumRecordResponsesTest, CreatedAlbumOfMixedTypeGetsImageVideoAndAudio) 
   album.mediaTypes[3] = 4;
   ASSERT_EQ(ReadCreatedAlbum(Document(Answer("0", "<album id=\"12\"><media_type>Mixed</media_type></album>")), album),
             S_OK);
-  EXPECT_EQ(album.albumId, 12u);
+  EXPECT_EQ(+album.albumId, 12u);
   const DWORD expected[] = {1, 2, 3, 0};
-  for (int i = 0; i < 4; ++i) EXPECT_EQ(album.mediaTypes[i], expected[i]);
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(+album.mediaTypes[i], expected[i]);
 
   TAlbumInfo audio{};
   audio.mediaTypes[0] = 3;
   ASSERT_EQ(ReadCreatedAlbum(Document(Answer("0", "<album id=\"13\"><media_type>audio</media_type></album>")), audio),
             S_OK);
-  EXPECT_EQ(audio.mediaTypes[0], 3u);
-  EXPECT_EQ(audio.mediaTypes[1], 0u);
+  EXPECT_EQ(+audio.mediaTypes[0], 3u);
+  EXPECT_EQ(+audio.mediaTypes[1], 0u);
 }
 
 TEST_F(AlbumRecordResponsesTest, AnswersWithoutUsableIdsChangeNothing) {
@@ -54,13 +54,13 @@ TEST_F(AlbumRecordResponsesTest, AnswersWithoutUsableIdsChangeNothing) {
     EXPECT_EQ(ReadChangedFolder(Document(Answer("0", std::string("<folder") + id + "><name>n</name></folder>")),
                                 folder),
               E_FAIL);
-    EXPECT_EQ(folder.folderId, 3u);
+    EXPECT_EQ(+folder.folderId, 3u);
     EXPECT_EQ(folder.name[0], 0);
     TAlbumInfo album{};
     album.albumId = 4;
     EXPECT_EQ(ReadChangedAlbum(Document(Answer("0", std::string("<album") + id + "/>")), album), E_FAIL);
     EXPECT_EQ(ReadCreatedAlbum(Document(Answer("0", std::string("<album") + id + "/>")), album), E_FAIL);
-    EXPECT_EQ(album.albumId, 4u);
+    EXPECT_EQ(+album.albumId, 4u);
   }
 }
 

@@ -31,8 +31,8 @@ TAlbumInfo Album(DWORD id, DWORD folderId, std::initializer_list<DWORD> types, c
   album.folderId = folderId;
   CopyRecordText(album.name, CString(u"Urlaub"));
   CopyRecordText(album.description, CString(description));
-  DWORD* type = album.mediaTypes;
-  for (DWORD code : types) *type++ = code;
+  size_t at = 0;
+  for (DWORD code : types) album.mediaTypes[at++] = code;
   return album;
 }
 
@@ -227,8 +227,8 @@ TEST_F(AlbumRequestBuildTest, UploadOfAnUntypedRecordTakesTheTypeOfItsNameAndThe
   EXPECT_NE(xml.find(u"<media_type>image</media_type>"), std::u16string::npos);
   EXPECT_NE(xml.find(u"<filesize>1234</filesize>"), std::u16string::npos);
   EXPECT_EQ(xml.find(u"save_original_video"), std::u16string::npos);
-  EXPECT_EQ(media.mediaType, 1u);
-  EXPECT_EQ(media.fileSize, 1234);
+  EXPECT_EQ(+media.mediaType, 1u);
+  EXPECT_EQ(+media.fileSize, 1234);
 }
 
 TEST_F(AlbumRequestBuildTest, UploadWithoutNameTakesTheFileNameOfThePath) {

@@ -17,10 +17,7 @@ class AlbumTreeReaderTest : public requesttest::RequestTest {
   std::vector<DWORD> Types(DWORD albumId) const {
     std::vector<DWORD> types;
     const TAlbumInfo& info = m_tree.FindAlbum(albumId)->Info();
-    for (DWORD code : info.mediaTypes) {
-      if (code == 0) break;
-      types.push_back(code);
-    }
+    for (size_t i = 0; i < std::size(info.mediaTypes) && info.mediaTypes[i] != 0; ++i) types.push_back(info.mediaTypes[i]);
     return types;
   }
 
@@ -34,12 +31,12 @@ TEST_F(AlbumTreeReaderTest, FoldersWithTheirAlbumCountsFollowTheArchive) {
                             m_tree),
             S_OK);
   ASSERT_EQ(m_tree.Count(), 3u);
-  EXPECT_EQ(m_tree.FolderAt(2)->Info().folderId, 7u);
-  EXPECT_EQ(m_tree.FolderAt(2)->Info().albumCount, 3u);
+  EXPECT_EQ(+m_tree.FolderAt(2)->Info().folderId, 7u);
+  EXPECT_EQ(+m_tree.FolderAt(2)->Info().albumCount, 3u);
   EXPECT_EQ(RecordText(m_tree.FolderAt(2)->Info().description), u"weit");
-  EXPECT_EQ(m_tree.FolderAt(3)->Info().albumCount, 0u);
+  EXPECT_EQ(+m_tree.FolderAt(3)->Info().albumCount, 0u);
   EXPECT_EQ(RecordText(m_tree.FindAlbum(1)->Info().name), u"A");
-  EXPECT_EQ(m_tree.FindAlbum(1)->Info().folderId, 0u);
+  EXPECT_EQ(+m_tree.FindAlbum(1)->Info().folderId, 0u);
 }
 
 TEST_F(AlbumTreeReaderTest, ABuiltTreeIsNotReadAgain) {

@@ -10,8 +10,8 @@ std::u16string Text(const CString& text) { return std::u16string(text.GetString(
 
 TAlbumInfo AlbumOf(std::initializer_list<DWORD> types) {
   TAlbumInfo album{};
-  DWORD* type = album.mediaTypes;
-  for (DWORD code : types) *type++ = code;
+  size_t at = 0;
+  for (DWORD code : types) album.mediaTypes[at++] = code;
   return album;
 }
 
