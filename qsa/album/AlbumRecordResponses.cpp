@@ -45,8 +45,8 @@ HRESULT ReadCreatedAlbum(IXMLDOMDocument* response, TAlbumInfo& album) {
   if (id == 0) return E_FAIL;
   album.albumId = id;
   if (XmlGetXPathText(response, u"zem/response/album/media_type", u"").CompareNoCase(u"mixed") == 0) {
-    for (size_t i = 0; i < std::size(album.mediaTypes); ++i) {
-      album.mediaTypes[i] = i < std::size(kMixedTypes) ? kMixedTypes[i] : 0;
+    for (int i = 0; i < kAlbumTypeSlots; ++i) {
+      album.mediaTypes[i] = i < static_cast<int>(std::size(kMixedTypes)) ? kMixedTypes[i] : 0;
     }
   }
   return S_OK;

@@ -5,6 +5,9 @@
 #include "platform/mfc/CString.h"
 #include "platform/types/BaseTypes.h"
 
+// The most entries of an album's media-type list.
+inline constexpr int kAlbumTypeSlots = 10;
+
 #pragma pack(push, 1)
 
 struct TFolderInfo {
@@ -24,7 +27,7 @@ struct TAlbumInfo {
   DWORD folderId;
   WCHAR description[255];
   // Album numbering; the list ends at the first 0.
-  DWORD mediaTypes[10];
+  DWORD mediaTypes[kAlbumTypeSlots];
   BYTE reserved1[20];
 };
 
@@ -50,6 +53,9 @@ static_assert(sizeof(TFolderInfo) == 598 && offsetof(TFolderInfo, albumCount) ==
 static_assert(sizeof(TAlbumInfo) == 642 && offsetof(TAlbumInfo, mediaTypes) == 582);
 static_assert(sizeof(TMediaInfo) == 830 && offsetof(TMediaInfo, mediaId) == 714 && offsetof(TMediaInfo, fileSize) == 734 &&
               offsetof(TMediaInfo, width) == 794);
+
+// The records are packed: their fields are read and written by value, never bound to references or pointers of
+// their own type, which would be misaligned.
 
 // Copies text into a record field of N characters: zero-filled first, cut to N - 1 characters.
 template <size_t N>

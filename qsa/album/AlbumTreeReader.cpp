@@ -10,7 +10,6 @@
 
 namespace {
 
-constexpr int kMaxAlbumTypes = 10;
 constexpr DWORD kMixedTypes[] = {1, 2, 3};
 
 // The nodes a path selects below node, or E_FAIL.
@@ -88,13 +87,13 @@ void ReadAlbumTypes(IXMLDOMNode* albumNode, TAlbumInfo& album) {
   LONG count = 0;
   if (FAILED(SelectNodes(albumNode, u"media_type", nodes, count))) return;
   int written = 0;
-  for (LONG i = 0; i < count && written < kMaxAlbumTypes; ++i) {
+  for (LONG i = 0; i < count && written < kAlbumTypeSlots; ++i) {
     CComPtr<IXMLDOMNode> node;
     if (FAILED(nodes->get_item(i, &node)) || !node) return;
     const CString name = XmlGetNodeText(node, u"").Trim();
     if (name.CompareNoCase(u"mixed") == 0) {
       for (DWORD code : kMixedTypes) {
-        if (written < kMaxAlbumTypes) album.mediaTypes[written++] = code;
+        if (written < kAlbumTypeSlots) album.mediaTypes[written++] = code;
       }
       return;
     }

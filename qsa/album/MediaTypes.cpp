@@ -69,7 +69,7 @@ DWORD GetAlbumMediaTypeCode(const CString& name) { return name == u"image" ? 0 :
 
 CString GetAlbumMediaTypeText(const TAlbumInfo& album) {
   int entries = 0;
-  while (entries < 10 && album.mediaTypes[entries] != 0) ++entries;
+  while (entries < kAlbumTypeSlots && album.mediaTypes[entries] != 0) ++entries;
   return entries == 1 ? GetAlbumMediaTypeName(album.mediaTypes[0]) : CString(u"mixed");
 }
 

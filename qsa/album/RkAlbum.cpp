@@ -39,7 +39,7 @@ BOOL CRkAlbum::SetInfo(const TAlbumInfo* info) {
 
 int CRkAlbum::TypeCount() const {
   int count = 0;
-  while (count < 10 && m_info.mediaTypes[count] != 0) ++count;
+  while (count < kAlbumTypeSlots && m_info.mediaTypes[count] != 0) ++count;
   return count;
 }
 
