@@ -17,7 +17,7 @@ class AlbumTreeReaderTest : public requesttest::RequestTest {
   std::vector<DWORD> Types(DWORD albumId) const {
     std::vector<DWORD> types;
     const TAlbumInfo& info = m_tree.FindAlbum(albumId)->Info();
-    for (int i = 0; i < kAlbumTypeSlots && info.mediaTypes[i] != 0; ++i) types.push_back(info.mediaTypes[i]);
+    for (int i = 0; i < kAlbumTypeSlots && info.mediaTypes[i] != 0; ++i) types.push_back(+info.mediaTypes[i]);
     return types;
   }
 
