@@ -1,0 +1,97 @@
+#include "localservice/MediaDownload.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <ctime>
+#include <memory>
+
+#include "localservice/ServiceFault.h"
+
+namespace localservice {
+namespace {
+
+constexpr size_t kChunkBytes = 64 * 1024;
+
+// An open media file shared by the content provider's calls; closed with the last of them.
+struct OpenFile {
+  explicit OpenFile(int fd) : descriptor(fd) {}
+  ~OpenFile() { ::close(descriptor); }
+  OpenFile(const OpenFile&) = delete;
+  OpenFile& operator=(const OpenFile&) = delete;
+  int descriptor;
+};
+
+void Refuse(httplib::Response& response, int status, int errorId) {
+  response.status = status;
+  response.set_content("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<error>" + std::to_string(errorId) + "</error>\n",
+                       "text/xml; charset=UTF-8");
+}
+
+std::string HttpDate(time_t time) {
+  std::tm parts{};
+  gmtime_r(&time, &parts);
+  char text[64];
+  std::strftime(text, sizeof text, "%a, %d %b %Y %H:%M:%S GMT", &parts);
+  return text;
+}
+
+const char* ContentType(const std::string& mediaType, const std::string& quality) {
+  if (mediaType == "image" || quality == "thumbnail") return "image/jpeg";
+  if (mediaType == "audio") return "audio/mpeg";
+  if (mediaType == "video") return "video/x-ms-wmv";
+  if (mediaType == "flash") return "video/x-flv";
+  return "application/octet-stream";
+}
+
+}  // namespace
+
+MediaDownload::MediaDownload(AlbumStore& store) : m_store(store) {}
+
+void MediaDownload::Serve(const std::string& accessKey, const std::string& quality, const httplib::Request& request,
+                          httplib::Response& response) {
+  int64_t userId = 0;
+  const auto media = m_store.MediaByKey(accessKey, userId);
+  if (!media) return Refuse(response, 404, kMediaNotFound);
+  const int fd = ::open(m_store.MediaFile(media->id).c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return Refuse(response, 404, kMediaFileNotFound);
+  const auto file = std::make_shared<OpenFile>(fd);
+  struct stat status {};
+  if (::fstat(fd, &status) != 0) return Refuse(response, 500, kMediaFileNotFound);
+  const auto size = static_cast<int64_t>(status.st_size);
+  int64_t offset = 0;
+  int64_t length = size;
+  // The range is answered here; cpp-httplib would cut the answer once more by the request's ranges, so they are
+  // taken out of the request (its own object, not a constant one). Several ranges are answered with the whole file.
+  const httplib::Ranges ranges = request.ranges;
+  const_cast<httplib::Request&>(request).ranges.clear();
+  if (ranges.size() == 1) {
+    const auto [first, last] = ranges.front();
+    offset = first >= 0 ? first : size - last;
+    length = first >= 0 ? (last >= 0 ? last + 1 : size) - offset : last;
+    if (offset < 0 || offset >= size || length <= 0) {
+      response.set_header("Content-Range", "bytes */" + std::to_string(size));
+      return Refuse(response, 416, kParameterError);
+    }
+    length = std::min(length, size - offset);
+    response.status = 206;
+    response.set_header("Content-Range", "bytes " + std::to_string(offset) + "-" + std::to_string(offset + length - 1) +
+                                             "/" + std::to_string(size));
+  }
+  if (request.method != "HEAD" && !m_store.ChargeTraffic(userId, length)) {
+    return Refuse(response, 403, kNoTrafficLeft);
+  }
+  response.set_header("Accept-Ranges", "bytes");
+  response.set_header("Last-Modified", HttpDate(status.st_mtime));
+  response.set_content_provider(
+      static_cast<size_t>(length), ContentType(media->mediaType, quality),
+      [file, offset](size_t position, size_t wanted, httplib::DataSink& sink) {
+        char buffer[kChunkBytes];
+        const ssize_t got = ::pread(file->descriptor, buffer, std::min(wanted, kChunkBytes),
+                                    static_cast<off_t>(offset + static_cast<int64_t>(position)));
+        return got > 0 && sink.write(buffer, static_cast<size_t>(got));
+      });
+}
+
+}  // namespace localservice
