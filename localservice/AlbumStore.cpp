@@ -67,7 +67,7 @@ AlbumStore::AlbumStore(const fs::path& dataFolder)
 void AlbumStore::CreateSchema() {
   m_database.Run(
       "CREATE TABLE IF NOT EXISTS users(id INTEGER PRIMARY KEY AUTOINCREMENT, login TEXT NOT NULL UNIQUE, "
-      "salt BLOB NOT NULL, digest BLOB NOT NULL, space_max INTEGER NOT NULL, traffic_max INTEGER NOT NULL, "
+      "salt TEXT NOT NULL, digest TEXT NOT NULL, space_max INTEGER NOT NULL, traffic_max INTEGER NOT NULL, "
       "traffic_used INTEGER NOT NULL DEFAULT 0, website_type TEXT NOT NULL DEFAULT 'html')");
   m_database.Run(
       "CREATE TABLE IF NOT EXISTS folders(id INTEGER PRIMARY KEY AUTOINCREMENT, user_id INTEGER NOT NULL, "

@@ -23,6 +23,16 @@ std::string RandomBytes(size_t count) {
   return bytes;
 }
 
+std::string Hex(std::string_view bytes) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string text;
+  for (const char c : bytes) {
+    text += kHex[(static_cast<unsigned char>(c) >> 4) & 0xF];
+    text += kHex[static_cast<unsigned char>(c) & 0xF];
+  }
+  return text;
+}
+
 std::string Digest(std::string_view password, std::string_view salt) {
   std::string digest(kDigestBytes, '\0');
   if (PKCS5_PBKDF2_HMAC(password.data(), static_cast<int>(password.size()),
@@ -31,7 +41,7 @@ std::string Digest(std::string_view password, std::string_view salt) {
                         reinterpret_cast<unsigned char*>(digest.data())) != 1) {
     throw std::runtime_error("password digest failed");
   }
-  return digest;
+  return Hex(digest);
 }
 
 void AppendUtf8(std::string& out, char32_t code) {
@@ -105,7 +115,7 @@ std::string Cp1252ToUtf8(std::string_view bytes) {
 
 PasswordDigest DigestNewPassword(std::string_view password) {
   PasswordDigest stored;
-  stored.salt = RandomBytes(kSaltBytes);
+  stored.salt = Hex(RandomBytes(kSaltBytes));
   stored.digest = Digest(password, stored.salt);
   return stored;
 }
@@ -116,14 +126,6 @@ bool PasswordMatches(std::string_view password, const PasswordDigest& stored) {
          CRYPTO_memcmp(digest.data(), stored.digest.data(), digest.size()) == 0;
 }
 
-std::string RandomToken() {
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string token;
-  for (const char c : RandomBytes(16)) {
-    token += kHex[(static_cast<unsigned char>(c) >> 4) & 0xF];
-    token += kHex[static_cast<unsigned char>(c) & 0xF];
-  }
-  return token;
-}
+std::string RandomToken() { return Hex(RandomBytes(16)); }
 
 }  // namespace localservice

@@ -14,6 +14,7 @@ std::string EncodeBase64(std::string_view bytes);
 // Windows-1252 bytes as UTF-8 (the five unassigned bytes keep their C1 code points).
 std::string Cp1252ToUtf8(std::string_view bytes);
 
+// Salt and digest as hexadecimal text.
 struct PasswordDigest {
   std::string salt;
   std::string digest;

@@ -22,7 +22,8 @@ SqlStatement::SqlStatement(sqlite3* connection, std::string_view sql, const std:
     const int index = static_cast<int>(i) + 1;
     const int result = std::holds_alternative<int64_t>(values[i])
                            ? sqlite3_bind_int64(statement, index, std::get<int64_t>(values[i]))
-                           : sqlite3_bind_text(statement, index, std::get<std::string>(values[i]).c_str(), -1,
+                           : sqlite3_bind_text(statement, index, std::get<std::string>(values[i]).data(),
+                                               static_cast<int>(std::get<std::string>(values[i]).size()),
                                                SQLITE_TRANSIENT);
     if (result != SQLITE_OK) Fail(connection, "bind");
   }
