@@ -142,12 +142,14 @@ int64_t AlbumStore::SpaceUsed(int64_t userId) {
   return m_database.Number("SELECT COALESCE(SUM(file_size), 0) FROM media WHERE user_id = ?", {userId});
 }
 
-bool AlbumStore::ChargeTraffic(int64_t userId, int64_t bytes) {
+int64_t AlbumStore::TrafficLeft(int64_t userId) {
   const Lock lock(m_storeLock);
-  m_database.Run(
-      "UPDATE users SET traffic_used = traffic_used + ?2 WHERE id = ?1 AND traffic_used + ?2 <= traffic_max",
-      {userId, bytes});
-  return m_database.Changes() == 1;
+  return m_database.Number("SELECT traffic_max - traffic_used FROM users WHERE id = ?", {userId});
+}
+
+void AlbumStore::ChargeTraffic(int64_t userId, int64_t bytes) {
+  const Lock lock(m_storeLock);
+  m_database.Run("UPDATE users SET traffic_used = traffic_used + ? WHERE id = ?", {bytes, userId});
 }
 
 std::vector<FolderRecord> AlbumStore::Folders(int64_t userId) {

@@ -74,8 +74,10 @@ class AlbumStore {
   std::optional<int64_t> CheckLogin(const std::string& login, const std::string& password);
   UserRecord User(int64_t userId);
   int64_t SpaceUsed(int64_t userId);
-  // Adds served bytes to the account's traffic; false (nothing added) when the traffic allowance would be passed.
-  bool ChargeTraffic(int64_t userId, int64_t bytes);
+  // What the account may still download.
+  int64_t TrafficLeft(int64_t userId);
+  // Adds served bytes to the account's traffic.
+  void ChargeTraffic(int64_t userId, int64_t bytes);
 
   std::vector<FolderRecord> Folders(int64_t userId);
   FolderRecord Folder(int64_t userId, int64_t folderId);

@@ -23,6 +23,37 @@ struct OpenFile {
   int descriptor;
 };
 
+// Counts what one answer sends and charges it to the owner's traffic: before the last chunk goes out, so that a
+// client cannot ask again before it is counted, or at the end of an answer that was broken off.
+class TrafficMeter {
+ public:
+  TrafficMeter(AlbumStore& store, int64_t userId, int64_t length) : m_store(store), m_userId(userId), m_length(length) {}
+  ~TrafficMeter() {
+    try {
+      if (!m_charged && m_sent > 0) m_store.ChargeTraffic(m_userId, m_sent);
+    } catch (const std::exception&) {
+      // A store that fails here fails the next request too; the answer itself has been sent.
+    }
+  }
+  TrafficMeter(const TrafficMeter&) = delete;
+  TrafficMeter& operator=(const TrafficMeter&) = delete;
+
+  void Sending(int64_t bytes) {
+    m_sent += bytes;
+    if (m_sent == m_length && !m_charged) {
+      m_store.ChargeTraffic(m_userId, m_sent);
+      m_charged = true;
+    }
+  }
+
+ private:
+  AlbumStore& m_store;
+  const int64_t m_userId;
+  const int64_t m_length;
+  int64_t m_sent = 0;
+  bool m_charged = false;
+};
+
 void Refuse(httplib::Response& response, int status, int errorId) {
   response.status = status;
   response.set_content("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<error>" + std::to_string(errorId) + "</error>\n",
@@ -79,18 +110,19 @@ void MediaDownload::Serve(const std::string& accessKey, const std::string& quali
     response.set_header("Content-Range", "bytes " + std::to_string(offset) + "-" + std::to_string(offset + length - 1) +
                                              "/" + std::to_string(size));
   }
-  if (request.method != "HEAD" && !m_store.ChargeTraffic(userId, length)) {
-    return Refuse(response, 403, kNoTrafficLeft);
-  }
+  if (request.method != "HEAD" && m_store.TrafficLeft(userId) < length) return Refuse(response, 403, kNoTrafficLeft);
+  const auto meter = std::make_shared<TrafficMeter>(m_store, userId, length);
   response.set_header("Accept-Ranges", "bytes");
   response.set_header("Last-Modified", HttpDate(status.st_mtime));
   response.set_content_provider(
       static_cast<size_t>(length), ContentType(media->mediaType, quality),
-      [file, offset](size_t position, size_t wanted, httplib::DataSink& sink) {
+      [file, offset, meter](size_t position, size_t wanted, httplib::DataSink& sink) {
         char buffer[kChunkBytes];
         const ssize_t got = ::pread(file->descriptor, buffer, std::min(wanted, kChunkBytes),
                                     static_cast<off_t>(offset + static_cast<int64_t>(position)));
-        return got > 0 && sink.write(buffer, static_cast<size_t>(got));
+        if (got <= 0) return false;
+        meter->Sending(got);
+        return sink.write(buffer, static_cast<size_t>(got));
       });
 }
 

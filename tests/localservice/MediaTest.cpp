@@ -266,6 +266,14 @@ TEST_F(LocalServiceMedia, DownloadsStopAtTheTrafficAllowance) {
     }
   }
   EXPECT_EQ(harness.Call(6001, "1.0", "", other).Text("//traffic/used"), "200000");
+  // A range costs what it sends, a HEAD request nothing.
+  const auto head = harness.Client().Head(PathOf(url).c_str());
+  ASSERT_TRUE(head);
+  EXPECT_EQ(head->status, 200);
+  const auto part = harness.Client().Get(PathOf(url).c_str(), {{"Range", "bytes=0-9"}});
+  ASSERT_TRUE(part);
+  EXPECT_EQ(part->status, 206);
+  EXPECT_EQ(harness.Call(6001, "1.0", "", other).Text("//traffic/used"), "200010");
   const auto unknown = harness.Client().Get("/media/0123456789abcdef0123456789abcdef/web/a.jpg");
   ASSERT_TRUE(unknown);
   EXPECT_EQ(unknown->status, 404);
