@@ -6,6 +6,7 @@
 
 #include <ctime>
 #include <memory>
+#include <optional>
 
 #include "localservice/ServiceFault.h"
 
@@ -68,6 +69,27 @@ std::string HttpDate(time_t time) {
   return text;
 }
 
+struct Span {
+  int64_t offset;
+  int64_t length;
+  bool partial;
+};
+
+// The part of a file of that size one range asks for (cut at the end of the file); the whole file without a range
+// or with several; nullopt for a range that lies past the end.
+std::optional<Span> RequestedSpan(const httplib::Ranges& ranges, int64_t size) {
+  if (ranges.size() != 1) return Span{0, size, false};
+  const auto [first, last] = ranges.front();
+  if (first < 0) {
+    if (last <= 0) return std::nullopt;
+    const int64_t length = std::min<int64_t>(last, size);
+    return Span{size - length, length, true};
+  }
+  if (first >= size || (last >= 0 && last < first)) return std::nullopt;
+  const int64_t end = last >= 0 ? std::min<int64_t>(last + 1, size) : size;
+  return Span{first, end - first, true};
+}
+
 const char* ContentType(const std::string& mediaType, const std::string& quality) {
   if (mediaType == "image" || quality == "thumbnail") return "image/jpeg";
   if (mediaType == "audio") return "audio/mpeg";
@@ -91,26 +113,22 @@ void MediaDownload::Serve(const std::string& accessKey, const std::string& quali
   struct stat status {};
   if (::fstat(fd, &status) != 0) return Refuse(response, 500, kMediaFileNotFound);
   const auto size = static_cast<int64_t>(status.st_size);
-  int64_t offset = 0;
-  int64_t length = size;
   // The range is answered here; cpp-httplib would cut the answer once more by the request's ranges, so they are
-  // taken out of the request (its own object, not a constant one). Several ranges are answered with the whole file.
+  // taken out of the request (its own object, not a constant one).
   const httplib::Ranges ranges = request.ranges;
   const_cast<httplib::Request&>(request).ranges.clear();
-  if (ranges.size() == 1) {
-    const auto [first, last] = ranges.front();
-    offset = first >= 0 ? first : size - last;
-    length = first >= 0 ? (last >= 0 ? last + 1 : size) - offset : last;
-    if (offset < 0 || offset >= size || length <= 0) {
-      response.set_header("Content-Range", "bytes */" + std::to_string(size));
-      return Refuse(response, 416, kParameterError);
-    }
-    length = std::min(length, size - offset);
+  const auto span = RequestedSpan(ranges, size);
+  if (!span) {
+    response.set_header("Content-Range", "bytes */" + std::to_string(size));
+    return Refuse(response, 416, kParameterError);
+  }
+  const auto [offset, length, partial] = *span;
+  if (request.method != "HEAD" && m_store.TrafficLeft(userId) < length) return Refuse(response, 403, kNoTrafficLeft);
+  if (partial) {
     response.status = 206;
     response.set_header("Content-Range", "bytes " + std::to_string(offset) + "-" + std::to_string(offset + length - 1) +
                                              "/" + std::to_string(size));
   }
-  if (request.method != "HEAD" && m_store.TrafficLeft(userId) < length) return Refuse(response, 403, kNoTrafficLeft);
   const auto meter = std::make_shared<TrafficMeter>(m_store, userId, length);
   response.set_header("Accept-Ranges", "bytes");
   response.set_header("Last-Modified", HttpDate(status.st_mtime));

@@ -76,12 +76,18 @@ TEST_F(LocalServiceMedia, UploadedFileComesBackWholeAndInRanges) {
       {"bytes=299000-", 206, 299000, 1000},
       {"bytes=-10", 206, 299990, 10},
       {"bytes=299990-400000", 206, 299990, 10},
+      {"bytes=-400000", 206, 0, 300000},
       {"bytes=300000-", 416, 0, 0},
+      {"bytes=-0", 416, 0, 0},
+      {"bytes=0-9,20-29", 200, 0, 300000},
   };
   for (const Case& c : cases) {
     const auto part = harness.Client().Get(PathOf(url).c_str(), {{"Range", c.range}});
     ASSERT_TRUE(part) << c.range;
     EXPECT_EQ(part->status, c.status) << c.range;
+    if (c.status == 200) {
+      EXPECT_EQ(part->body, bytes) << c.range;
+    }
     if (c.status != 206) continue;
     EXPECT_EQ(part->body, bytes.substr(c.offset, c.length)) << c.range;
     EXPECT_EQ(part->get_header_value("Content-Range"),
