@@ -39,6 +39,12 @@ MediaRecord ReadMedia(const SqlStatement& row) {
                      row.Text(4),    row.Text(5),    row.Text(6), row.Integer(7)};
 }
 
+// The database's file, below a data folder made when it is missing.
+fs::path DatabaseFile(const fs::path& dataFolder) {
+  fs::create_directories(dataFolder);
+  return dataFolder / "albums.db";
+}
+
 constexpr const char* kAlbumColumns =
     "SELECT id, folder_id, name, description, media_type, printable, audio_background, sound_id, position "
     "FROM albums ";
@@ -57,7 +63,7 @@ bool AlbumTakes(const std::string& albumType, const std::string& mediaType) {
 AlbumStore::AlbumStore(const fs::path& dataFolder)
     : m_media(dataFolder / "media"),
       m_incoming(dataFolder / "incoming"),
-      m_database((fs::create_directories(dataFolder), dataFolder / "albums.db")) {
+      m_database(DatabaseFile(dataFolder)) {
   fs::create_directories(m_media);
   fs::create_directories(m_incoming);
   CreateSchema();
