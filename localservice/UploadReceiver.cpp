@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "localservice/Credentials.h"
+#include "localservice/MultipartReader.h"
 #include "localservice/ServiceFault.h"
 
 namespace localservice {
@@ -59,15 +60,21 @@ int64_t UploadReceiver::Store(const std::string& ticketText, const httplib::Requ
                               const httplib::ContentReader& reader) {
   const auto ticket = m_tickets.Take(ticketText);
   if (!ticket) throw ServiceFault(kTicketNotFound);
-  if (!request.is_multipart_form_data()) throw ServiceFault(kUploadFailed);
+  const auto boundary = MultipartReader::Boundary(request.get_header_value("Content-Type"));
+  if (!boundary) throw ServiceFault(kUploadFailed);
+  // cpp-httplib splits a multipart body only by its own reading, which refuses the component's bodies (their
+  // closing boundary ends them without a line break); the request stops saying it is multipart, so that its body
+  // comes here as it is. The request is the server's own object, not a constant one.
+  const_cast<httplib::Request&>(request).headers.erase("Content-Type");
   IncomingFile file(m_store.IncomingFolder());
   int64_t received = 0;
   int fileParts = 0;
   bool inFilePart = false;
   bool writeFailed = false;
-  const bool read = reader(
-      [&](const httplib::MultipartFormData& part) {
-        inFilePart = part.name == kFilePart;
+  MultipartReader parts(
+      *boundary,
+      [&](const std::string& name, const std::string&) {
+        inFilePart = name == kFilePart;
         fileParts += inFilePart;
         return fileParts <= 1;
       },
@@ -78,7 +85,14 @@ int64_t UploadReceiver::Store(const std::string& ticketText, const httplib::Requ
         if (received <= ticket->fileSize && !file.Write(data, length)) writeFailed = true;
         return true;
       });
-  if (!read || writeFailed || fileParts != 1 || received > ticket->fileSize) throw ServiceFault(kUploadFailed);
+  // The body is read to its end even when its parts are wrong, so that the answer reaches the client.
+  bool wellFormed = true;
+  const bool read = reader([&](const char* data, size_t length) {
+    wellFormed = wellFormed && parts.Feed(data, length);
+    return true;
+  });
+  if (!read || !wellFormed || !parts.Complete()) throw ServiceFault(kUploadFailed);
+  if (writeFailed || fileParts != 1 || received > ticket->fileSize) throw ServiceFault(kUploadFailed);
   if (received < ticket->fileSize) throw ServiceFault(kUploadTooSmall);
   if (!file.Finish()) throw ServiceFault(kUploadFailed);
   const NewMedia media{ticket->name, ticket->description, ticket->mediaType, file.Path(), ticket->fileSize};

@@ -98,6 +98,28 @@ TEST_F(LocalServiceMedia, UploadedFileComesBackWholeAndInRanges) {
   EXPECT_EQ(head->get_header_value("Content-Length"), "300000");
 }
 
+TEST_F(LocalServiceMedia, UploadBodyAsTheComponentWritesIt) {
+  // The component's multipart body: one file part, and the closing boundary with nothing after it.
+  const std::string bytes = Bytes(5000);
+  const Answer prepared = harness.Call(4600, "1.0",
+                                       "<upload><name>Bild.jpg</name><description/><media_type>image</media_type>"
+                                       "<filename>Bild.jpg</filename><filesize>5000</filesize></upload>",
+                                       session);
+  const std::string boundary = "----RkBoundary7d93b2";
+  const std::string body = "--" + boundary +
+                           "\r\nContent-Disposition: form-data; name=\"userfile\"; filename=\"Bild.jpg\"\r\n"
+                           "Content-Type: application/octet-stream\r\n\r\n" +
+                           bytes + "\r\n--" + boundary + "--";
+  const auto result = harness.Client().Post(PathOf(prepared.Text("/zem/response/upload/url")).c_str(), body,
+                                            ("multipart/form-data; boundary=" + boundary).c_str());
+  ASSERT_TRUE(result);
+  const std::string id = Answer(result->body).Text("/media");
+  ASSERT_FALSE(id.empty()) << result->body;
+  const auto download = harness.Client().Get(PathOf(Url(std::stoll(id), "original")).c_str());
+  ASSERT_TRUE(download);
+  EXPECT_EQ(download->body, bytes);
+}
+
 TEST_F(LocalServiceMedia, PrepareUploadChecksNamesSizesAndTypes) {
   struct Case {
     const char* what;
