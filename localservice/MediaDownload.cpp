@@ -122,9 +122,10 @@ void MediaDownload::Serve(const std::string& accessKey, const std::string& quali
     response.set_header("Content-Range", "bytes */" + std::to_string(size));
     return Refuse(response, 416, kParameterError);
   }
-  const auto [offset, length, partial] = *span;
+  const int64_t offset = span->offset;
+  const int64_t length = span->length;
   if (request.method != "HEAD" && m_store.TrafficLeft(userId) < length) return Refuse(response, 403, kNoTrafficLeft);
-  if (partial) {
+  if (span->partial) {
     response.status = 206;
     response.set_header("Content-Range", "bytes " + std::to_string(offset) + "-" + std::to_string(offset + length - 1) +
                                              "/" + std::to_string(size));
