@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <iterator>
 #include <set>
 
 #include "localservice/Credentials.h"
@@ -416,10 +417,14 @@ void AlbumStore::OrderAlbumMedia(int64_t userId, int64_t albumId, const std::vec
   std::set<int64_t> present;
   SqlStatement rows = m_database.Query("SELECT id FROM media WHERE album_id = ? AND id != ?", {albumId, soundId});
   while (rows.Step()) present.insert(rows.Integer(0));
-  const std::set<int64_t> given(mediaIds.begin(), mediaIds.end());
-  if (given != present || given.size() != mediaIds.size()) throw ServiceFault(kMediaNotInAlbum);
-  for (size_t i = 0; i < mediaIds.size(); ++i) {
-    m_database.Run("UPDATE media SET position = ? WHERE id = ?", {static_cast<int64_t>(i + 1), mediaIds[i]});
+  // The client lists the album's background sound with its media; the sound keeps no place in the order.
+  std::vector<int64_t> order;
+  std::copy_if(mediaIds.begin(), mediaIds.end(), std::back_inserter(order),
+               [&](int64_t id) { return soundId == 0 || id != soundId; });
+  const std::set<int64_t> given(order.begin(), order.end());
+  if (given != present || given.size() != order.size()) throw ServiceFault(kMediaNotInAlbum);
+  for (size_t i = 0; i < order.size(); ++i) {
+    m_database.Run("UPDATE media SET position = ? WHERE id = ?", {static_cast<int64_t>(i + 1), order[i]});
   }
   transaction.Commit();
 }

@@ -252,6 +252,12 @@ TEST_F(LocalServiceMedia, MovingOrderingAndTheAlbumSound) {
   const Answer content = harness.Call(2020, "1.2", "<album id=\"" + images + "\"/>", session);
   EXPECT_EQ(content.Text("/zem/response/album/sound/@id"), std::to_string(song));
   EXPECT_EQ(content.Count("/zem/response/album/media"), 2);
+  // The client's order names the sound first, as its cache holds it.
+  const std::string withSound = "<album id=\"" + images + "\"><media id=\"" + std::to_string(song) +
+                                "\"/><media id=\"" + std::to_string(a) + "\"/><media id=\"" + std::to_string(b) +
+                                "\"/></album>";
+  EXPECT_EQ(harness.Call(4430, "1.0", withSound, session).Error(), 0);
+  EXPECT_EQ(AlbumMediaIds(images), (std::vector<std::string>{std::to_string(a), std::to_string(b)}));
   EXPECT_EQ(harness.Call(4501, "1.0",
                          "<album id=\"" + videos + "\"><media id=\"" + std::to_string(song) + "\"/></album>", session)
                 .Error(),
