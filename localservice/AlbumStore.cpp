@@ -8,6 +8,7 @@
 #include <set>
 
 #include "localservice/Credentials.h"
+#include "localservice/ImageSize.h"
 #include "localservice/ServiceFault.h"
 
 namespace localservice {
@@ -17,7 +18,7 @@ namespace fs = std::filesystem;
 using Lock = std::lock_guard<std::mutex>;
 
 constexpr const char* kMediaColumns =
-    "id, album_id, class_id, access_key, name, description, media_type, file_size FROM media ";
+    "id, album_id, class_id, access_key, name, description, media_type, file_size, width, height FROM media ";
 
 void SyncFolder(const fs::path& folder) {
   const int descriptor = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
@@ -36,8 +37,8 @@ AlbumRecord ReadAlbum(const SqlStatement& row) {
 }
 
 MediaRecord ReadMedia(const SqlStatement& row) {
-  return MediaRecord{row.Integer(0), row.Integer(1), row.Text(2), row.Text(3),
-                     row.Text(4),    row.Text(5),    row.Text(6), row.Integer(7)};
+  return MediaRecord{row.Integer(0), row.Integer(1), row.Text(2),    row.Text(3),    row.Text(4),
+                     row.Text(5),    row.Text(6),    row.Integer(7), row.Integer(8), row.Integer(9)};
 }
 
 // The database's file, below a data folder made when it is missing.
@@ -88,7 +89,7 @@ void AlbumStore::CreateSchema() {
       "CREATE TABLE IF NOT EXISTS media(id INTEGER PRIMARY KEY AUTOINCREMENT, user_id INTEGER NOT NULL, "
       "album_id INTEGER NOT NULL, position INTEGER NOT NULL, class_id TEXT NOT NULL UNIQUE, "
       "access_key TEXT NOT NULL UNIQUE, name TEXT NOT NULL, description TEXT NOT NULL, media_type TEXT NOT NULL, "
-      "file_size INTEGER NOT NULL)");
+      "file_size INTEGER NOT NULL, width INTEGER NOT NULL, height INTEGER NOT NULL)");
 }
 
 void AlbumStore::Sweep() {
@@ -338,8 +339,8 @@ std::optional<MediaRecord> AlbumStore::MediaByKey(const std::string& accessKey, 
                                       {accessKey});
   if (!row.Step()) return std::nullopt;
   userId = row.Integer(0);
-  return MediaRecord{row.Integer(1), row.Integer(2), row.Text(3), row.Text(4),
-                     row.Text(5),    row.Text(6),    row.Text(7), row.Integer(8)};
+  return MediaRecord{row.Integer(1), row.Integer(2), row.Text(3),    row.Text(4),     row.Text(5),
+                     row.Text(6),    row.Text(7),    row.Integer(8), row.Integer(9), row.Integer(10)};
 }
 
 std::vector<MediaRecord> AlbumStore::AlbumMedia(int64_t userId, int64_t albumId) {
@@ -374,12 +375,14 @@ MediaRecord AlbumStore::AddMedia(int64_t userId, const NewMedia& media) {
   const int64_t used = m_database.Number("SELECT COALESCE(SUM(file_size), 0) FROM media WHERE user_id = ?", {userId});
   const int64_t allowed = m_database.Number("SELECT space_max FROM users WHERE id = ?", {userId});
   if (used + media.fileSize > allowed) throw ServiceFault(kNoSpaceLeft);
-  MediaRecord record{0, 0, RandomToken(), RandomToken(), media.name, media.description, media.mediaType,
-                     media.fileSize};
+  const ImageSize pixels = media.mediaType == "image" ? ReadImageSize(media.receivedFile) : ImageSize{};
+  MediaRecord record{0,           0, RandomToken(), RandomToken(), media.name, media.description, media.mediaType,
+                     media.fileSize, pixels.width,  pixels.height};
   m_database.Run(
       "INSERT INTO media(user_id, album_id, position, class_id, access_key, name, description, media_type, "
-      "file_size) VALUES(?, 0, 0, ?, ?, ?, ?, ?, ?)",
-      {userId, record.classId, record.accessKey, record.name, record.description, record.mediaType, record.fileSize});
+      "file_size, width, height) VALUES(?, 0, 0, ?, ?, ?, ?, ?, ?, ?, ?)",
+      {userId, record.classId, record.accessKey, record.name, record.description, record.mediaType, record.fileSize,
+       record.width, record.height});
   record.id = m_database.LastInsertId();
   const fs::path target = MediaFile(record.id);
   fs::rename(media.receivedFile, target);

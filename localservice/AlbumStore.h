@@ -54,6 +54,9 @@ struct MediaRecord {
   std::string description;
   std::string mediaType;
   int64_t fileSize = 0;
+  // Pixels of a picture; 0 when unknown.
+  int64_t width = 0;
+  int64_t height = 0;
 };
 
 // What an upload announced and delivered.

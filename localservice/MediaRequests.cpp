@@ -31,7 +31,11 @@ MediaRecord NamedMedia(const RequestCall& call) {
 }
 
 void MediaDetail(const RequestCall& call, XmlWriter& response) {
-  WriteMediaElement(response, call.service, NamedMedia(call), {});
+  const MediaRecord media = NamedMedia(call);
+  response.Open("media", {{"id", std::to_string(media.id)}, {"class_id", media.classId}});
+  response.Element("name", media.name).Element("description", media.description);
+  response.Element("media_type", media.mediaType).Element("filesize", std::to_string(media.fileSize));
+  response.Element("width", std::to_string(media.width)).Element("height", std::to_string(media.height)).Close();
 }
 
 void MediaUrlAnswer(const RequestCall& call, XmlWriter& response) {

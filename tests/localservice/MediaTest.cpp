@@ -227,6 +227,31 @@ TEST_F(LocalServiceMedia, DetailsByIdAndClassId) {
   for (const char* quality : {"original", "preview", "web", "thumbnail"}) EXPECT_FALSE(Url(id, quality).empty());
 }
 
+TEST_F(LocalServiceMedia, DetailsGiveThePixelSizeOfPictures) {
+  const std::string png = std::string("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\0\x02\x80\0\0\x01\xe0", 24) + "rest";
+  const std::string app0 = std::string("\xFF\xE0\0\x10JFIF\0\x01\x01\0\0\x01\0\x01\0\0", 18);
+  const std::string jpeg = std::string("\xFF\xD8", 2) + app0 + std::string("\xFF\xC0\0\x11\x08\0\xC8\x01\x40\x03", 10) +
+                           "scan data";
+  struct Case {
+    const char* name;
+    const char* type;
+    std::string bytes;
+    const char* width;
+    const char* height;
+  } cases[] = {
+      {"a.png", "image", png, "640", "480"},
+      {"b.jpg", "image", jpeg, "320", "200"},
+      {"c.jpg", "image", "not a picture", "0", "0"},
+      {"d.wmv", "video", png, "0", "0"},
+  };
+  for (const Case& c : cases) {
+    const int64_t id = harness.AddMedia(session, c.name, c.type, c.bytes);
+    const Answer detail = harness.Call(4000, "1.3", "<media id=\"" + std::to_string(id) + "\"/>", session);
+    EXPECT_EQ(detail.Text("/zem/response/media/width"), c.width) << c.name;
+    EXPECT_EQ(detail.Text("/zem/response/media/height"), c.height) << c.name;
+  }
+}
+
 TEST_F(LocalServiceMedia, MovingOrderingAndTheAlbumSound) {
   const std::string images = Album("image");
   const std::string videos = Album("video");
