@@ -1,0 +1,82 @@
+#include "localservice/AlbumService.h"
+
+#include <stdexcept>
+
+#include "localservice/ServiceFault.h"
+#include "localservice/XmlWriter.h"
+
+namespace localservice {
+namespace {
+
+// A request document larger than this is refused unread.
+constexpr size_t kXmlBodyCap = kMaxRequestBytes;
+
+std::string Match(const httplib::Request& request, size_t group) {
+  return request.matches.size() > group ? std::string(request.matches[group]) : std::string();
+}
+
+}  // namespace
+
+AlbumService::AlbumService(const ServiceOptions& options)
+    : m_clock(options.clock ? *options.clock : m_systemClock),
+      m_store(options.dataFolder),
+      m_sessions(m_clock, options.sessionIdleTime),
+      m_tickets(m_clock, options.uploadTicketLifetime),
+      m_parts{m_store, m_sessions, m_tickets, std::string()},
+      m_dispatcher(m_parts),
+      m_uploads(m_store, m_tickets),
+      m_downloads(m_store),
+      m_pages(m_store, m_sessions),
+      m_requestedPort(options.port) {
+  AddRoutes();
+}
+
+AlbumService::~AlbumService() { Stop(); }
+
+void AlbumService::AddRoutes() {
+  m_server.Post(R"(/xml(;([^/]*))?)", [this](const httplib::Request& request, httplib::Response& response,
+                                             const httplib::ContentReader& reader) {
+    std::string body;
+    bool tooLarge = false;
+    reader([&](const char* data, size_t length) {
+      tooLarge = tooLarge || body.size() + length > kXmlBodyCap;
+      if (!tooLarge) body.append(data, length);
+      return true;
+    });
+    response.set_content(tooLarge ? ErrorResponse(kUnreadableDocument) : m_dispatcher.Answer(body, Match(request, 2)),
+                         "text/xml; charset=UTF-8");
+  });
+  m_server.Post(R"(/upload/([0-9a-f]{32}))", [this](const httplib::Request& request, httplib::Response& response,
+                                                     const httplib::ContentReader& reader) {
+    m_uploads.Receive(Match(request, 1), request, response, reader);
+  });
+  m_server.Get(R"(/media/([0-9a-f]{32})/(original|preview|web|thumbnail|print)/[^/]*)",
+               [this](const httplib::Request& request, httplib::Response& response) {
+                 m_downloads.Serve(Match(request, 1), Match(request, 2), request, response);
+               });
+  m_server.Get(R"(/plugin(;([^/]*))?)", [this](const httplib::Request& request, httplib::Response& response) {
+    m_pages.AlbumManager(Match(request, 2), response);
+  });
+  m_server.Get(R"(/website/([^/]*))", [this](const httplib::Request& request, httplib::Response& response) {
+    m_pages.Website(Match(request, 1), response);
+  });
+}
+
+void AlbumService::Start() {
+  m_port = m_requestedPort == 0 ? m_server.bind_to_any_port("127.0.0.1")
+                                : (m_server.bind_to_port("127.0.0.1", m_requestedPort) ? m_requestedPort : -1);
+  if (m_port <= 0) throw std::runtime_error("cannot listen on 127.0.0.1:" + std::to_string(m_requestedPort));
+  m_parts.baseUrl = "http://127.0.0.1:" + std::to_string(m_port);
+  m_listener = std::thread([this] { m_server.listen_after_bind(); });
+  // Stop is only heard once the server runs; the listening socket already queues clients meanwhile.
+  while (!m_server.is_running()) std::this_thread::yield();
+}
+
+void AlbumService::Stop() {
+  m_server.stop();
+  if (m_listener.joinable()) m_listener.join();
+}
+
+std::string AlbumService::ServiceUrl() const { return "http://127.0.0.1:" + std::to_string(m_port) + "/xml"; }
+
+}  // namespace localservice

@@ -1,0 +1,71 @@
+// The local album service: the album protocol's requests at /xml (session id after ";"), uploads, media
+// downloads and the service pages, over HTTP on 127.0.0.1, with its state kept below a data folder.
+#pragma once
+
+#include <httplib.h>
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "localservice/AlbumStore.h"
+#include "localservice/Clock.h"
+#include "localservice/MediaDownload.h"
+#include "localservice/RequestDispatcher.h"
+#include "localservice/ServicePages.h"
+#include "localservice/SessionTable.h"
+#include "localservice/UploadReceiver.h"
+#include "localservice/UploadTickets.h"
+
+namespace localservice {
+
+struct ServiceOptions {
+  std::filesystem::path dataFolder;
+  // 0 picks a free port.
+  int port = 0;
+  // Null: the system's clock.
+  const Clock* clock = nullptr;
+  // A session unused for this long is closed (the client refreshes it every minute).
+  std::chrono::seconds sessionIdleTime{30 * 60};
+  std::chrono::seconds uploadTicketLifetime{60 * 60};
+};
+
+class AlbumService {
+ public:
+  explicit AlbumService(const ServiceOptions& options);
+  // Stops serving and waits for the server's threads.
+  ~AlbumService();
+  AlbumService(const AlbumService&) = delete;
+  AlbumService& operator=(const AlbumService&) = delete;
+
+  // Binds 127.0.0.1 and serves on a thread of its own; throws when the port cannot be bound.
+  void Start();
+  void Stop();
+  int Port() const { return m_port; }
+  // The address a client logs in at: "http://127.0.0.1:PORT/xml".
+  std::string ServiceUrl() const;
+  AlbumStore& Store() { return m_store; }
+  SessionTable& Sessions() { return m_sessions; }
+
+ private:
+  void AddRoutes();
+
+  SystemClock m_systemClock;
+  const Clock& m_clock;
+  AlbumStore m_store;
+  SessionTable m_sessions;
+  UploadTickets m_tickets;
+  ServiceParts m_parts;
+  RequestDispatcher m_dispatcher;
+  UploadReceiver m_uploads;
+  MediaDownload m_downloads;
+  ServicePages m_pages;
+  httplib::Server m_server;
+  int m_port = 0;
+  int m_requestedPort;
+  std::thread m_listener;
+};
+
+}  // namespace localservice

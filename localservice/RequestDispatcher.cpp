@@ -1,0 +1,42 @@
+#include "localservice/RequestDispatcher.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "localservice/ServiceFault.h"
+
+namespace localservice {
+
+RequestDispatcher::RequestDispatcher(ServiceParts& service) : m_service(service) {
+  AddAccountKinds(m_kinds);
+  AddFolderKinds(m_kinds);
+  AddMediaKinds(m_kinds);
+}
+
+std::string RequestDispatcher::AnswerRequest(const XmlRequest& request, const std::string& sessionId) {
+  const auto kind =
+      std::find_if(m_kinds.begin(), m_kinds.end(), [&](const RequestKind& entry) { return entry.id == request.id; });
+  if (kind == m_kinds.end()) throw ServiceFault(kWrongRequestType);
+  if (request.version != kind->version) throw ServiceFault(kNotSupported);
+  int64_t userId = 0;
+  if (kind->needsSession) {
+    const auto user = sessionId.empty() ? std::nullopt : m_service.sessions.Touch(sessionId);
+    if (!user) throw ServiceFault(kAuthenticationRequired);
+    userId = *user;
+  }
+  XmlWriter response = SuccessResponse();
+  kind->answer(RequestCall{request.request, sessionId, userId, m_service}, response);
+  return response.Finish();
+}
+
+std::string RequestDispatcher::Answer(std::string_view body, const std::string& sessionId) {
+  try {
+    return AnswerRequest(ParseXmlRequest(body), sessionId);
+  } catch (const ServiceFault& fault) {
+    return ErrorResponse(fault.Id());
+  } catch (const std::exception&) {
+    return ErrorResponse(kSystemError);
+  }
+}
+
+}  // namespace localservice
