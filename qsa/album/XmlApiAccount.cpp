@@ -38,7 +38,8 @@ struct XmlApiAccountSteps {
     return hr;
   }
 
-  static void ShowAlbumManagerPage(const CString& url) {
+  // FALSE when no dialog could be shown (none is registered in this process).
+  static BOOL ShowAlbumManagerPage(const CString& url) {
     SIZE size = ParseDialogSize(ReadSettingString(kAlbumApiSection, kAlbumManagerSizeKey, kAlbumManagerSizeDefault));
     const SIZE frame =
         ParseDialogSize(ReadSettingString(kAlbumApiSection, kAlbumManagerOffsetKey, kAlbumManagerOffsetDefault));
@@ -46,7 +47,8 @@ struct XmlApiAccountSteps {
     size.cy += frame.cy;
     CString title;
     title.LoadString(IDS_ALBUM_MANAGER_TITLE);
-    if (IRkAlbumManagerView* const view = GetAlbumManagerView()) view->ShowModal(url, size, title);
+    IRkAlbumManagerView* const view = GetAlbumManagerView();
+    return view != nullptr ? view->ShowModal(url, size, title) : FALSE;
   }
 };
 
@@ -120,7 +122,6 @@ HRESULT STDMETHODCALLTYPE CRkXmlApi::ShowAlbumManager() {
     const CString page = ReadSettingString(kAlbumApiSection, kAlbumManagerUrlKey, m_serviceUrl.GetString());
     const CString url = BuildAlbumManagerUrl(page, m_sessionId);
     if (url.IsEmpty() || !IsWebUrl(url)) return E_FAIL;
-    XmlApiAccountSteps::ShowAlbumManagerPage(url);
-    return S_OK;
+    return XmlApiAccountSteps::ShowAlbumManagerPage(url) ? S_OK : E_FAIL;
   });
 }
