@@ -1,16 +1,11 @@
 #include "qsa/album/AlbumManagerPage.h"
 
-#include <atomic>
-
 #include "qsa/album/AlbumTransport.h"
 
 namespace {
 
 constexpr WCHAR kServiceWord[] = u"xml";
 constexpr WCHAR kPageWord[] = u"plugin";
-
-// The view the dialogs registered; read on the host's thread.
-std::atomic<IRkAlbumManagerView*> g_albumManagerView{nullptr};
 
 // The end of the path: the first ";" (the session), "?" or "#" behind its start, else the end of the address.
 int PathEnd(const CString& url, int pathStart) {
@@ -61,7 +56,3 @@ SIZE ParseDialogSize(const CString& text) {
   }
   return size;
 }
-
-void SetAlbumManagerView(IRkAlbumManagerView* view) { g_albumManagerView.store(view); }
-
-IRkAlbumManagerView* GetAlbumManagerView() { return g_albumManagerView.load(); }

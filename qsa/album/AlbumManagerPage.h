@@ -1,5 +1,5 @@
-// The album manager: the service's page for managing albums, shown in the component's web dialog. The address and
-// size come from settings; the dialogs register the view that shows it, since the album layer lies below them.
+// The album manager: the service's page for managing albums, shown in the component's web dialog through the
+// server visit the dialogs register. Its address and size come from settings.
 #pragma once
 
 #include "platform/mfc/CString.h"
@@ -21,15 +21,3 @@ CString BuildAlbumManagerUrl(const CString& pageUrl, const CString& sessionId);
 
 // A "width,height" setting; a part that cannot be read counts as 0.
 SIZE ParseDialogSize(const CString& text);
-
-// Shows the album manager modally and returns when it closes.
-class IRkAlbumManagerView {
- public:
-  virtual ~IRkAlbumManagerView() = default;
-  // FALSE when no dialog could be shown.
-  virtual BOOL ShowModal(const CString& url, SIZE clientSize, const CString& title) = 0;
-};
-
-// Registers the view (null for none); the caller keeps it alive while it is registered.
-void SetAlbumManagerView(IRkAlbumManagerView* view);
-IRkAlbumManagerView* GetAlbumManagerView();

@@ -12,6 +12,8 @@
 #include "qsa/album/MediaTransferNames.h"
 #include "qsa/album/XmlApiSlotGuard.h"
 #include "qsa/base/SettingsAccess.h"
+#include "qsa/base/UserAgent.h"
+#include "qsa/transport/ServerVisit.h"
 #include "qsa/transport/XmlHelperRead.h"
 
 namespace {
@@ -47,8 +49,8 @@ struct XmlApiAccountSteps {
     size.cy += frame.cy;
     CString title;
     title.LoadString(IDS_ALBUM_MANAGER_TITLE);
-    IRkAlbumManagerView* const view = GetAlbumManagerView();
-    return view != nullptr ? view->ShowModal(url, size, title) : FALSE;
+    IRkServerVisit* const visit = GetServerVisit();
+    return visit != nullptr ? visit->VisitModal(url, size, title, GetInternetExplorerUserAgent()) : FALSE;
   }
 };
 

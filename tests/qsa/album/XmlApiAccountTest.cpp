@@ -1,7 +1,7 @@
 // The album client's account operations against an album service on 127.0.0.1: the user's website, the limits,
 // the website information, the HTML export code and the album manager's address and size.
 #include "MediaClientTestSupport.h"
-#include "qsa/album/AlbumManagerPage.h"
+#include "qsa/transport/ServerVisit.h"
 
 namespace {
 
@@ -88,11 +88,13 @@ TEST_F(XmlApiAccountTest, ExportCodesOfTheArchiveUncachedAlbumsOrEmptyAnswersFai
 }
 
 // Records what the album manager would show.
-class RecordingView final : public IRkAlbumManagerView {
+class RecordingView final : public IRkServerVisit {
  public:
-  RecordingView() { SetAlbumManagerView(this); }
-  ~RecordingView() override { SetAlbumManagerView(nullptr); }
-  BOOL ShowModal(const CString& shownUrl, SIZE shownSize, const CString& shownTitle) override {
+  RecordingView() { SetServerVisit(this); }
+  ~RecordingView() override { SetServerVisit(nullptr); }
+  BOOL VisitHidden(const CString&) override { return FALSE; }
+  int VisitForProxyLogin(const CString&) override { return kNoVisitDialog; }
+  BOOL VisitModal(const CString& shownUrl, SIZE shownSize, const CString& shownTitle, const CString&) override {
     ++shows;
     url = shownUrl;
     size = shownSize;
