@@ -23,7 +23,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         TPageCase{"plain", u"http://album.test/xml", u"http://album.test/plugin;xml42"},
         TPageCase{"query dropped", u"http://album.test/api/xml?lang=de", u"http://album.test/api/plugin;xml42"},
-        TPageCase{"host and folders kept", u"https://xml.album.test/xml/xmlapi", u"https://xml.album.test/xml/pluginapi;xml42"},
+        TPageCase{"host and folders kept", u"https://xml.album.test/xml/xmlapi",
+                  u"https://xml.album.test/xml/pluginapi;xml42"},
         TPageCase{"no xml in the last segment", u"http://xml.album.test/xml/api", u""},
         TPageCase{"no path", u"http://xml.album.test", u""},
         TPageCase{"no address", u"", u""}));

@@ -15,7 +15,9 @@ namespace mediatest {
 
 using albumtest::Answer;
 
-class FakeHost final : public IRkQsaCB_ActionStatusInfo, public IRkQsaCB_TransferStatus, public IRkQsaCB_ProgressDialog {
+class FakeHost final : public IRkQsaCB_ActionStatusInfo,
+                       public IRkQsaCB_TransferStatus,
+                       public IRkQsaCB_ProgressDialog {
  public:
   // Which interfaces the host offers.
   bool offersStatus = true;

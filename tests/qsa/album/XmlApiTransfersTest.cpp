@@ -243,7 +243,8 @@ INSTANTIATE_TEST_SUITE_P(
                       TBadAnswer{"no media id", "<error>10041</error>", -10041, 10041},
                       TBadAnswer{"another document", "<html><body>ok</body></html>", -10035, 10035},
                       TBadAnswer{"media id 0", "<media>0</media>", -10035, 10035},
-                      TBadAnswer{"envelope with an error", "<zem><response status=\"1\"><error id=\"10036\"/></response></zem>",
+                      TBadAnswer{"envelope with an error",
+                                 "<zem><response status=\"1\"><error id=\"10036\"/></response></zem>",
                                  -10036, 10036},
                       TBadAnswer{"id in the reserved range", "<media>4278190081</media>", -10035, 10035}));
 
