@@ -95,6 +95,11 @@ class CRkXmlApi : public IRkQsaSyncInfo, public CRkHttpFile {
   HRESULT STDMETHODCALLTYPE OnDownloadProgress(CRkHttpFile* source, BYTE percent, BYTE max) override;
   HRESULT STDMETHODCALLTYPE OnUploadProgress(CRkHttpFile* source, BYTE percent, BYTE max) override;
 
+  // The session's addresses from the service list: the album site, the user's website and the media pool.
+  const CString& AlbumSiteUrl() const { return m_albumSiteUrl; }
+  const CString& WebsiteUrl() const { return m_websiteUrl; }
+  const CString& MediaPoolUrl() const { return m_mediaPoolUrl; }
+
   // The transfers with the host's progress interfaces opened around them and closed on every path.
   HRESULT DownloadWithProgress(const CString& url, const CString& targetPath);
   HRESULT UploadWithProgress(const CString& url, const CString& filePath, IXMLDOMDocument** response);
