@@ -234,6 +234,23 @@ TEST_F(XmlApiTest, DeleteAlbumWithMediaSendsNothingMoreWhenAnItemCannotGo) {
   EXPECT_EQ(m_host.refs, 1u) << "the progress interfaces are released";
 }
 
+TEST_F(XmlApiTest, DeleteAlbumShowsProgressInTheDialogWithoutAStatusLine) {
+  LogInWithTree(kTree);
+  m_host.offerTransfer = true;
+  m_host.offerDialog = true;
+  m_host.dialog.closeResult = E_ABORT;
+  m_service.Queue(2020, Content({31}));
+  m_service.Queue(4410, Answer("1", "<error id=\"10050\"/>"));
+  EXPECT_TRUE(FAILED(m_client->DeleteAlbum(1, TRUE)));
+  ASSERT_GE(m_host.calls.size(), 5u);
+  EXPECT_EQ(std::vector<std::string>(m_host.calls.begin(), m_host.calls.begin() + 5),
+            (std::vector<std::string>{"GetProgressDialog", "Dialog open '' 0-100", "Dialog position 0",
+                                      "Dialog text m31 0", "Download 0/100"}));
+  EXPECT_EQ(m_host.calls.back(), "Dialog close");
+  EXPECT_EQ(m_host.dialog.refs, 0u);
+  EXPECT_EQ(m_host.refs, 1u);
+}
+
 TEST_F(XmlApiTest, DeleteAlbumWithoutMediaRemovesItFromTheCache) {
   LogInWithTree(kTree);
   ASSERT_EQ(m_client->DeleteAlbum(3, FALSE), S_OK);

@@ -69,6 +69,7 @@ TEST_F(XmlApiTest, APasswordWhoseBase64FormPassesTheBufferIsRefused) {
 TEST_F(XmlApiTest, ThePasswordNeverReachesTheLog) {
   ASSERT_EQ(LogIn(), S_OK);
   TakeLog();
+  EXPECT_TRUE(LogHas(u"request id=\"1000\"")) << "the log-in request is logged";
   EXPECT_FALSE(LogHas(u"Geheim123"));
   EXPECT_FALSE(LogHas(u"R2VoZWltMTIz"));
 }

@@ -90,11 +90,47 @@ class XmlApiService {
   std::map<int, bool> m_held;
 };
 
+// A progress dialog that writes its calls into the host's record.
+class ProgressDialog : public IRkQsaCB_ProgressDialog {
+ public:
+  explicit ProgressDialog(std::vector<std::string>& calls) : m_calls(calls) {}
+  HRESULT closeResult = S_OK;
+  ULONG refs = 0;
+
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void** object) override {
+    *object = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return ++refs; }
+  ULONG STDMETHODCALLTYPE Release() override { return --refs; }
+  HRESULT STDMETHODCALLTYPE QSA_SetText(const char* text, DWORD flags) override {
+    return Record("Dialog text " + std::string(text) + " " + std::to_string(flags), S_OK);
+  }
+  HRESULT STDMETHODCALLTYPE QSA_Open(const WCHAR* caption, DWORD minimum, DWORD maximum) override {
+    return Record("Dialog open '" + requesttest::Utf8(CString(caption)) + "' " + std::to_string(minimum) + "-" +
+                      std::to_string(maximum),
+                  S_OK);
+  }
+  HRESULT STDMETHODCALLTYPE QSA_SetPosition(BYTE percent) override {
+    return Record("Dialog position " + std::to_string(percent), S_OK);
+  }
+  HRESULT STDMETHODCALLTYPE QSA_Close() override { return Record("Dialog close", closeResult); }
+
+ private:
+  HRESULT Record(const std::string& call, HRESULT result) {
+    m_calls.push_back(call);
+    return result;
+  }
+  std::vector<std::string>& m_calls;
+};
+
 // A host callback offering the mandant and progress interfaces a test switches on; it records every call.
 class HostCallback : public IRkQsaCB_TransferStatus, public IRkQsaCB_ActionStatusInfo {
  public:
   bool offerTransfer = false;
   bool offerStatus = false;
+  // Handed out by the transfer interface when set.
+  bool offerDialog = false;
   HRESULT mandantResult = S_OK;
   std::u16string mandant = u"partner";
   HRESULT setStatusResult = S_OK;
@@ -122,9 +158,10 @@ class HostCallback : public IRkQsaCB_TransferStatus, public IRkQsaCB_ActionStatu
     for (size_t i = 0; i < mandant.size() && i + 1 < size; ++i) buffer[i] = mandant[i];
     return Record("GetMandant " + std::to_string(size), mandantResult);
   }
-  HRESULT STDMETHODCALLTYPE QSA_GetProgressDialog(IRkQsaCB_ProgressDialog** dialog) override {
-    *dialog = nullptr;
-    return Record("GetProgressDialog", E_NOTIMPL);
+  HRESULT STDMETHODCALLTYPE QSA_GetProgressDialog(IRkQsaCB_ProgressDialog** given) override {
+    *given = offerDialog ? &dialog : nullptr;
+    if (offerDialog) dialog.AddRef();
+    return Record("GetProgressDialog", offerDialog ? S_OK : E_NOTIMPL);
   }
   HRESULT STDMETHODCALLTYPE QSA_OnDownloadProgress(BYTE percent, BYTE maximum) override {
     return Record("Download " + std::to_string(percent) + "/" + std::to_string(maximum), S_OK);
@@ -152,6 +189,7 @@ class HostCallback : public IRkQsaCB_TransferStatus, public IRkQsaCB_ActionStatu
   IUnknown* Unknown() { return static_cast<IRkQsaCB_TransferStatus*>(this); }
 
   ULONG refs = 1;
+  ProgressDialog dialog{calls};
 
  private:
   HRESULT Record(const std::string& call, HRESULT result) {
