@@ -251,6 +251,14 @@ TEST_F(XmlApiTest, DeleteAlbumShowsProgressInTheDialogWithoutAStatusLine) {
   EXPECT_EQ(m_host.refs, 1u);
 }
 
+TEST_F(XmlApiTest, AnArchiveAnnouncingTooManyItemsIsNotDeleted) {
+  LogInWithTree(kTree);
+  m_service.Queue(4080, Answer("0", "<items from=\"1\" max=\"4000000000\"/><media id=\"5\"/>"));
+  EXPECT_TRUE(FAILED(m_client->DeleteAlbum(0, TRUE)));
+  EXPECT_EQ(m_service.Count(4410), 0u);
+  EXPECT_EQ(m_service.Count(2203), 0u);
+}
+
 TEST_F(XmlApiTest, DeleteAlbumWithoutMediaRemovesItFromTheCache) {
   LogInWithTree(kTree);
   ASSERT_EQ(m_client->DeleteAlbum(3, FALSE), S_OK);

@@ -102,6 +102,14 @@ INSTANTIATE_TEST_SUITE_P(Hosts, XmlApiMandantTest,
                                            MandantCase{"Failing", true, E_FAIL, "orvek"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(XmlApiTest, TheSettingOverridesTheHostsMandant) {
+  m_app.AddIniFile(settingstest::WriteIniFile("mandant.ini", "[orvekqsa-overrides]\nmain*override_mandator=studio\n"),
+                   FALSE, FALSE);
+  m_host.offerTransfer = true;
+  ASSERT_EQ(LogIn(), S_OK);
+  EXPECT_TRUE(Contains(m_service.Bodies(1000).at(0), ">studio<")) << m_service.Bodies(1000).at(0);
+}
+
 TEST_F(XmlApiTest, TheMandantIsAskedAtTheFirstLogInOnly) {
   m_host.offerTransfer = true;
   ASSERT_EQ(LogIn(), S_OK);
