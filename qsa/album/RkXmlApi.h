@@ -95,6 +95,11 @@ class CRkXmlApi : public IRkQsaSyncInfo, public CRkHttpFile {
   HRESULT STDMETHODCALLTYPE OnDownloadProgress(CRkHttpFile* source, BYTE percent, BYTE max) override;
   HRESULT STDMETHODCALLTYPE OnUploadProgress(CRkHttpFile* source, BYTE percent, BYTE max) override;
 
+  // The session's addresses from the service list: the album site, the user's website and the media pool.
+  const CString& AlbumSiteUrl() const { return m_albumSiteUrl; }
+  const CString& WebsiteUrl() const { return m_websiteUrl; }
+  const CString& MediaPoolUrl() const { return m_mediaPoolUrl; }
+
   // The transfers with the host's progress interfaces opened around them and closed on every path.
   HRESULT DownloadWithProgress(const CString& url, const CString& targetPath);
   HRESULT UploadWithProgress(const CString& url, const CString& filePath, IXMLDOMDocument** response);
@@ -127,8 +132,8 @@ class CRkXmlApi : public IRkQsaSyncInfo, public CRkHttpFile {
 
   // Sends the request through the session's transport; a failure logs both documents' parse-error information.
   HRESULT Exchange(IXMLDOMDocument* request, CComPtr<IXMLDOMDocument>& response);
-  // The lazy tree load of the read operations: S_OK once the tree holds folders and its document is kept, else the
-  // load's failure (E_FAIL for a success without folders).
+  // The lazy tree load of the read operations: loads while the tree holds no folders or no tree document (a failed
+  // load leaves the archive folder alone), S_OK once it holds both, else the load's failure (E_FAIL for a success).
   HRESULT RequireFolderTree();
   // The album search of the media operations: the folders from the last to the first, the first one whose albums
   // hold the id; an empty entry ends the search.

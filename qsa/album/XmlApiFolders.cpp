@@ -56,7 +56,7 @@ HRESULT STDMETHODCALLTYPE CRkXmlApi::LoadFolderTree(DWORD* folderCount) {
 }
 
 HRESULT CRkXmlApi::RequireFolderTree() {
-  if (m_folders.IdCount() != 0) return S_OK;
+  if (m_folders.IdCount() != 0 && m_treeDocument != nullptr) return S_OK;
   DWORD count = 0;
   const HRESULT hr = LoadFolderTree(&count);
   if (SUCCEEDED(hr) && count > 0 && m_treeDocument != nullptr) return S_OK;

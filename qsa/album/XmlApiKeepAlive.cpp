@@ -11,6 +11,16 @@
 #include "platform/ui/WindowMessages.h"
 #include "qsa/album/AlbumAccessRequests.h"
 
+namespace {
+
+// Set on the worker's thread when its timer came due. The timer has a procedure, so that a tick the message pump of
+// a running refresh dispatches is kept for the loop rather than lost.
+thread_local bool t_refreshDue = false;
+
+void CALLBACK MarkRefreshDue(HWND, UINT, UINT_PTR, DWORD) { t_refreshDue = true; }
+
+}  // namespace
+
 HRESULT RefreshAlbumSession(CRkAlbumTransport& transport) {
   CComPtr<IXMLDOMDocument> request;
   CComPtr<IXMLDOMDocument> response;
@@ -51,12 +61,18 @@ void CXmlApiKeepAlive::Run(std::promise<DWORD>* started) {
   CoInitialize(nullptr);
   MSG message{};
   PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE);
-  const UINT_PTR timer = SetTimer(nullptr, 0, kKeepAliveInterval, nullptr);
+  const UINT_PTR timer = SetTimer(nullptr, 0, kKeepAliveInterval, &MarkRefreshDue);
   started->set_value(timer != 0 ? GetCurrentThreadId() : 0);
   if (timer != 0) {
-    while (!m_stopping && GetMessageW(&message, nullptr, 0, 0) > 0) {
-      if (message.message != WM_TIMER || message.wParam != timer || m_stopping) continue;
-      if (RefreshAlbumSession(*m_transport) != S_OK) break;
+    while (!m_stopping) {
+      if (t_refreshDue) {
+        t_refreshDue = false;
+        if (RefreshAlbumSession(*m_transport) != S_OK) break;
+      } else if (GetMessageW(&message, nullptr, 0, 0) > 0) {
+        DispatchMessageW(&message);
+      } else {
+        break;
+      }
     }
     KillTimer(nullptr, timer);
   }

@@ -1,6 +1,4 @@
 // The album session: log-in with the mandant and the service addresses, the keep-alive worker, log-out.
-#include <cstring>
-
 #include "qsa/album/AlbumAccessRequests.h"
 #include "qsa/album/RkXmlApi.h"
 #include "qsa/base/AnsiBuffer.h"
