@@ -156,6 +156,16 @@ TEST_F(XmlApiMediaTest, AddToAlbumTakesTheItemOutOfTheArchiveIntoAnImageAlbum) {
   EXPECT_EQ(Ids(34), (std::vector<DWORD>{80, 70}));
 }
 
+TEST_F(XmlApiMediaTest, CountingLoadsTheTreeFirstAndStillFailsForAnUnknownAlbum) {
+  m_api->Logout();
+  ASSERT_EQ(m_api->Login(m_host.Callback(), m_service.Url("/xml").GetString(), u"anna", u"geheim"), S_OK);
+  DWORD count = 99;
+  EXPECT_EQ(m_api->GetMediaCount(77, &count), E_FAIL);
+  EXPECT_EQ(Sent(2000), 2u);
+  EXPECT_EQ(count, 99u);
+  EXPECT_EQ(Count(31), 2u);
+}
+
 TEST_F(XmlApiMediaTest, OperationsNeedASession) {
   m_api->Logout();
   DWORD count = 0;
