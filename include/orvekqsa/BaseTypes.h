@@ -5,9 +5,16 @@
 #include <cstddef>
 #include <cstdint>
 
+// The calling convention of interface methods; the Linux build has one.
+#define STDMETHODCALLTYPE
+
 typedef int BOOL;
+typedef unsigned char BYTE;
+typedef unsigned int UINT;
 typedef uint32_t DWORD;
 typedef int32_t LONG;
+typedef uint32_t ULONG;
+typedef int64_t INT64;
 typedef char16_t WCHAR;
 typedef int32_t HRESULT;
 
@@ -31,7 +38,8 @@ inline bool IsEqualGUID(const GUID& a, const GUID& b) { return a == b; }
 #define IsEqualIID IsEqualGUID
 #define IsEqualCLSID IsEqualGUID
 
-static_assert(sizeof(BOOL) == 4 && sizeof(DWORD) == 4 && sizeof(LONG) == 4 && sizeof(HRESULT) == 4);
+static_assert(sizeof(BOOL) == 4 && sizeof(DWORD) == 4 && sizeof(LONG) == 4 && sizeof(ULONG) == 4 && sizeof(HRESULT) == 4);
+static_assert(sizeof(BYTE) == 1 && sizeof(UINT) == 4 && sizeof(INT64) == 8);
 static_assert(sizeof(WCHAR) == 2);
 static_assert(sizeof(GUID) == 16 && alignof(GUID) == 4);
 static_assert(offsetof(GUID, Data1) == 0 && offsetof(GUID, Data2) == 4 && offsetof(GUID, Data3) == 6 &&

@@ -1,17 +1,7 @@
-// The root of every COM-style interface: a vtable that begins with QueryInterface, AddRef and Release, in that order,
-// so a host built elsewhere calls the same slots.
+// The root of every COM-style interface, shared with the host through the public header, and the error codes its
+// callers test.
 #pragma once
 
+#include "orvekqsa/Unknown.h"
 #include "platform/types/BaseTypes.h"
 #include "platform/types/ErrorCodes.h"
-
-struct IUnknown {
-  // S_OK with a new reference in *object, or E_NOINTERFACE with *object set to null.
-  virtual HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) = 0;
-  virtual ULONG STDMETHODCALLTYPE AddRef() = 0;
-  virtual ULONG STDMETHODCALLTYPE Release() = 0;
-};
-typedef IUnknown* LPUNKNOWN;
-
-// {00000000-0000-0000-C000-000000000046}
-inline constexpr IID IID_IUnknown = {0x00000000, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};

@@ -1,6 +1,6 @@
 // Windows base types with their Windows sizes: LONG and DWORD are 32 bits and WCHAR is a UTF-16 code unit. Those a
-// host shares with the component (BOOL, DWORD, LONG, WCHAR, HRESULT, GUID) come from the public header, so both
-// agree on them.
+// host shares with the component (BOOL, BYTE, UINT, DWORD, LONG, ULONG, INT64, WCHAR, HRESULT, GUID and the calling
+// convention of interface methods) come from the public header, so both agree on them.
 #pragma once
 
 #include <cstddef>
@@ -10,23 +10,18 @@
 
 #define WINAPI
 #define CALLBACK
-#define STDMETHODCALLTYPE
 #define STDAPI extern "C" HRESULT
 #define CONST const
 #define IN
 #define OUT
 #define OPTIONAL
 
-typedef unsigned char BYTE;
 typedef unsigned char UCHAR;
 typedef char CHAR;
 typedef uint16_t WORD;
 typedef int16_t SHORT;
 typedef uint16_t USHORT;
-typedef uint32_t ULONG;
 typedef int INT;
-typedef unsigned int UINT;
-typedef int64_t INT64;
 typedef uint64_t UINT64;
 typedef int64_t LONGLONG;
 typedef uint64_t ULONGLONG;

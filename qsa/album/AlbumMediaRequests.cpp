@@ -25,11 +25,11 @@ INT64 FileSizeOnDisk(const CString& path) {
 
 bool IsVideoCode(DWORD code) { return code == 4 || code == 7; }
 
-// The type name of the upload, from the record's code or else its name's extension (which then sets the code).
-CString UploadTypeName(TMediaInfo& media) {
+// The type name of the upload, from the record's code or else the file's extension (which then sets the code).
+CString UploadTypeName(TMediaInfo& media, const CString& path) {
   CString type = GetMediaTypeName(media.mediaType);
   if (type.IsEmpty()) {
-    type = GetMediaTypeFromPath(RecordText(media.name));
+    type = GetMediaTypeFromPath(path);
     media.mediaType = GetMediaTypeCode(type);
   }
   return type;
@@ -130,7 +130,7 @@ HRESULT BuildAddMediaToAlbumRequest(IXMLDOMDocument** document, DWORD albumId, D
 
 HRESULT BuildPrepareUploadRequest(IXMLDOMDocument** document, TMediaInfo& media, const CString& path) {
   return BuildAlbumRequest(document, kRequestPrepareUpload, [&](CRkAlbumRequestDocument& request) {
-    const CString type = UploadTypeName(media);
+    const CString type = UploadTypeName(media, path);
     const CString fileName = UploadFileName(media, path);
     if (type.IsEmpty() || fileName.IsEmpty()) return E_FAIL;
     if (media.fileSize == 0) media.fileSize = FileSizeOnDisk(path);

@@ -24,7 +24,7 @@ HRESULT BuildDeleteArchiveMediaRequest(IXMLDOMDocument** document, DWORD mediaId
 // The order of the cached album's items; E_FAIL for a null album, one without items, or an empty slot.
 HRESULT BuildMediaOrderRequest(IXMLDOMDocument** document, const CRkAlbum* album);
 HRESULT BuildAddMediaToAlbumRequest(IXMLDOMDocument** document, DWORD albumId, DWORD mediaId);
-// The upload of the file at path described by the record. A record without a known type gets the type of its
-// name's extension, and one without a size the size of the file (0 when it is missing); E_FAIL when no type or no
+// The upload of the file at path described by the record. A record without a known type gets the type of the
+// file's extension, and one without a size the size of the file (0 when it is missing); E_FAIL when no type or no
 // file name can be found.
 HRESULT BuildPrepareUploadRequest(IXMLDOMDocument** document, TMediaInfo& media, const CString& path);

@@ -41,11 +41,12 @@ class CRkAlbumTransport {
   static DWORD GetResponseErrorId(IXMLDOMDocument* response);
 
   void GetLastError(DWORD& id, CString& text) const;
+  // For answers read outside the envelope's status rule, such as an upload's.
+  void SetLastError(DWORD id, const CString& text);
 
  private:
   static HRESULT PostDocument(const CString& url, const CString& mandant, IXMLDOMDocument* request,
                               IXMLDOMDocument** response);
-  void SetLastError(DWORD id, const CString& text);
   LONG CheckStatus(IXMLDOMDocument* response);
   HRESULT Exchange(IXMLDOMDocument* request, IXMLDOMDocument** response);
 

@@ -39,6 +39,13 @@ int CServerVisitDialog::VisitForProxyLogin(const CString& startUrl) {
   return status;
 }
 
+BOOL CServerVisitDialog::VisitModal(const CString& startUrl, SIZE clientSize, const CString& title,
+                                     const CString& userAgent) {
+  CRkLoginDlg dialog(nullptr, startUrl, clientSize, title.GetString(), FALSE, FALSE, FALSE);
+  dialog.SetUserAgent(userAgent);
+  return dialog.DoModal() != -1 ? TRUE : FALSE;
+}
+
 void RegisterServerVisitDialog() {
   // Stateless, so one object serves every thread for the whole process.
   static CServerVisitDialog dialog;
