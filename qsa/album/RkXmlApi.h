@@ -157,8 +157,7 @@ class CRkXmlApi : public IRkQsaSyncInfo, public CRkHttpFile {
   HRESULT ReportProgress(DWORD percent, const CString& text, EProgressKind kind);
   HRESULT CloseProgress(HRESULT result);
 
-  // Log-in steps: the mandant asked of the host once per object, the Base64 form of the password, and the service
-  // addresses read from the service list.
+  // Log-in steps: the mandant, asked of the host once per object, and the service addresses of the service list.
   void DetermineMandant();
   HRESULT ReadServiceAddresses(IXMLDOMDocument* serviceList);
   // Forgets the session values and the cache; the worker must be stopped first.
