@@ -168,7 +168,8 @@ class MediaClientTest : public albumtest::AlbumServiceTest {
     for (DWORD i = 1; i <= count; ++i) {
       TMediaInfo media{};
       EXPECT_EQ(m_api->GetMediaInfo(albumId, i, &media), S_OK);
-      ids.push_back(media.mediaId);
+      const DWORD id = media.mediaId;  // a packed field is read by value, never bound to a reference
+      ids.push_back(id);
     }
     return ids;
   }
