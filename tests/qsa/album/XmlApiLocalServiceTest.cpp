@@ -109,6 +109,15 @@ TEST_F(XmlApiLocalServiceTest, AHostsSessionFromLogInToLogOut) {
   EXPECT_EQ(album.albumId, albumId);
   CopyText(album.name, u"Roma");
   ASSERT_EQ(m_client->SetAlbum(&album), S_OK);
+  ASSERT_EQ(m_client->LoadFolderTree(&folders), S_OK);
+  TFolderInfo changedFolder{};
+  ASSERT_EQ(m_client->GetFolderInfo(folders, &changedFolder), S_OK);
+  EXPECT_EQ(changedFolder.folderId, folderId);
+  EXPECT_EQ(RecordText(changedFolder.name), u"Italien");
+  EXPECT_EQ(RecordText(changedFolder.description), u"Sommer");
+  TAlbumInfo changedAlbum{};
+  ASSERT_EQ(m_client->GetAlbumInfo(folderId, 1, &changedAlbum), S_OK);
+  EXPECT_EQ(RecordText(changedAlbum.name), u"Roma");
 
   m_host.offerTransfer = true;
   TMediaInfo uploaded{};
@@ -134,6 +143,7 @@ TEST_F(XmlApiLocalServiceTest, AHostsSessionFromLogInToLogOut) {
   WCHAR saved[MAX_PATH] = {};
   ASSERT_EQ(m_client->DownloadMedia(albumId, uploaded.mediaId, u"C:\\dl", kQualityOriginal, saved, MAX_PATH), S_OK);
   EXPECT_EQ(Local("dl/strand.jpg"), kPicture);
+  EXPECT_EQ(RecordText(saved), u"C:\\dl\\strand.jpg");
 
   ASSERT_EQ(m_client->MoveMedia(albumId, otherId, uploaded.mediaId), S_OK);
   ASSERT_EQ(m_client->GetMediaCount(otherId, &media), S_OK);
@@ -142,7 +152,12 @@ TEST_F(XmlApiLocalServiceTest, AHostsSessionFromLogInToLogOut) {
   ASSERT_EQ(m_client->GetMediaCount(otherId, &media), S_OK);
   EXPECT_EQ(media, 0u);
 
-  ASSERT_EQ(m_client->DeleteAlbum(albumId, FALSE), S_OK);
+  TMediaInfo kept{};
+  ASSERT_EQ(m_client->UploadMedia(albumId, UploadFile("hafen.jpg", kPicture).GetString(), &kept), S_OK);
+  ASSERT_EQ(m_client->UploadMedia(otherId, UploadFile("markt.jpg", kPicture).GetString(), &kept), S_OK);
+  ASSERT_EQ(m_client->DeleteAlbum(albumId, TRUE), S_OK);
+  ASSERT_EQ(m_client->GetAlbumCount(folderId, &albums), S_OK);
+  EXPECT_EQ(albums, 1u);
   ASSERT_EQ(m_client->DeleteFolder(folderId, TRUE), S_OK);
   ASSERT_EQ(m_client->LoadFolderTree(&folders), S_OK);
   EXPECT_EQ(folders, before);
@@ -159,6 +174,57 @@ TEST_F(XmlApiLocalServiceTest, AHostsSessionFromLogInToLogOut) {
 
   ASSERT_EQ(m_client->Logout(), S_OK);
   EXPECT_EQ(m_client->LoadFolderTree(&folders), E_FAIL) << "no session any more";
+}
+
+TEST_F(XmlApiLocalServiceTest, OrdersTheArchiveAndABackgroundSoundReachTheService) {
+  ASSERT_EQ(LogIn(), S_OK);
+  DWORD folders = 0;
+  ASSERT_EQ(m_client->LoadFolderTree(&folders), S_OK);
+  const DWORD first = NewFolder(u"Eins");
+  const DWORD second = NewFolder(u"Zwei");
+  const DWORD albumId = NewAlbum(first, u"Rom");
+  const DWORD otherId = NewAlbum(first, u"Neapel");
+  TMediaInfo a{};
+  TMediaInfo b{};
+  ASSERT_EQ(m_client->UploadMedia(albumId, UploadFile("a.jpg", kPicture).GetString(), &a), S_OK);
+  ASSERT_EQ(m_client->UploadMedia(albumId, UploadFile("b.jpg", kPicture).GetString(), &b), S_OK);
+
+  EXPECT_EQ(m_client->MoveToPosition(1, 0, second, 0), S_OK);
+  EXPECT_EQ(m_client->MoveToPosition(2, first, otherId, 0), S_OK);
+  EXPECT_EQ(m_client->MoveToPosition(0, albumId, b.mediaId, 0), S_OK);
+  LONG position = -1;
+  EXPECT_EQ(m_client->GetPosition(0, albumId, b.mediaId, &position), S_OK);
+  EXPECT_EQ(position, 0);
+
+  TMediaInfo sound{};
+  ASSERT_EQ(m_client->UploadMedia(albumId, UploadFile("lied.mp3", "ID3 sound").GetString(), &sound), S_OK);
+  EXPECT_EQ(sound.mediaType, 2u);
+  DWORD archived = 0;
+  ASSERT_EQ(m_client->GetMediaCount(0, &archived), S_OK);
+  EXPECT_EQ(archived, 0u);
+  ASSERT_EQ(m_client->MoveMedia(albumId, 0, a.mediaId), S_OK);
+  EXPECT_EQ(m_client->GetMediaCount(0, &archived), S_OK);
+  EXPECT_EQ(archived, 1u);
+  WCHAR code[4096] = {};
+  EXPECT_EQ(m_client->GetHtmlExportCode(albumId, code, 4096), S_OK);
+  ASSERT_EQ(m_client->Logout(), S_OK);
+
+  ASSERT_EQ(LogIn(), S_OK) << "a fresh session reads what the service keeps";
+  TFolderInfo folder{};
+  ASSERT_EQ(m_client->GetFolderInfo(2, &folder), S_OK) << "after the archive folder";
+  EXPECT_EQ(folder.folderId, second);
+  TAlbumInfo album{};
+  ASSERT_EQ(m_client->GetAlbumInfo(first, 1, &album), S_OK);
+  EXPECT_EQ(album.albumId, otherId);
+  DWORD media = 0;
+  ASSERT_EQ(m_client->GetMediaCount(albumId, &media), S_OK);
+  EXPECT_EQ(media, 2u) << "the sound and the item left";
+  TMediaInfo item{};
+  ASSERT_EQ(m_client->GetMediaInfo(albumId, 1, &item), S_OK);
+  EXPECT_EQ(item.mediaId, sound.mediaId) << "the sound comes first";
+  ASSERT_EQ(m_client->GetMediaInfo(albumId, 2, &item), S_OK);
+  EXPECT_EQ(item.mediaId, b.mediaId);
+  ASSERT_EQ(m_client->Logout(), S_OK);
 }
 
 TEST_F(XmlApiLocalServiceTest, ASessionTheServiceClosedIsTheServicesError) {
