@@ -2,6 +2,7 @@
 // log-out on real requests, uploads and downloads, and a session the service closes while the client holds it.
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "localservice/AlbumService.h"
 #include "platform/kernel/Clock.h"
@@ -227,6 +228,47 @@ TEST_F(XmlApiLocalServiceTest, OrdersTheArchiveAndABackgroundSoundReachTheServic
   ASSERT_EQ(m_client->Logout(), S_OK);
 }
 
+TEST_F(XmlApiLocalServiceTest, RefusalsReachTheHostAsTheServicesErrorsAndKeepTheCache) {
+  ASSERT_EQ(LogIn(), S_OK);
+  DWORD folders = 0;
+  ASSERT_EQ(m_client->LoadFolderTree(&folders), S_OK);
+  const DWORD folderId = NewFolder(u"Eins");
+  const DWORD albumId = NewAlbum(folderId, u"Rom");
+  TFolderInfo unnamedFolder{};
+  CopyText(unnamedFolder.name, u"Anders");
+  TAlbumInfo unnamedAlbum{};
+  CopyText(unnamedAlbum.name, u"Anders");
+  struct Case {
+    const char* what;
+    std::function<HRESULT()> call;
+    DWORD error;
+    const char16_t* text;
+  };
+  const Case cases[] = {
+      {"a folder change without an id", [&] { return m_client->SetFolder2(&unnamedFolder); }, 10012,
+       u"Parameter Fehler"},
+      {"an album change without an id", [&] { return m_client->SetAlbum2(&unnamedAlbum); }, 10012, u"Parameter Fehler"},
+      {"a folder that still holds an album", [&] { return m_client->DeleteFolder(folderId, FALSE); }, 10030,
+       u"Kann Ordner nicht löschen"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.call(), -static_cast<HRESULT>(c.error)) << c.what;
+    DWORD error = 0;
+    WCHAR text[256] = {};
+    ASSERT_EQ(m_client->GetLastError(&error, text, 256), S_OK);
+    EXPECT_EQ(error, c.error) << c.what;
+    EXPECT_EQ(RecordText(text), c.text) << c.what;
+  }
+  TFolderInfo folder{};
+  ASSERT_EQ(m_client->GetFolderInfo(folders + 1, &folder), S_OK);
+  EXPECT_EQ(RecordText(folder.name), u"Eins");
+  TAlbumInfo album{};
+  ASSERT_EQ(m_client->GetAlbumInfo(folderId, 1, &album), S_OK);
+  EXPECT_EQ(album.albumId, albumId);
+  EXPECT_EQ(RecordText(album.name), u"Rom");
+  ASSERT_EQ(m_client->Logout(), S_OK);
+}
+
 TEST_F(XmlApiLocalServiceTest, ASessionTheServiceClosedIsTheServicesError) {
   ASSERT_EQ(LogIn(), S_OK);
   m_serviceClock.Advance(std::chrono::minutes(31));
@@ -237,6 +279,7 @@ TEST_F(XmlApiLocalServiceTest, ASessionTheServiceClosedIsTheServicesError) {
   WCHAR text[256] = {};
   EXPECT_EQ(m_client->GetLastError(&error, text, 256), S_OK);
   EXPECT_EQ(error, 10005u);
+  EXPECT_EQ(RecordText(text), u"Authentifikation erforderlich");
 }
 
 }  // namespace
