@@ -1,13 +1,15 @@
-// The album client against the local album service on 127.0.0.1: the whole road of a host's session from log-in to
-// log-out on real requests, uploads and downloads, and a session the service closes while the client holds it.
+// The album client against the local album service on 127.0.0.1: a host's session from log-in to log-out on real
+// requests, uploads and downloads, what the service keeps of order and sound, its refusals, and a session it closes.
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 
+#include "qsa/album/XmlApiTestSupport.h"
+// The client's headers first: the platform's stream names must come before the HTTP server's system headers.
 #include "localservice/AlbumService.h"
 #include "platform/kernel/Clock.h"
 #include "qsa/album/RkFile.h"
-#include "qsa/album/XmlApiTestSupport.h"
 #include "support/TempRoot.h"
 
 namespace {
