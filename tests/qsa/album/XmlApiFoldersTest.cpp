@@ -1,5 +1,7 @@
 // Folder and album operations of the album client against a real peer: the tree loaded once, records by position,
 // creating, changing and deleting with the cache following the service, positions and moves, hostile answers.
+#include <algorithm>
+
 #include "qsa/album/XmlApiTestSupport.h"
 
 namespace {
@@ -249,6 +251,36 @@ TEST_F(XmlApiTest, DeleteAlbumShowsProgressInTheDialogWithoutAStatusLine) {
   EXPECT_EQ(m_host.calls.back(), "Dialog close");
   EXPECT_EQ(m_host.dialog.refs, 0u);
   EXPECT_EQ(m_host.refs, 1u);
+}
+
+TEST_F(XmlApiTest, DeletingAnAlbumOfFourItemsReportsAQuarterPerItem) {
+  LogInWithTree(kTree);
+  m_host.offerStatus = true;
+  m_service.Queue(2020, Content({31, 32, 33, 34}));
+  ASSERT_EQ(m_client->DeleteAlbum(1, TRUE), S_OK);
+  std::vector<std::string> steps;
+  for (const std::string& call : m_host.calls) {
+    if (call.rfind("SetStatus ", 0) == 0) steps.push_back(call);
+  }
+  EXPECT_EQ(steps, (std::vector<std::string>{"SetStatus 0", "SetStatus 25", "SetStatus 50", "SetStatus 75"}));
+  EXPECT_EQ(m_host.calls.back(), "CloseStatus");
+}
+
+TEST_F(XmlApiTest, DeletingAnAlbumWithMediaDeletesEachItemAndThenTheAlbum) {
+  LogInWithTree(kTree);
+  m_service.Queue(2020, Content({31, 32, 33, 34}));
+  ASSERT_EQ(m_client->DeleteAlbum(1, TRUE), S_OK);
+  std::vector<int> order = m_service.Order();
+  order.erase(order.begin(), std::find(order.begin(), order.end(), 4410));
+  EXPECT_EQ(order, (std::vector<int>{4410, 4410, 4410, 4410, 2203}));
+  const std::vector<std::string> deletions = m_service.Bodies(4410);
+  ASSERT_EQ(deletions.size(), 4u);
+  for (size_t i = 0; i < deletions.size(); ++i) {
+    EXPECT_TRUE(Contains(deletions[i], "id=\"" + std::to_string(31 + i) + "\"")) << deletions[i];
+  }
+  TAlbumInfo album{};
+  EXPECT_EQ(m_client->GetAlbumInfo(7, 1, &album), S_OK) << "the folder's other album moved up";
+  EXPECT_EQ(album.albumId, 2u);
 }
 
 TEST_F(XmlApiTest, AnArchiveAnnouncingTooManyItemsIsNotDeleted) {
