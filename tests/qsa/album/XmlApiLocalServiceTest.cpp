@@ -14,6 +14,12 @@
 
 namespace {
 
+// The records are packed: a field is copied out before a test macro binds it to a reference.
+template <class T>
+T Copy(T value) {
+  return value;
+}
+
 using xmlapitest::HostCallback;
 using xmlapitest::Wide;
 
@@ -109,13 +115,13 @@ TEST_F(XmlApiLocalServiceTest, AHostsSessionFromLogInToLogOut) {
   ASSERT_EQ(m_client->SetFolder(&folder), S_OK);
   TAlbumInfo album{};
   ASSERT_EQ(m_client->GetAlbumInfo(folderId, 1, &album), S_OK);
-  EXPECT_EQ(album.albumId, albumId);
+  EXPECT_EQ(Copy(album.albumId), albumId);
   CopyText(album.name, u"Roma");
   ASSERT_EQ(m_client->SetAlbum(&album), S_OK);
   ASSERT_EQ(m_client->LoadFolderTree(&folders), S_OK);
   TFolderInfo changedFolder{};
   ASSERT_EQ(m_client->GetFolderInfo(folders, &changedFolder), S_OK);
-  EXPECT_EQ(changedFolder.folderId, folderId);
+  EXPECT_EQ(Copy(changedFolder.folderId), folderId);
   EXPECT_EQ(RecordText(changedFolder.name), u"Italien");
   EXPECT_EQ(RecordText(changedFolder.description), u"Sommer");
   TAlbumInfo changedAlbum{};
@@ -125,9 +131,9 @@ TEST_F(XmlApiLocalServiceTest, AHostsSessionFromLogInToLogOut) {
   m_host.offerTransfer = true;
   TMediaInfo uploaded{};
   ASSERT_EQ(m_client->UploadMedia(albumId, UploadFile("strand.jpg", kPicture).GetString(), &uploaded), S_OK);
-  EXPECT_NE(uploaded.mediaId, 0u);
-  EXPECT_EQ(uploaded.mediaType, 1u);
-  EXPECT_EQ(uploaded.fileSize, static_cast<INT64>(kPicture.size()));
+  EXPECT_NE(Copy(uploaded.mediaId), 0u);
+  EXPECT_EQ(Copy(uploaded.mediaType), 1u);
+  EXPECT_EQ(Copy(uploaded.fileSize), static_cast<INT64>(kPicture.size()));
   EXPECT_NE(std::find(m_host.calls.begin(), m_host.calls.end(), "Upload 100/100"), m_host.calls.end())
       << "the host saw the upload end";
 
@@ -136,12 +142,12 @@ TEST_F(XmlApiLocalServiceTest, AHostsSessionFromLogInToLogOut) {
   ASSERT_EQ(media, 1u);
   TMediaInfo listed{};
   ASSERT_EQ(m_client->GetMediaInfo(albumId, 1, &listed), S_OK);
-  EXPECT_EQ(listed.mediaId, uploaded.mediaId);
+  EXPECT_EQ(Copy(listed.mediaId), Copy(uploaded.mediaId));
   EXPECT_EQ(RecordText(listed.name), u"strand.jpg");
   TMediaInfo detail{};
   ASSERT_EQ(m_client->GetMediaDetail(uploaded.mediaId, &detail), S_OK);
-  EXPECT_EQ(detail.width, 320u);
-  EXPECT_EQ(detail.height, 200u);
+  EXPECT_EQ(Copy(detail.width), 320u);
+  EXPECT_EQ(Copy(detail.height), 200u);
 
   WCHAR saved[MAX_PATH] = {};
   ASSERT_EQ(m_client->DownloadMedia(albumId, uploaded.mediaId, u"C:\\dl", kQualityOriginal, saved, MAX_PATH), S_OK);
@@ -171,9 +177,9 @@ TEST_F(XmlApiLocalServiceTest, AHostsSessionFromLogInToLogOut) {
   EXPECT_EQ(RecordText(website).substr(0, site.size()), site) << "the user's website on the service";
   TUsedLimits limits{sizeof(TUsedLimits), 0, 0, 0, 0};
   ASSERT_EQ(m_client->GetUsedLimits(&limits), S_OK);
-  EXPECT_EQ(limits.nSpaceMax, kSpace);
-  EXPECT_EQ(limits.nTrafficMax, kTraffic);
-  EXPECT_GE(limits.nTrafficUsed, static_cast<INT64>(kPicture.size())) << "the download counts as traffic";
+  EXPECT_EQ(Copy(limits.nSpaceMax), kSpace);
+  EXPECT_EQ(Copy(limits.nTrafficMax), kTraffic);
+  EXPECT_GE(Copy(limits.nTrafficUsed), static_cast<INT64>(kPicture.size())) << "the download counts as traffic";
 
   ASSERT_EQ(m_client->Logout(), S_OK);
   EXPECT_EQ(m_client->LoadFolderTree(&folders), E_FAIL) << "no session any more";
@@ -201,7 +207,7 @@ TEST_F(XmlApiLocalServiceTest, OrdersTheArchiveAndABackgroundSoundReachTheServic
 
   TMediaInfo sound{};
   ASSERT_EQ(m_client->UploadMedia(albumId, UploadFile("lied.mp3", "ID3 sound").GetString(), &sound), S_OK);
-  EXPECT_EQ(sound.mediaType, 2u);
+  EXPECT_EQ(Copy(sound.mediaType), 2u);
   DWORD archived = 0;
   ASSERT_EQ(m_client->GetMediaCount(0, &archived), S_OK);
   EXPECT_EQ(archived, 0u);
@@ -215,18 +221,18 @@ TEST_F(XmlApiLocalServiceTest, OrdersTheArchiveAndABackgroundSoundReachTheServic
   ASSERT_EQ(LogIn(), S_OK) << "a fresh session reads what the service keeps";
   TFolderInfo folder{};
   ASSERT_EQ(m_client->GetFolderInfo(2, &folder), S_OK) << "after the archive folder";
-  EXPECT_EQ(folder.folderId, second);
+  EXPECT_EQ(Copy(folder.folderId), second);
   TAlbumInfo album{};
   ASSERT_EQ(m_client->GetAlbumInfo(first, 1, &album), S_OK);
-  EXPECT_EQ(album.albumId, otherId);
+  EXPECT_EQ(Copy(album.albumId), otherId);
   DWORD media = 0;
   ASSERT_EQ(m_client->GetMediaCount(albumId, &media), S_OK);
   EXPECT_EQ(media, 2u) << "the sound and the item left";
   TMediaInfo item{};
   ASSERT_EQ(m_client->GetMediaInfo(albumId, 1, &item), S_OK);
-  EXPECT_EQ(item.mediaId, sound.mediaId) << "the sound comes first";
+  EXPECT_EQ(Copy(item.mediaId), Copy(sound.mediaId)) << "the sound comes first";
   ASSERT_EQ(m_client->GetMediaInfo(albumId, 2, &item), S_OK);
-  EXPECT_EQ(item.mediaId, b.mediaId);
+  EXPECT_EQ(Copy(item.mediaId), Copy(b.mediaId));
   ASSERT_EQ(m_client->Logout(), S_OK);
 }
 
@@ -266,7 +272,7 @@ TEST_F(XmlApiLocalServiceTest, RefusalsReachTheHostAsTheServicesErrorsAndKeepThe
   EXPECT_EQ(RecordText(folder.name), u"Eins");
   TAlbumInfo album{};
   ASSERT_EQ(m_client->GetAlbumInfo(folderId, 1, &album), S_OK);
-  EXPECT_EQ(album.albumId, albumId);
+  EXPECT_EQ(Copy(album.albumId), albumId);
   EXPECT_EQ(RecordText(album.name), u"Rom");
   ASSERT_EQ(m_client->Logout(), S_OK);
 }
