@@ -35,26 +35,15 @@ DWORD TakeSyntheticId(TArchivePages& pages) {
 }
 
 HRESULT AddPageMedia(IXMLDOMDocument* page, CRkAlbum& album, TArchivePages& pages) {
-  CComPtr<IXMLDOMNodeList> nodes;
-  LONG count = 0;
-  if (FAILED(page->selectNodes(CComBSTR(u"zem/response/media"), &nodes)) || !nodes ||
-      FAILED(nodes->get_length(&count))) {
-    return E_FAIL;
-  }
-  for (LONG i = 0; i < count; ++i) {
-    CComPtr<IXMLDOMNode> node;
-    CRkFile* file = nullptr;
-    if (FAILED(nodes->get_item(i, &node)) || !node) return E_FAIL;
-    const HRESULT read = ReadMediaNode(node, EMediaNodeFields::kWithClassId, &file);
-    if (FAILED(read)) return read;
+  return ReadMediaNodes(page, u"zem/response/media", EMediaNodeFields::kWithClassId, [&](CRkFile* file) {
     if (file->Info().mediaId == 0) file->Info().mediaId = TakeSyntheticId(pages);
     if (file->Info().mediaId == 0) {
       file->Release();
       return E_FAIL;
     }
     album.AddFile(file);
-  }
-  return S_OK;
+    return S_OK;
+  });
 }
 
 // The page's announced position and size; E_FAIL when they lie outside 0 to the cap.

@@ -66,21 +66,10 @@ HRESULT AddSound(CRkAlbumTransport& transport, IXMLDOMDocument* content, CRkAlbu
 }
 
 HRESULT AddMedia(IXMLDOMDocument* content, CRkAlbum& album) {
-  CComPtr<IXMLDOMNodeList> nodes;
-  LONG count = 0;
-  if (FAILED(content->selectNodes(CComBSTR(u"zem/response/album/media"), &nodes)) || !nodes ||
-      FAILED(nodes->get_length(&count))) {
-    return E_FAIL;
-  }
-  for (LONG i = 0; i < count; ++i) {
-    CComPtr<IXMLDOMNode> node;
-    CRkFile* file = nullptr;
-    if (FAILED(nodes->get_item(i, &node)) || !node) return E_FAIL;
-    const HRESULT read = ReadMediaNode(node, EMediaNodeFields::kContent, &file);
-    if (FAILED(read)) return read;
+  return ReadMediaNodes(content, u"zem/response/album/media", EMediaNodeFields::kContent, [&album](CRkFile* file) {
     album.AddFile(file);
-  }
-  return S_OK;
+    return S_OK;
+  });
 }
 
 HRESULT ReadContent(CRkAlbumTransport& transport, DWORD albumId, CRkAlbum& album) {

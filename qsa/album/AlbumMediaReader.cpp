@@ -52,6 +52,24 @@ HRESULT ReadMediaNode(IXMLDOMNode* node, EMediaNodeFields fields, CRkFile** file
   return S_OK;
 }
 
+HRESULT ReadMediaNodes(IXMLDOMDocument* document, LPCWSTR xpath, EMediaNodeFields fields,
+                       const std::function<HRESULT(CRkFile* file)>& take) {
+  CComPtr<IXMLDOMNodeList> nodes;
+  LONG count = 0;
+  if (FAILED(document->selectNodes(CComBSTR(xpath), &nodes)) || !nodes || FAILED(nodes->get_length(&count))) {
+    return E_FAIL;
+  }
+  for (LONG i = 0; i < count; ++i) {
+    CComPtr<IXMLDOMNode> node;
+    CRkFile* file = nullptr;
+    if (FAILED(nodes->get_item(i, &node)) || !node) return E_FAIL;
+    HRESULT hr = ReadMediaNode(node, fields, &file);
+    if (SUCCEEDED(hr)) hr = take(file);
+    if (FAILED(hr)) return hr;
+  }
+  return S_OK;
+}
+
 HRESULT ReadMediaDetail(IXMLDOMDocument* response, TMediaInfo& media, CString& classId) {
   DWORD id = 0;
   if (!ReadServiceMediaId(XmlGetXPathText(response, u"zem/response/media/@id", u"0"), id)) return E_FAIL;

@@ -2,6 +2,8 @@
 // the details answer of one item.
 #pragma once
 
+#include <functional>
+
 #include "platform/mfc/CString.h"
 #include "platform/msxml/Msxml.h"
 #include "qsa/album/RkFile.h"
@@ -19,6 +21,10 @@ enum class EMediaNodeFields { kContent, kWithClassId };
 // A new item (count 1) from a media element: id, name (default "0"), description, type and the five addresses;
 // the class id too when asked. E_FAIL, and no object, for a wrong id.
 HRESULT ReadMediaNode(IXMLDOMNode* node, EMediaNodeFields fields, CRkFile** file);
+// Reads every media element the path selects, in order, and hands each new item to take, which owns it from then on.
+// E_FAIL when the path selects nothing readable; the first failure of a read or of take ends the walk and is returned.
+HRESULT ReadMediaNodes(IXMLDOMDocument* document, LPCWSTR xpath, EMediaNodeFields fields,
+                       const std::function<HRESULT(CRkFile* file)>& take);
 // The values of a details answer ("zem/response/media/...") into the record and the class id: id, class id, file
 // size, height, width, name, description and type. E_FAIL, and nothing changed, for a wrong id.
 HRESULT ReadMediaDetail(IXMLDOMDocument* response, TMediaInfo& media, CString& classId);

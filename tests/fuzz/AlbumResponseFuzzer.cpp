@@ -3,6 +3,7 @@
 // per listed object, and no id the service names lies in the range the client gives out itself.
 #include <cstdint>
 
+#include "FuzzDocument.h"
 #include "FuzzInput.h"
 #include "platform/msxml/Msxml.h"
 #include "qsa/album/AlbumMediaReader.h"
@@ -13,17 +14,7 @@
 
 namespace {
 
-CComPtr<IXMLDOMDocument2> PreparedDocument() {
-  CComPtr<IXMLDOMDocument2> document;
-  if (document.CoCreateInstance(u"Msxml2.DOMDocument.6.0") != S_OK) std::abort();
-  document->setProperty(CComBSTR(u"ProhibitDTD"), CComVariant(false));
-  document->setProperty(CComBSTR(u"SelectionLanguage"), CComVariant(u"XPath"));
-  document->put_async(VARIANT_FALSE);
-  document->put_validateOnParse(VARIANT_FALSE);
-  document->put_resolveExternals(VARIANT_FALSE);
-  document->put_preserveWhiteSpace(VARIANT_TRUE);
-  return document;
-}
+using fuzz::PreparedDocument;
 
 void CheckStatus(IXMLDOMDocument* document) {
   CRkAlbumTransport transport;

@@ -2,22 +2,13 @@
 // the parse error read on failure and the tree queried and serialised on success.
 #include <cstdint>
 
+#include "FuzzDocument.h"
 #include "FuzzInput.h"
 #include "platform/msxml/Msxml.h"
 
 namespace {
 
-CComPtr<IXMLDOMDocument2> PreparedDocument() {
-  CComPtr<IXMLDOMDocument2> document;
-  if (document.CoCreateInstance(u"Msxml2.DOMDocument.6.0") != S_OK) std::abort();
-  document->setProperty(CComBSTR(u"ProhibitDTD"), CComVariant(false));
-  document->setProperty(CComBSTR(u"SelectionLanguage"), CComVariant(u"XPath"));
-  document->put_async(VARIANT_FALSE);
-  document->put_validateOnParse(VARIANT_FALSE);
-  document->put_resolveExternals(VARIANT_FALSE);
-  document->put_preserveWhiteSpace(VARIANT_TRUE);
-  return document;
-}
+using fuzz::PreparedDocument;
 
 void Inspect(IXMLDOMDocument2* document, VARIANT_BOOL loaded) {
   if (loaded != VARIANT_TRUE) {
