@@ -25,8 +25,6 @@
 #include "qsa/base/MessagePump.h"
 #include "qsa/base/Registry.h"
 
-const WCHAR kMakerHomePage[] = u"https://www.orvek.com/";
-
 namespace {
 
 // The shell's results above this are success.

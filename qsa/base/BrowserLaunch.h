@@ -3,9 +3,7 @@
 #pragma once
 
 #include "platform/types/BaseTypes.h"
-
-// The maker's home page, which OpenHomePageInInternetExplorer opens.
-extern const WCHAR kMakerHomePage[];
+#include "qsa/base/BuildConfiguration.h"
 
 // Whether OpenUrlInDefaultBrowser may open the address: an http or https address (no control characters), or one
 // of the component's own local pages: an existing .htm or .html file, named by its full Windows path, that lies
