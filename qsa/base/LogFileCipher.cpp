@@ -1,0 +1,99 @@
+#include "qsa/base/LogFileCipher.h"
+
+#include <algorithm>
+
+namespace {
+
+// PBKDF2 rounds of the encrypted log layout.
+constexpr ULONGLONG kDerivationRounds = 1000;
+
+void ClearBytes(void* data, size_t size) {
+  volatile BYTE* bytes = static_cast<volatile BYTE*>(data);
+  while (size-- > 0) *bytes++ = 0;
+}
+
+}  // namespace
+
+CLogFileCipher::CLogFileCipher(const BYTE* password, size_t passwordSize, const BYTE salt[kSaltBytes]) {
+  m_valid = passwordSize <= kMaxPasswordBytes && (password != nullptr || passwordSize == 0) && salt != nullptr &&
+            Derive(password, passwordSize, salt);
+}
+
+CLogFileCipher::~CLogFileCipher() {
+  if (m_code != nullptr) BCryptDestroyHash(m_code);
+  if (m_key != nullptr) BCryptDestroyKey(m_key);
+  if (m_hmac != nullptr) BCryptCloseAlgorithmProvider(m_hmac, 0);
+  if (m_aes != nullptr) BCryptCloseAlgorithmProvider(m_aes, 0);
+  ClearBytes(m_material, sizeof m_material);
+  ClearBytes(m_stream.data(), m_stream.size());
+}
+
+bool CLogFileCipher::MakeSalt(BYTE salt[kSaltBytes]) {
+  return BCRYPT_SUCCESS(BCryptGenRandom(nullptr, salt, kSaltBytes, BCRYPT_USE_SYSTEM_PREFERRED_RNG));
+}
+
+bool CLogFileCipher::Derive(const BYTE* password, size_t passwordSize, const BYTE* salt) {
+  static const WCHAR kEcb[] = BCRYPT_CHAIN_MODE_ECB;
+  BYTE passwordCopy[kMaxPasswordBytes] = {};
+  std::copy_n(password, passwordSize, passwordCopy);
+  const bool ok =
+      BCRYPT_SUCCESS(BCryptOpenAlgorithmProvider(&m_hmac, BCRYPT_SHA1_ALGORITHM, nullptr, BCRYPT_ALG_HANDLE_HMAC_FLAG)) &&
+      BCRYPT_SUCCESS(BCryptDeriveKeyPBKDF2(m_hmac, passwordCopy, static_cast<ULONG>(passwordSize),
+                                           const_cast<BYTE*>(salt), kSaltBytes, kDerivationRounds, m_material,
+                                           kMaterialBytes, 0)) &&
+      BCRYPT_SUCCESS(BCryptOpenAlgorithmProvider(&m_aes, BCRYPT_AES_ALGORITHM, nullptr, 0)) &&
+      BCRYPT_SUCCESS(BCryptSetProperty(m_aes, BCRYPT_CHAINING_MODE,
+                                       reinterpret_cast<PUCHAR>(const_cast<WCHAR*>(kEcb)), sizeof kEcb, 0)) &&
+      BCRYPT_SUCCESS(BCryptGenerateSymmetricKey(m_aes, &m_key, nullptr, 0, m_material, kKeyBytes, 0)) &&
+      BCRYPT_SUCCESS(BCryptCreateHash(m_hmac, &m_code, nullptr, 0, m_material + kKeyBytes, kKeyBytes, 0));
+  ClearBytes(passwordCopy, sizeof passwordCopy);
+  return ok;
+}
+
+// The next counter blocks, each the block number (from 1) as a little-endian number in its first eight bytes,
+// encrypted into the stream.
+bool CLogFileCipher::RefillStream(size_t wanted) {
+  const size_t blocks = std::min(kBatchBlocks, (wanted + kBlockBytes - 1) / kBlockBytes);
+  m_stream.assign(blocks * kBlockBytes, 0);
+  for (size_t block = 0; block < blocks; ++block) {
+    const ULONGLONG counter = ++m_counter;
+    for (size_t i = 0; i < sizeof counter; ++i) m_stream[block * kBlockBytes + i] = static_cast<BYTE>(counter >> (8 * i));
+  }
+  m_streamUsed = 0;
+  ULONG written = 0;
+  const ULONG size = static_cast<ULONG>(m_stream.size());
+  return BCRYPT_SUCCESS(
+             BCryptEncrypt(m_key, m_stream.data(), size, nullptr, nullptr, 0, m_stream.data(), size, &written, 0)) &&
+         written == size;
+}
+
+bool CLogFileCipher::Crypt(BYTE* data, size_t size) {
+  if (!m_valid) return false;
+  while (size > 0) {
+    if (m_streamUsed == m_stream.size() && !RefillStream(size)) return false;
+    const size_t piece = std::min(size, m_stream.size() - m_streamUsed);
+    const BYTE* stream = m_stream.data() + m_streamUsed;
+    for (size_t i = 0; i < piece; ++i) data[i] ^= stream[i];
+    data += piece;
+    size -= piece;
+    m_streamUsed += piece;
+  }
+  return true;
+}
+
+bool CLogFileCipher::Authenticate(const BYTE* data, size_t size) {
+  while (m_valid && size > 0) {
+    const ULONG piece = static_cast<ULONG>(std::min<size_t>(size, 0x40000000u));
+    if (!BCRYPT_SUCCESS(BCryptHashData(m_code, const_cast<BYTE*>(data), piece, 0))) return false;
+    data += piece;
+    size -= piece;
+  }
+  return m_valid;
+}
+
+bool CLogFileCipher::FinishCode(BYTE code[kCodeBytes]) {
+  BYTE full[20] = {};
+  if (!m_valid || !BCRYPT_SUCCESS(BCryptFinishHash(m_code, full, sizeof full, 0))) return false;
+  std::copy_n(full, kCodeBytes, code);
+  return true;
+}
