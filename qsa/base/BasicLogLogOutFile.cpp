@@ -21,8 +21,9 @@ bool IsLineBreak(WCHAR c) { return c == u'\r' || c == u'\n'; }
 
 }  // namespace
 
-C_BasicLog_LogOut_File::C_BasicLog_LogOut_File(LPCWSTR fileName, int level, int minSize, int maxSize)
-    : m_store(fileName), m_fileName(m_store.GetLiveName()), m_level(level), m_minSize(minSize), m_maxSize(maxSize) {
+C_BasicLog_LogOut_File::C_BasicLog_LogOut_File(LPCWSTR fileName, int level, int minSize, int maxSize,
+                                               LPCWSTR liveFolder)
+    : m_store(fileName, liveFolder), m_fileName(m_store.GetLiveName()), m_level(level), m_minSize(minSize), m_maxSize(maxSize) {
   m_store.Restore();
   if (level >= kBannerLevel) WriteBanner();
 }

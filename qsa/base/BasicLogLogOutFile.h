@@ -18,8 +18,9 @@ class C_BasicLog_LogOut_File : public C_BasicLog_LogOut {
   // Bytes copied at a time while the file is cut back.
   static constexpr DWORD kCutBlockBytes = 65536;
 
-  // Restores the previous run's log into the live file (encrypted and packed modes) and writes the banner.
-  C_BasicLog_LogOut_File(LPCWSTR fileName, int level, int minSize, int maxSize);
+  // Restores the previous run's log into the live file (encrypted and packed modes) and writes the banner. The live
+  // file of those modes lies in liveFolder, or in the browser cache folder when that is null.
+  C_BasicLog_LogOut_File(LPCWSTR fileName, int level, int minSize, int maxSize, LPCWSTR liveFolder = nullptr);
   // Stores the live file again: encrypted into the stored name, and packed in the packed mode.
   ~C_BasicLog_LogOut_File() override;
 
@@ -37,6 +38,7 @@ class C_BasicLog_LogOut_File : public C_BasicLog_LogOut {
 
   const CString& GetFileName() const { return m_fileName; }
   const CString& GetStoredName() const { return m_store.GetStoredName(); }
+  CString GetKeptName() const { return m_store.GetKeptName(); }
   C_BasicLog_LogOutFileStore::EMode GetMode() const { return m_store.GetMode(); }
 
  private:

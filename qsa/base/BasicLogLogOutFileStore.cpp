@@ -32,16 +32,21 @@ C_BasicLog_LogOutFileStore::EMode ModeOf(const CString& path) {
 
 }  // namespace
 
-C_BasicLog_LogOutFileStore::C_BasicLog_LogOutFileStore(LPCWSTR configuredName)
+C_BasicLog_LogOutFileStore::C_BasicLog_LogOutFileStore(LPCWSTR configuredName, LPCWSTR liveFolder)
     : m_configuredName(configuredName), m_mode(ModeOf(m_configuredName)) {
   if (m_mode == eModePlain) {
     m_liveName = m_configuredName;
     return;
   }
   m_storedName = m_mode == eModeEncrypted ? m_configuredName : WithExtension(m_configuredName, u".CRP");
-  CString cache = GetSpecialFolderPath(RkOSAL::RkPath::eInternetCache);
-  AppendMissingBackslash(cache);
-  m_liveName = cache + GetFileNameFromPath(m_configuredName, FALSE) + u".LOG";
+  CString folder = liveFolder != nullptr ? CString(liveFolder) : GetSpecialFolderPath(RkOSAL::RkPath::eInternetCache);
+  AppendMissingBackslash(folder);
+  m_liveName = folder + GetFileNameFromPath(m_configuredName, FALSE) + u".LOG";
+}
+
+CString C_BasicLog_LogOutFileStore::GetKeptName() const {
+  if (m_mode == eModePlain) return m_liveName;
+  return m_mode == eModeEncrypted ? m_storedName : WithExtension(m_storedName, u".ZIP");
 }
 
 CString C_BasicLog_LogOutFileStore::GetAsideName() const {
@@ -101,7 +106,7 @@ void C_BasicLog_LogOutFileStore::Unpack() {
 }
 
 void C_BasicLog_LogOutFileStore::Pack() {
-  const CString archive = WithExtension(m_storedName, u".ZIP");
+  const CString archive = GetKeptName();
   const WCHAR* pattern = m_storedName.GetString();
   CInfoZip zip;
   zip.ClearFileList();

@@ -10,14 +10,18 @@ class C_BasicLog_LogOutFileStore {
  public:
   enum EMode { eModePlain = 0, eModePacked = 1, eModeEncrypted = 2 };
 
-  // Works out mode, stored name and live name; touches no file.
-  explicit C_BasicLog_LogOutFileStore(LPCWSTR configuredName);
+  // Works out mode, stored name and live name; touches no file. The live file of the encrypted and packed modes
+  // lies in liveFolder, or in the browser cache folder when that is null.
+  explicit C_BasicLog_LogOutFileStore(LPCWSTR configuredName, LPCWSTR liveFolder = nullptr);
 
   EMode GetMode() const { return m_mode; }
   // The encrypted file; empty in the plain mode.
   const CString& GetStoredName() const { return m_storedName; }
   // The plain file lines are appended to.
   const CString& GetLiveName() const { return m_liveName; }
+  // The file the log is kept in between runs: the live file (plain), the stored name (encrypted) or the archive
+  // (packed).
+  CString GetKeptName() const;
   // Where a stored log goes that could not be brought back into the live file, replacing an older one:
   // "<stored name without extension>.unreadable.CRP".
   CString GetAsideName() const;
