@@ -55,6 +55,7 @@ CString C_BasicLog_LogOutFileStore::GetAsideName() const {
 
 void C_BasicLog_LogOutFileStore::Restore() {
   if (m_mode == eModePlain) return;
+  CreateDirectoryPath(GetDirectoryFromPath(m_liveName));
   if (m_mode == eModePacked) Unpack();
   if (!FileExists(m_storedName)) return;
   if (FileExists(m_liveName) || !DecryptIntoLive()) {
@@ -75,9 +76,7 @@ void C_BasicLog_LogOutFileStore::Store() {
 }
 
 BOOL C_BasicLog_LogOutFileStore::DecryptIntoLive() {
-  const CString cache = GetDirectoryFromPath(m_liveName);
-  if (!CreateDirectoryPath(cache)) return FALSE;
-  const C_BasicLog_StagingFolder staging(cache);
+  const C_BasicLog_StagingFolder staging(GetDirectoryFromPath(m_liveName));
   if (!staging.IsReady()) return FALSE;
   const CString staged = staging.GetPath() + GetFileNameFromPath(m_liveName, TRUE);
   CAnsiBuffer password;
