@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "platform/ui/MessageBox.h"
 #include "platform/ui/WindowMessages.h"
 
 CFileDialog::CFileDialog(BOOL openFileDialog, LPCWSTR defaultExtension, LPCWSTR fileName, DWORD flags,

@@ -7,6 +7,7 @@
 
 #include "platform/mfc/CDialog.h"
 #include "platform/mfc/CString.h"
+#include "platform/ui/MessageBox.h"
 #include "platform/ui/SaveFileDialog.h"
 
 class CFileDialog : public CDialog {
