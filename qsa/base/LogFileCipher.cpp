@@ -10,6 +10,9 @@ namespace {
 
 // PBKDF2 rounds of the encrypted log layout.
 constexpr ULONGLONG kDerivationRounds = 1000;
+constexpr size_t kSha1Bytes = 20;
+// The most bytes handed to the hash in one call, which counts in 32 bits.
+constexpr size_t kHashPieceBytes = size_t{1} << 30;
 
 // data ^= stream, eight bytes at a time where it can.
 void XorInto(BYTE* __restrict data, const BYTE* __restrict stream, size_t size) {
@@ -102,7 +105,7 @@ bool CLogFileCipher::Crypt(BYTE* data, size_t size) {
 
 bool CLogFileCipher::Authenticate(const BYTE* data, size_t size) {
   while (m_valid && size > 0) {
-    const ULONG piece = static_cast<ULONG>(std::min<size_t>(size, 0x40000000u));
+    const ULONG piece = static_cast<ULONG>(std::min(size, kHashPieceBytes));
     if (!BCRYPT_SUCCESS(BCryptHashData(m_code, const_cast<BYTE*>(data), piece, 0))) return false;
     data += piece;
     size -= piece;
@@ -111,7 +114,7 @@ bool CLogFileCipher::Authenticate(const BYTE* data, size_t size) {
 }
 
 bool CLogFileCipher::FinishCode(BYTE code[kCodeBytes]) {
-  BYTE full[20] = {};
+  BYTE full[kSha1Bytes] = {};
   if (!m_valid || !BCRYPT_SUCCESS(BCryptFinishHash(m_code, full, sizeof full, 0))) return false;
   std::copy_n(full, kCodeBytes, code);
   return true;
