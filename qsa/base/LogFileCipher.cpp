@@ -1,11 +1,32 @@
 #include "qsa/base/LogFileCipher.h"
 
+#include <endian.h>
+
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 namespace {
 
 // PBKDF2 rounds of the encrypted log layout.
 constexpr ULONGLONG kDerivationRounds = 1000;
+constexpr size_t kSha1Bytes = 20;
+// The most bytes handed to the hash in one call, which counts in 32 bits.
+constexpr size_t kHashPieceBytes = size_t{1} << 30;
+
+// data ^= stream, eight bytes at a time where it can.
+void XorInto(BYTE* __restrict data, const BYTE* __restrict stream, size_t size) {
+  size_t i = 0;
+  for (; i + sizeof(uint64_t) <= size; i += sizeof(uint64_t)) {
+    uint64_t word;
+    uint64_t key;
+    std::memcpy(&word, data + i, sizeof word);
+    std::memcpy(&key, stream + i, sizeof key);
+    word ^= key;
+    std::memcpy(data + i, &word, sizeof word);
+  }
+  for (; i < size; ++i) data[i] ^= stream[i];
+}
 
 void ClearBytes(void* data, size_t size) {
   volatile BYTE* bytes = static_cast<volatile BYTE*>(data);
@@ -50,14 +71,16 @@ bool CLogFileCipher::Derive(const BYTE* password, size_t passwordSize, const BYT
   return ok;
 }
 
-// The next counter blocks, each the block number (from 1) as a little-endian number in its first eight bytes,
-// encrypted into the stream.
+// The next counter blocks, each the block number (from 1) as a little-endian number in its first eight bytes and
+// zeros after it, encrypted into the stream.
 bool CLogFileCipher::RefillStream(size_t wanted) {
   const size_t blocks = std::min(kBatchBlocks, (wanted + kBlockBytes - 1) / kBlockBytes);
-  m_stream.assign(blocks * kBlockBytes, 0);
+  m_stream.resize(blocks * kBlockBytes);
   for (size_t block = 0; block < blocks; ++block) {
-    const ULONGLONG counter = ++m_counter;
-    for (size_t i = 0; i < sizeof counter; ++i) m_stream[block * kBlockBytes + i] = static_cast<BYTE>(counter >> (8 * i));
+    const uint64_t counter = htole64(++m_counter);
+    BYTE* at = m_stream.data() + block * kBlockBytes;
+    std::memcpy(at, &counter, sizeof counter);
+    std::memset(at + sizeof counter, 0, kBlockBytes - sizeof counter);
   }
   m_streamUsed = 0;
   ULONG written = 0;
@@ -72,8 +95,7 @@ bool CLogFileCipher::Crypt(BYTE* data, size_t size) {
   while (size > 0) {
     if (m_streamUsed == m_stream.size() && !RefillStream(size)) return false;
     const size_t piece = std::min(size, m_stream.size() - m_streamUsed);
-    const BYTE* stream = m_stream.data() + m_streamUsed;
-    for (size_t i = 0; i < piece; ++i) data[i] ^= stream[i];
+    XorInto(data, m_stream.data() + m_streamUsed, piece);
     data += piece;
     size -= piece;
     m_streamUsed += piece;
@@ -83,7 +105,7 @@ bool CLogFileCipher::Crypt(BYTE* data, size_t size) {
 
 bool CLogFileCipher::Authenticate(const BYTE* data, size_t size) {
   while (m_valid && size > 0) {
-    const ULONG piece = static_cast<ULONG>(std::min<size_t>(size, 0x40000000u));
+    const ULONG piece = static_cast<ULONG>(std::min(size, kHashPieceBytes));
     if (!BCRYPT_SUCCESS(BCryptHashData(m_code, const_cast<BYTE*>(data), piece, 0))) return false;
     data += piece;
     size -= piece;
@@ -92,7 +114,7 @@ bool CLogFileCipher::Authenticate(const BYTE* data, size_t size) {
 }
 
 bool CLogFileCipher::FinishCode(BYTE code[kCodeBytes]) {
-  BYTE full[20] = {};
+  BYTE full[kSha1Bytes] = {};
   if (!m_valid || !BCRYPT_SUCCESS(BCryptFinishHash(m_code, full, sizeof full, 0))) return false;
   std::copy_n(full, kCodeBytes, code);
   return true;
