@@ -9,6 +9,7 @@
 #include "LogFileTestSupport.h"
 #include "platform/system/Module.h"
 #include "qsa/base/BasicLogLogOutFile.h"
+#include "qsa/base/BasicLogLogOutFileStaging.h"
 #include "support/ChildProcess.h"
 
 namespace {
@@ -194,6 +195,21 @@ TEST_F(BasicLogLogOutFileTest, LineToAFolderThatCannotHoldTheFileIsLost) {
   output.WriteLine(LOG_ERR, u"lost");
   EXPECT_FALSE(output.OpenForAppend().IsOpen());
   EXPECT_FALSE(fs::exists(Linux(u"C:\\missing")));
+}
+
+TEST_F(BasicLogLogOutFileTest, StagingFolderIsTheOwnersAloneAndGoesWithAllItHolds) {
+  fs::path made;
+  {
+    const C_BasicLog_StagingFolder staging(CString(kFolder.c_str()));
+    ASSERT_TRUE(staging.IsReady());
+    made = Linux(std::u16string(staging.GetPath().GetString()));
+    EXPECT_EQ(Permissions(made), 0700u);
+    WriteBytes(made / "inside" / "file", "x");
+    const C_BasicLog_StagingFolder second(CString(kFolder.c_str()));
+    EXPECT_NE(second.GetPath(), staging.GetPath());
+  }
+  EXPECT_FALSE(fs::exists(made));
+  EXPECT_FALSE(C_BasicLog_StagingFolder(CString(u"C:\\missing")).IsReady());
 }
 
 }  // namespace
