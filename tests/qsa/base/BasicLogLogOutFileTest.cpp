@@ -73,6 +73,7 @@ TEST_F(BasicLogLogOutFileTest, EncryptedFileIsRestoredIntoTheCacheFolderAndStore
     output.WriteLine(LOG_ERR, u"this run");
   }
   EXPECT_FALSE(fs::exists(Linux(live)));
+  EXPECT_EQ(Permissions(Linux(stored)), 0600u);
   EXPECT_EQ(DecryptedText(stored), std::u16string(1, kBom) + u"earlier run\r\nthis run\r\n");
   EXPECT_EQ(FolderNames(CacheFolder()), std::vector<std::string>{}) << "the private folder of the restore is gone";
 }
@@ -86,6 +87,7 @@ TEST_F(BasicLogLogOutFileTest, PackedFileEndsAsAnArchiveHoldingTheEncryptedFile)
     output.WriteLine(LOG_ERR, u"packed line");
   }
   EXPECT_EQ(FolderNames(kFolder), std::vector<std::string>{"app.ZIP"});
+  EXPECT_EQ(Permissions(Linux(kFolder + u"app.ZIP")), 0600u);
   EXPECT_FALSE(fs::exists(Linux(CacheFolder() + u"app.LOG")));
   const std::string listing = (Linux(kFolder) / "listing.txt").string();
   ASSERT_EQ(testsupport::RunShell("unzip -Z1 '" + Linux(kFolder + u"app.ZIP").string() + "' > '" + listing + "'"), 0);
