@@ -19,6 +19,7 @@
 #include "platform/ui/WindowStyles.h"
 #include "platform/ui/WindowTree.h"
 #include "qsa/album/RkFile.h"
+#include "qsa/base/UserAgent.h"
 #include "qsa/dialogs/WebDialogTestSupport.h"
 #include "support/TempRoot.h"
 
@@ -413,6 +414,11 @@ TEST_F(XmlApiLocalServiceTest, WebsiteSettingsImageUploadsAndTheAlbumManagerPage
   ASSERT_EQ(m_client->GetMediaCount(videosId, &media), S_OK);
   EXPECT_EQ(media, 0u) << "nothing reached an album that takes no images";
 
+  // The standard web dialog makes its browser agent the process's; later tests expect the component's.
+  struct AgentRestore {
+    CString agent = GetUserAgent();
+    ~AgentRestore() { SetUrlMonUserAgent(agent); }
+  } restoreAgent;
   webdialogtest::ScopedServerVisitDialog realDialog;
   const std::u16string albumElement = u"album-" + Utf8ToUtf16(std::to_string(imagesId));
   AlbumManagerUser user(albumElement);
