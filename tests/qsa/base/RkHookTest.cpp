@@ -361,12 +361,11 @@ TEST_P(RkHookWrapTest, PausesAreMeasuredAcrossTheTickWrap) {
   EXPECT_EQ(g_zetaCalls, c.runs ? 1 : 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Wraps, RkHookWrapTest,
-    ::testing::Values(WrapCase{"QuickKeysJustBeforeTheWrap", 0xFFFFFFFFull - 150, 100, true},
-                      WrapCase{"QuickKeysAtTheLastTick", 0xFFFFFFFFull, 100, true},
-                      WrapCase{"SlowKeysAcrossTheWrap", 0xFFFFFFFFull - 3000, 1900, true},
-                      WrapCase{"TooSlowAcrossTheWrap", 0xFFFFFFFFull - 1000, 2500, false}),
-    [](const ::testing::TestParamInfo<WrapCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Wraps, RkHookWrapTest,
+                         ::testing::Values(WrapCase{"QuickKeysJustBeforeTheWrap", 0xFFFFFFFFull - 150, 100, true},
+                                           WrapCase{"QuickKeysAtTheLastTick", 0xFFFFFFFFull, 100, true},
+                                           WrapCase{"SlowKeysAcrossTheWrap", 0xFFFFFFFFull - 3000, 1900, true},
+                                           WrapCase{"TooSlowAcrossTheWrap", 0xFFFFFFFFull - 1000, 2500, false}),
+                         [](const ::testing::TestParamInfo<WrapCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
