@@ -34,11 +34,12 @@ HRESULT STDMETHODCALLTYPE CRkUserDataEx::RefreshServiceDirectory(IUnknown* host,
   const CString directoryAlias = givenId == RKSVC_DATALINK || givenId == RKSVC_MYSPACE
                                      ? AliasOf(RKSVC_QSA)
                                      : CString(alias != nullptr ? alias : u"");
-  CComPtr<IXMLDOMDocument> document;
-  HRESULT result = GetDirectoryDocument(directoryAlias, TRUE, document);
-  if (FAILED(result)) return result;
+  // An alias outside the table is refused before anything is fetched or cached for it.
   DWORD id = 0;
-  result = GetServiceId(CString(alias != nullptr ? alias : u""), &id);
+  HRESULT result = GetServiceId(CString(alias != nullptr ? alias : u""), &id);
+  if (FAILED(result)) return result;
+  CComPtr<IXMLDOMDocument> document;
+  result = GetDirectoryDocument(directoryAlias, TRUE, document);
   if (FAILED(result)) return result;
   for (int page = 0; pages != nullptr && page < kServicePageSlots && pages[page].inUse != 0; ++page) {
     CString address = XmlGetXPathText(document, BoundedText(pages[page].xpath, kUserDataTextChars).GetString(), u"");

@@ -4,6 +4,7 @@
 #include <memory>
 #include <regex>
 #include <string>
+#include <vector>
 
 // The component's headers come before the service's, whose HTTP library defines names of the file-lock calls.
 #include "qsa/core/RkUserDataTestSupport.h"
@@ -199,6 +200,39 @@ TEST_F(ServiceDirectoryTest, LoginRequestCarriesThePasswordInTheConfiguredForm) 
     EXPECT_EQ(CString(u"anna"), XmlGetXPathText(request, u"extservices/request/username", u""));
     EXPECT_EQ(CString(u"create_login_key"), XmlGetXPathText(request, u"extservices/request/@id", u""));
   }
+}
+
+TEST_F(ServiceDirectoryTest, DirectoryPagesGetThePlaceholdersAndLoseLeftoversByService) {
+  struct Case {
+    const WCHAR* alias;
+    std::string jump;
+  };
+  for (const Case& c : {Case{u"workbench", "/seiten/workbench/jump?key=(#LOGINKEY#)"},
+                        Case{u"tunestore", "/seiten/tunestore/jump?key="}}) {
+    std::vector<TServicePage> pages(4);
+    for (TServicePage& page : pages) page.cbSize = sizeof page;
+    const char16_t* paths[] = {u"extservices/response/html/direct_jump", u"extservices/response/html/none",
+                               u"extservices/response/html/portal"};
+    for (int i = 0; i < 3; ++i) {
+      pages[i].inUse = i != 2;
+      userdatatest::SetText(pages[i].xpath, paths[i]);
+      userdatatest::SetText(pages[i].url, u"before");
+    }
+    std::vector<TUrlPlaceholder> placeholders(3);
+    for (TUrlPlaceholder& entry : placeholders) entry.cbSize = sizeof entry;
+    placeholders[0].inUse = 1;
+    std::memcpy(placeholders[0].name, u"/pages/", 16);
+    userdatatest::SetText(placeholders[0].value, u"/seiten/");
+    placeholders[2].inUse = 1;
+    std::memcpy(placeholders[2].name, u"jump", 10);
+    ASSERT_EQ(S_OK, m_data.RefreshServiceDirectory(nullptr, pages.data(), placeholders.data(), c.alias, 1));
+    EXPECT_EQ(Wide(Base() + c.jump), Text(pages[0].url));
+    EXPECT_EQ(u"before", Text(pages[1].url));
+    EXPECT_EQ(u"before", Text(pages[2].url));
+  }
+  std::vector<TServicePage> none(1);
+  EXPECT_EQ(E_FAIL, m_data.RefreshServiceDirectory(nullptr, none.data(), nullptr, u"nothing", 1));
+  EXPECT_FALSE(HasCache(m_data.BuildServiceKey(u"nothing")));
 }
 
 // The service API over TLS, as the maker's server offers it; the redirect document may name another address.
