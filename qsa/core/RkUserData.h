@@ -93,9 +93,9 @@ class CRkUserData : public IRkUserData {
   void StoreHost(IUnknown* host);
 
  private:
-  // ReadUserData after its checks; rereadAfterSave is FALSE for the one read that follows a save.
+  // ReadUserData after its checks.
   HRESULT ReadAccount(IUnknown* host, TUserAccount* record, DWORD mode, const WCHAR* alias, const WCHAR* key,
-                      DWORD flags, BOOL rereadAfterSave);
+                      DWORD flags);
   // The host's account through IRkQsaCB_UserAccount into record; S_FALSE when it offers none.
   HRESULT AskHostForAccount(IUnknown* host, TUserAccount* record, const WCHAR* alias, BOOL& save);
   // The client id of a record without one: made once and stored beside the other values.

@@ -172,11 +172,11 @@ HRESULT STDMETHODCALLTYPE CRkUserData::ReadUserData(IUnknown* host, TUserAccount
                                                     const WCHAR* alias, const WCHAR* key, DWORD flags) {
   StoreHost(host);
   if (record == nullptr || record->cbSize < sizeof(TUserAccount)) return E_INVALIDARG;
-  return ReadAccount(m_host, record, mode, alias, key, flags, TRUE);
+  return ReadAccount(m_host, record, mode, alias, key, flags);
 }
 
 HRESULT CRkUserData::ReadAccount(IUnknown* host, TUserAccount* record, DWORD mode, const WCHAR* alias,
-                                 const WCHAR* key, DWORD flags, BOOL rereadAfterSave) {
+                                 const WCHAR* key, DWORD flags) {
   if ((flags & kAskHostFirst) == 0 && ReadAccountRecord(record, alias)) {
     ApplyCallerKey(*record, mode, key);
     return S_OK;
@@ -194,9 +194,10 @@ HRESULT CRkUserData::ReadAccount(IUnknown* host, TUserAccount* record, DWORD mod
   std::memset(record, 0, sizeof(TUserAccount));
   std::memcpy(record, &local, kHostRecordBytes);
   record->cbSize = callerSize;
-  if (save && rereadAfterSave) {
-    if (WriteAccountRecord(record, alias)) return ReadAccount(host, record, mode, alias, key, 0, FALSE);
-    LogPrintf(g_pBasicLog, LOG_ERR, u"UserData: the host's account for '%s' was not stored", alias);
+  // What was saved is read back once, from the registry alone: a save that failed does not ask the host again.
+  if (save && WriteAccountRecord(record, alias) && ReadAccountRecord(record, alias)) {
+    ApplyCallerKey(*record, mode, key);
+    return S_OK;
   }
   return HasText(record->userName) && HasText(record->password) ? S_OK : S_FALSE;
 }
