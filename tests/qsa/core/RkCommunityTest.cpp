@@ -18,8 +18,6 @@
 
 namespace {
 
-using userdatatest::FakeHost;
-
 class TestCommunity : public CRkCommunityBase {
  public:
   TestCommunity(DWORD id, const WCHAR* code) {
@@ -102,24 +100,23 @@ class PluginLoaderTest : public userdatatest::UserDataTest {
 
   std::string m_folder;
   HMODULE m_anchor = nullptr;
-  FakeHost m_context;
 };
 
 TEST_F(PluginLoaderTest, SamplePluginIsLoadedListedAndDriven) {
   Plant("libcommunity_sample.so", 0755);
   MakeComponentFolder();
-  ASSERT_TRUE(m_data.LoadCommunityPlugins(&m_context, 0));
-  EXPECT_GT(m_context.references.load(), 1u);
+  ASSERT_TRUE(m_data.LoadCommunityPlugins(&m_host, 0));
+  EXPECT_GT(m_host.references.load(), 1u);
   std::vector<TCommunityInfo> list(kCommunityListEntries);
-  ASSERT_EQ(S_OK, m_data.GetCommunityList(&m_context, kCommunityListKind, list.data()));
+  ASSERT_EQ(S_OK, m_data.GetCommunityList(&m_host, kCommunityListKind, list.data()));
   EXPECT_EQ(sizeof(TCommunityInfo), list[0].cbSize);
   EXPECT_EQ(1u, list[0].communityId);
   EXPECT_EQ(u"Sample video community", std::u16string(reinterpret_cast<const char16_t*>(list[0].pluginData0)));
   EXPECT_EQ(0u, list[1].cbSize);
-  EXPECT_EQ(E_FAIL, m_data.GetCommunityList(&m_context, 1, list.data()));
+  EXPECT_EQ(E_FAIL, m_data.GetCommunityList(&m_host, 1, list.data()));
   DWORD count = 9;
-  EXPECT_EQ(S_OK, m_data.QueryCommunities(&m_context, 1, &count));
-  EXPECT_EQ(E_FAIL, m_data.QueryCommunities(&m_context, 16, &count));
+  EXPECT_EQ(S_OK, m_data.QueryCommunities(&m_host, 1, &count));
+  EXPECT_EQ(E_FAIL, m_data.QueryCommunities(&m_host, 16, &count));
   EXPECT_EQ(S_OK, m_data.InvokeCommunityWithId(1));
   EXPECT_EQ(S_OK, m_data.InvokeCommunityWithId(1));
   DWORD data = 0;
@@ -133,13 +130,13 @@ TEST_F(PluginLoaderTest, SamplePluginIsLoadedListedAndDriven) {
   EXPECT_EQ(15u, serviceId);
   TServiceUrls urls{};
   urls.cbSize = sizeof urls;
-  ASSERT_EQ(S_OK, m_data.GetServiceURL(&m_context, &urls, u"youtube"));
+  ASSERT_EQ(S_OK, m_data.GetServiceURL(&m_host, &urls, u"youtube"));
   EXPECT_EQ(u"https://community.example/upload", std::u16string(urls.serviceUrl));
   EXPECT_EQ(u"Sample video community", std::u16string(urls.windowTitle));
   EXPECT_EQ(u"#LOGIN_NAME_LABEL#", std::u16string(urls.loginNameLabel));
   m_data.UnloadCommunityPlugins();
   // The user data still keeps the host of its last call.
-  EXPECT_EQ(2u, m_context.references.load());
+  EXPECT_EQ(2u, m_host.references.load());
 }
 
 TEST_F(PluginLoaderTest, PluginsThatBreakARuleStayUnloaded) {
@@ -153,22 +150,22 @@ TEST_F(PluginLoaderTest, PluginsThatBreakARuleStayUnloaded) {
   }
   std::ofstream(m_folder + "/libcommunity_text.so") << "not a library";
   MakeComponentFolder();
-  EXPECT_FALSE(m_data.LoadCommunityPlugins(&m_context, 0));
-  EXPECT_EQ(1u, m_context.references.load());
+  EXPECT_FALSE(m_data.LoadCommunityPlugins(&m_host, 0));
+  EXPECT_EQ(1u, m_host.references.load());
   std::vector<TCommunityInfo> list(kCommunityListEntries);
-  EXPECT_EQ(E_FAIL, m_data.GetCommunityList(&m_context, kCommunityListKind, list.data()));
+  EXPECT_EQ(E_FAIL, m_data.GetCommunityList(&m_host, kCommunityListKind, list.data()));
   DWORD count = 0;
   EXPECT_EQ(E_INVALIDARG, m_data.InvokeCommunityWithId(1));
-  EXPECT_EQ(E_FAIL, m_data.QueryCommunities(&m_context, 1, &count));
+  EXPECT_EQ(E_FAIL, m_data.QueryCommunities(&m_host, 1, &count));
 }
 
 TEST_F(PluginLoaderTest, DisabledCodeIsNotLoadedAndCodesAreCounted) {
   Plant("libcommunity_sample.so", 0755);
   MakeComponentFolder();
   ASSERT_TRUE(m_app.WriteProfileString(u"community", u"enabled", u"ms"));
-  EXPECT_FALSE(m_data.LoadCommunityPlugins(&m_context, 0));
+  EXPECT_FALSE(m_data.LoadCommunityPlugins(&m_host, 0));
   DWORD count = 0;
-  EXPECT_EQ(S_OK, m_data.QueryCommunities(&m_context, 0, &count));
+  EXPECT_EQ(S_OK, m_data.QueryCommunities(&m_host, 0, &count));
   EXPECT_EQ(1u, count);
   ASSERT_TRUE(m_app.WriteProfileString(u"community", u"enabled", u"yt,ms,vi,sc,xx"));
   EXPECT_EQ(S_OK, m_data.QueryCommunities(nullptr, 0, &count));

@@ -163,7 +163,7 @@ TEST_F(UserDataTest, AliasTable) {
 }
 
 TEST_F(UserDataTest, WithoutRecordAndNeverAskingTheHostNothingChanges) {
-  FakeHost host;
+  FakeHost& host = m_host;
   host.fill = [](TUserAccount*, BOOL*, TServiceUrls*) { return S_OK; };
   TUserAccount record = Account(u"as", u"given");
   EXPECT_EQ(S_FALSE, m_data.ReadUserData(&host, &record, 0, u"qsa", nullptr, CRkUserData::kNeverAskHost));
@@ -172,7 +172,7 @@ TEST_F(UserDataTest, WithoutRecordAndNeverAskingTheHostNothingChanges) {
 }
 
 TEST_F(UserDataTest, HostAccountWithoutSaveIsNotStored) {
-  FakeHost host;
+  FakeHost& host = m_host;
   host.fill = [](TUserAccount* account, BOOL*, TServiceUrls*) {
     userdatatest::SetText(account->userName, u"host");
     userdatatest::SetText(account->password, u"pw");
@@ -188,7 +188,7 @@ TEST_F(UserDataTest, HostAccountWithoutSaveIsNotStored) {
 }
 
 TEST_F(UserDataTest, HostAccountWithSaveIsStoredAndReadBack) {
-  FakeHost host;
+  FakeHost& host = m_host;
   host.fill = [](TUserAccount* account, BOOL* save, TServiceUrls*) {
     userdatatest::SetText(account->userName, u"saved");
     userdatatest::SetText(account->password, u"pw");
@@ -211,7 +211,7 @@ TEST_F(UserDataTest, FailedSaveAsksTheHostOnceAndWriteReportsIt) {
   if (blocked.filename().empty()) blocked = blocked.parent_path();
   std::filesystem::create_directories(blocked.parent_path());
   std::ofstream(blocked) << "not a folder";
-  FakeHost host;
+  FakeHost& host = m_host;
   host.fill = [](TUserAccount* account, BOOL* save, TServiceUrls*) {
     userdatatest::SetText(account->userName, u"user");
     userdatatest::SetText(account->password, u"pw");

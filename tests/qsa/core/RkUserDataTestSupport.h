@@ -95,6 +95,8 @@ class UserDataTest : public ::testing::Test {
   testsupport::TempRoot m_root;
   settingstest::SettingsApp m_app;
   ComScope m_com;
+  // A host the user data may keep until it goes.
+  FakeHost m_host;
   TestUserData m_data;
 };
 
