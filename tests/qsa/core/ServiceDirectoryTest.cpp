@@ -185,6 +185,19 @@ TEST_F(ServiceDirectoryTest, DirectoryRequestDocument) {
   EXPECT_EQ(E_FAIL, m_data.CreateGetServicesDataXML(&request.p, nullptr));
 }
 
+TEST_F(ServiceDirectoryTest, DirectoryRequestIsLoggedWithoutTheAccessPass) {
+  SetSetting(u"userdata", u"service_api_password", u"pw");
+  m_app.GetRingBuffer().SetLevel(LOG_DEBUG);
+  TServiceUrls urls = FreshUrls();
+  ASSERT_EQ(S_OK, m_data.GetServiceURL(nullptr, &urls, u"qsa"));
+  bool logged = false;
+  for (const std::u16string& line : settingstest::TakeRingLines(m_app)) {
+    logged = logged || line.find(u"get_service_urls") != std::u16string::npos;
+    EXPECT_EQ(std::u16string::npos, line.find(u"8fe4c11451281c094a6578e6ddbf5eed")) << Utf16ToUtf8(line);
+  }
+  EXPECT_TRUE(logged);
+}
+
 TEST_F(ServiceDirectoryTest, LoginRequestCarriesThePasswordInTheConfiguredForm) {
   struct Case {
     const WCHAR* form;
@@ -285,6 +298,20 @@ TEST_F(LoginKeyTest, WrongPasswordGivesAnEmptyKey) {
   ASSERT_EQ(S_OK, m_data.WriteUserData(nullptr, &account, u"qsa"));
   CString key = u"old";
   EXPECT_EQ(S_OK, m_data.CreateLoginKey(nullptr, 0, u"qsa", nullptr, 1, &key));
+  EXPECT_TRUE(key.IsEmpty());
+}
+
+TEST_F(LoginKeyTest, RedirectOfTheRequestToAnotherHostIsNotFollowed) {
+  m_tls.Post("/service_api", [this](const httplib::Request&, httplib::Response& response) {
+    response.status = 307;
+    response.set_header("Location", "https://localhost:" + std::to_string(m_tls.Port()) + "/elsewhere");
+  });
+  m_tls.Post("/elsewhere", [](const httplib::Request&, httplib::Response& response) {
+    response.set_content("<extservices><response><loginkey>stolen</loginkey></response></extservices>", "text/xml");
+  });
+  CString key;
+  EXPECT_TRUE(FAILED(m_data.CreateLoginKey(nullptr, 0, u"qsa", nullptr, 1, &key)));
+  EXPECT_EQ(1u, Posts());
   EXPECT_TRUE(key.IsEmpty());
 }
 
