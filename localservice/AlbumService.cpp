@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "localservice/ServiceApi.h"
 #include "localservice/ServiceFault.h"
 #include "localservice/XmlWriter.h"
 
@@ -64,6 +65,12 @@ void AlbumService::AddRoutes() {
   });
   m_server.Get(R"(/website/([^/]*))", [this](const httplib::Request& request, httplib::Response& response) {
     m_pages.Website(Match(request, 1), response);
+  });
+  m_server.Get(ServiceApi::kRedirectPath, [this](const httplib::Request&, httplib::Response& response) {
+    response.set_content(ServiceApi::RedirectDocument(m_parts.baseUrl), "text/xml; charset=UTF-8");
+  });
+  m_server.Post(ServiceApi::kRequestPath, [this](const httplib::Request& request, httplib::Response& response) {
+    response.set_content(ServiceApi(m_store).Answer(request.body, m_parts.baseUrl), "text/xml; charset=UTF-8");
   });
 }
 

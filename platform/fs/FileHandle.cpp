@@ -180,6 +180,10 @@ HANDLE CreateFileW(LPCWSTR fileName, DWORD desiredAccess, DWORD, LPSECURITY_ATTR
   struct stat status {};
   fstat(opened.fd.get(), &status);
   if (S_ISDIR(status.st_mode) && !folderAllowed) return FailHandle(ERROR_ACCESS_DENIED);
+  if (!opened.existed && (flagsAndAttributes & FILE_ATTRIBUTE_ENCRYPTED) != 0) {
+    status.st_mode &= S_IRUSR | S_IWUSR;
+    fchmod(opened.fd.get(), status.st_mode);
+  }
   if (!opened.existed && (flagsAndAttributes & FILE_ATTRIBUTE_READONLY) != 0) {
     fchmod(opened.fd.get(), status.st_mode & ~kWriteBits & 07777);
   }

@@ -67,7 +67,9 @@ struct OVERLAPPED {
 typedef OVERLAPPED* LPOVERLAPPED;
 
 // A folder opens only with FILE_FLAG_BACKUP_SEMANTICS; FILE_FLAG_OVERLAPPED is not supported (ERROR_NOT_SUPPORTED).
-// Delete-on-close removes the file when this handle is closed. The security attributes and template are ignored.
+// Delete-on-close removes the file when this handle is closed. A new file with FILE_ATTRIBUTE_ENCRYPTED, as an
+// encrypted file on Windows, can be read and written by its owner only. The security attributes and template are
+// ignored.
 HANDLE CreateFileW(LPCWSTR fileName, DWORD desiredAccess, DWORD shareMode, LPSECURITY_ATTRIBUTES securityAttributes,
                    DWORD creationDisposition, DWORD flagsAndAttributes, HANDLE templateFile);
 // Reads until the count or the end of the file; at the end it succeeds with 0 bytes, or fails with ERROR_HANDLE_EOF

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -62,10 +63,24 @@ FILETIME ToFileTime(int64_t value) {
 
 LONG OpenError(int rc) { return rc == SQLITE_NOTADB || rc == SQLITE_CORRUPT ? ERROR_BADDB : ERROR_CANTOPEN; }
 
+// A hive holds the user's settings and account data: its file is made, or left, readable by its owner only, and
+// SQLite gives its journal files the same permissions.
+void KeepOwnerOnly(const std::string& file, int createFlag) {
+  const int fd = open(file.c_str(), O_RDWR | createFlag | O_CLOEXEC, S_IRUSR | S_IWUSR);
+  if (fd < 0) return;
+  struct stat status {};
+  if (fstat(fd, &status) == 0 && (status.st_mode & (S_IRWXG | S_IRWXO)) != 0) {
+    fchmod(fd, status.st_mode & (S_IRUSR | S_IWUSR));
+  }
+  close(fd);
+}
+
 }  // namespace
 
 LONG RegistryHive::Open(const std::string& file, std::shared_ptr<RegistryHive>* hive) {
   std::shared_ptr<RegistryHive> opened(new RegistryHive(file));
+  KeepOwnerOnly(file, O_CREAT);
+  for (const char* journal : {"-wal", "-shm"}) KeepOwnerOnly(file + journal, 0);
   const int rc = opened->db_.Open(file);
   if (rc != SQLITE_OK) {
     opened->RecordFailure();

@@ -28,7 +28,8 @@ namespace {
 
 constexpr DWORD kKnownLoadFlags = DONT_RESOLVE_DLL_REFERENCES | LOAD_LIBRARY_AS_DATAFILE |
                                   LOAD_WITH_ALTERED_SEARCH_PATH | LOAD_LIBRARY_AS_IMAGE_RESOURCE |
-                                  LOAD_LIBRARY_AS_DATAFILE_EXCLUSIVE | LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR |
+                                  LOAD_LIBRARY_AS_DATAFILE_EXCLUSIVE | LOAD_LIBRARY_REQUIRE_SIGNED_TARGET |
+                                  LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR |
                                   LOAD_LIBRARY_SEARCH_APPLICATION_DIR | LOAD_LIBRARY_SEARCH_USER_DIRS |
                                   LOAD_LIBRARY_SEARCH_SYSTEM32 | LOAD_LIBRARY_SEARCH_DEFAULT_DIRS;
 constexpr DWORD kKnownHandleFlags = GET_MODULE_HANDLE_EX_FLAG_PIN | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT |
@@ -243,6 +244,12 @@ HMODULE Load(std::u16string_view name) {
   return FailModule(ERROR_BAD_EXE_FORMAT);
 }
 
+bool IsWritableByOthers(std::u16string_view name) {
+  const platform::LinuxPath file = FindModuleFile(name);
+  struct stat status {};
+  return file && stat(file.path.c_str(), &status) == 0 && (status.st_mode & (S_IWGRP | S_IWOTH)) != 0;
+}
+
 HMODULE FindLoaded(std::u16string_view name) {
   const std::vector<ProcessModule> modules = ProcessModules();
   if (IsFullPath(name)) {
@@ -291,6 +298,9 @@ HMODULE LoadLibraryW(LPCWSTR fileName) {
 
 HMODULE LoadLibraryExW(LPCWSTR fileName, HANDLE file, DWORD flags) {
   if (file != nullptr || (flags & ~kKnownLoadFlags) != 0) return FailModule(ERROR_INVALID_PARAMETER);
+  if ((flags & LOAD_LIBRARY_REQUIRE_SIGNED_TARGET) != 0 && fileName != nullptr && IsWritableByOthers(fileName)) {
+    return FailModule(ERROR_INVALID_IMAGE_HASH);
+  }
   return LoadLibraryW(fileName);
 }
 

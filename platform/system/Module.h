@@ -14,6 +14,7 @@
 #define LOAD_WITH_ALTERED_SEARCH_PATH 0x00000008u
 #define LOAD_LIBRARY_AS_IMAGE_RESOURCE 0x00000020u
 #define LOAD_LIBRARY_AS_DATAFILE_EXCLUSIVE 0x00000040u
+#define LOAD_LIBRARY_REQUIRE_SIGNED_TARGET 0x00000080u
 #define LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR 0x00000100u
 #define LOAD_LIBRARY_SEARCH_APPLICATION_DIR 0x00000200u
 #define LOAD_LIBRARY_SEARCH_USER_DIRS 0x00000400u
@@ -28,7 +29,9 @@
 // loadable module). Loading the main program's own file gives its handle.
 HMODULE LoadLibraryW(LPCWSTR fileName);
 // The file handle must be null. Every flag loads the way LoadLibraryW does: a code module's resources are
-// registered by its own code, so it is loaded as code also when asked for as data.
+// registered by its own code, so it is loaded as code also when asked for as data. LOAD_LIBRARY_REQUIRE_SIGNED_TARGET
+// stands for the trust a signature gives on Windows: a file that others than its owner may write is refused with
+// ERROR_INVALID_IMAGE_HASH.
 HMODULE LoadLibraryExW(LPCWSTR fileName, HANDLE file, DWORD flags);
 // Unloads when every LoadLibraryW of the module has been matched; modules not loaded through it stay.
 BOOL FreeLibrary(HMODULE module);
