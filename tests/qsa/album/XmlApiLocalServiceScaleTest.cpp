@@ -1,6 +1,7 @@
 // The album client against the local album service on 127.0.0.1 with an account of some size: an archive of many
 // pages read whole and in order with the host's progress, a page the service refuses in the middle, the cap on the
 // announced archive, and the keep-alive worker holding a session past the service's idle time until log-out.
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -148,6 +149,45 @@ TEST_F(XmlApiLocalServiceScaleTest, AnArchiveAnnouncedAboveTheCapFails) {
   const size_t asked = m_requests.Count(4080);
   EXPECT_EQ(m_client->GetMediaCount(0, &count), E_FAIL);
   EXPECT_EQ(m_requests.Count(4080), asked + 1) << "the first page's announcement ends the load";
+}
+
+TEST_F(XmlApiLocalServiceScaleTest, APositionByIdAsksTheParentAloneHoweverLargeTheTreeIs) {
+  const int64_t folder = m_albums->Store().Folders(m_user).front().id;
+  std::vector<localservice::AlbumRecord> albums(1000);
+  for (size_t i = 0; i < albums.size(); ++i) {
+    albums[i].folderId = folder;
+    albums[i].name = "Album " + std::to_string(i);
+    albums[i].mediaType = "image";
+  }
+  const std::vector<int64_t> albumIds = m_albums->Store().SeedAlbums(m_user, albums);
+  const DWORD last = static_cast<DWORD>(albumIds.back());
+  const std::vector<DWORD> media = SeedArchive(5);
+  for (const DWORD id : media) m_albums->Store().MoveMedia(m_user, id, std::nullopt, last);
+  ASSERT_EQ(LogIn(), S_OK);
+  DWORD count = 0;
+  ASSERT_EQ(m_client->GetMediaCount(last, &count), S_OK);
+  ASSERT_EQ(count, media.size());
+
+  struct Case {
+    DWORD kind;
+    DWORD parent;
+    DWORD item;
+    LONG position;
+  };
+  const Case cases[] = {{0, last, media[0], 0},
+                        {0, last, media[4], 4},
+                        {0, last, 999'999, -1},
+                        {2, static_cast<DWORD>(folder), last, 999},
+                        {2, static_cast<DWORD>(folder), 999'999, -1}};
+  for (const Case& c : cases) {
+    const ULONGLONG files = BaseTmpl<CRkFile>::LookupCount();
+    const ULONGLONG albumLookups = BaseTmpl<CRkAlbum>::LookupCount();
+    LONG position = -2;
+    EXPECT_EQ(m_client->GetPosition(c.kind, c.parent, c.item, &position), c.position < 0 ? E_FAIL : S_OK);
+    EXPECT_EQ(position, c.position) << c.kind << " " << c.item;
+    EXPECT_LE(BaseTmpl<CRkFile>::LookupCount() - files, 1u) << "no search of every album's media";
+    EXPECT_LE(BaseTmpl<CRkAlbum>::LookupCount() - albumLookups, 3u) << "no search of every folder's albums";
+  }
 }
 
 TEST_F(XmlApiLocalServiceScaleTest, TheRefreshHoldsTheSessionPastTheServicesIdleTime) {
