@@ -2,13 +2,12 @@
 // map from id to list index. The list holds one reference to every object in it.
 #pragma once
 
-#include <unordered_map>
-
 #include "platform/mfc/CArray.h"
 #include "platform/types/BaseTypes.h"
+#include "qsa/album/RecordIdMap.h"
 
 // The index answer for an id that is not in the list.
-inline constexpr DWORD kNoListIndex = 0xFFFFFFFF;
+inline constexpr DWORD kNoListIndex = RecordIdMap::kAbsent;
 
 // T has GetRecordId() and Release(); Release() of the last reference destroys the object.
 template <class T>
@@ -23,7 +22,7 @@ class BaseTmpl {
   // too, and the id finds the later one.
   void Add(T* object) {
     if (object == nullptr) return;
-    m_ids[object->GetRecordId()] = static_cast<DWORD>(m_list.Add(object));
+    m_ids.Set(object->GetRecordId(), static_cast<DWORD>(m_list.Add(object)));
   }
   // No reference is added.
   T* Lookup(DWORD id) const {
@@ -32,8 +31,7 @@ class BaseTmpl {
   }
   DWORD IndexOf(DWORD id) const {
     ++t_lookups;
-    const auto found = m_ids.find(id);
-    return found == m_ids.end() ? kNoListIndex : found->second;
+    return m_ids.Get(id);
   }
   // Releases the object and takes it out; FALSE when the id is not listed.
   BOOL Remove(DWORD id) {
@@ -61,12 +59,12 @@ class BaseTmpl {
       if (m_list[i] != nullptr) m_list[i]->Release();
     }
     m_list.RemoveAll();
-    m_ids.clear();
+    m_ids.Clear();
   }
 
   DWORD Count() const { return static_cast<DWORD>(m_list.GetSize()); }
   // The number of distinct ids listed.
-  DWORD IdCount() const { return static_cast<DWORD>(m_ids.size()); }
+  DWORD IdCount() const { return m_ids.Size(); }
   // No reference is added; null beyond the last index.
   T* At(DWORD index) const { return index < Count() ? m_list[index] : nullptr; }
 
@@ -83,12 +81,12 @@ class BaseTmpl {
     return object;
   }
   void Remap() {
-    m_ids.clear();
-    for (INT_PTR i = 0; i < m_list.GetSize(); ++i) m_ids[m_list[i]->GetRecordId()] = static_cast<DWORD>(i);
+    m_ids.Clear();
+    for (INT_PTR i = 0; i < m_list.GetSize(); ++i) m_ids.Set(m_list[i]->GetRecordId(), static_cast<DWORD>(i));
   }
 
   static inline thread_local ULONGLONG t_lookups = 0;
 
   CArray<T*, T*> m_list;
-  std::unordered_map<DWORD, DWORD> m_ids;
+  RecordIdMap m_ids;
 };
