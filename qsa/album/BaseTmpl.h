@@ -2,12 +2,13 @@
 // map from id to list index. The list holds one reference to every object in it.
 #pragma once
 
+#include <unordered_map>
+
 #include "platform/mfc/CArray.h"
 #include "platform/types/BaseTypes.h"
-#include "qsa/album/RecordIdMap.h"
 
 // The index answer for an id that is not in the list.
-inline constexpr DWORD kNoListIndex = RecordIdMap::kAbsent;
+inline constexpr DWORD kNoListIndex = 0xFFFFFFFF;
 
 // T has GetRecordId() and Release(); Release() of the last reference destroys the object.
 template <class T>
@@ -22,7 +23,7 @@ class BaseTmpl {
   // too, and the id finds the later one.
   void Add(T* object) {
     if (object == nullptr) return;
-    m_ids.Set(object->GetRecordId(), static_cast<DWORD>(m_list.Add(object)));
+    m_ids[object->GetRecordId()] = static_cast<DWORD>(m_list.Add(object));
   }
   // No reference is added.
   T* Lookup(DWORD id) const {
@@ -31,7 +32,8 @@ class BaseTmpl {
   }
   DWORD IndexOf(DWORD id) const {
     ++t_lookups;
-    return m_ids.Get(id);
+    const auto found = m_ids.find(id);
+    return found == m_ids.end() ? kNoListIndex : found->second;
   }
   // Releases the object and takes it out; FALSE when the id is not listed.
   BOOL Remove(DWORD id) {
@@ -59,12 +61,12 @@ class BaseTmpl {
       if (m_list[i] != nullptr) m_list[i]->Release();
     }
     m_list.RemoveAll();
-    m_ids.Clear();
+    m_ids.clear();
   }
 
   DWORD Count() const { return static_cast<DWORD>(m_list.GetSize()); }
   // The number of distinct ids listed.
-  DWORD IdCount() const { return m_ids.Size(); }
+  DWORD IdCount() const { return static_cast<DWORD>(m_ids.size()); }
   // No reference is added; null beyond the last index.
   T* At(DWORD index) const { return index < Count() ? m_list[index] : nullptr; }
 
@@ -81,12 +83,12 @@ class BaseTmpl {
     return object;
   }
   void Remap() {
-    m_ids.Clear();
-    for (INT_PTR i = 0; i < m_list.GetSize(); ++i) m_ids.Set(m_list[i]->GetRecordId(), static_cast<DWORD>(i));
+    m_ids.clear();
+    for (INT_PTR i = 0; i < m_list.GetSize(); ++i) m_ids[m_list[i]->GetRecordId()] = static_cast<DWORD>(i);
   }
 
   static inline thread_local ULONGLONG t_lookups = 0;
 
   CArray<T*, T*> m_list;
-  RecordIdMap m_ids;
+  std::unordered_map<DWORD, DWORD> m_ids;
 };
