@@ -26,7 +26,7 @@ AlbumService::AlbumService(const ServiceOptions& options)
       m_sessions(m_clock, options.sessionIdleTime),
       m_tickets(m_clock, options.uploadTicketLifetime),
       m_parts{m_store, m_sessions, m_tickets, std::string()},
-      m_dispatcher(m_parts),
+      m_dispatcher(m_parts, options.observer),
       m_uploads(m_store, m_tickets),
       m_downloads(m_store),
       m_pages(m_store, m_sessions),

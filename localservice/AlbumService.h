@@ -14,6 +14,7 @@
 #include "localservice/Clock.h"
 #include "localservice/MediaDownload.h"
 #include "localservice/RequestDispatcher.h"
+#include "localservice/RequestObserver.h"
 #include "localservice/ServicePages.h"
 #include "localservice/SessionTable.h"
 #include "localservice/UploadReceiver.h"
@@ -30,6 +31,8 @@ struct ServiceOptions {
   // A session unused for this long is closed (the client refreshes it every minute).
   std::chrono::seconds sessionIdleTime{30 * 60};
   std::chrono::seconds uploadTicketLifetime{60 * 60};
+  // Null: nobody watches the requests.
+  RequestObserver* observer = nullptr;
 };
 
 class AlbumService {

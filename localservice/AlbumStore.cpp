@@ -47,6 +47,16 @@ fs::path DatabaseFile(const fs::path& dataFolder) {
   return dataFolder / "albums.db";
 }
 
+// A text of one to maxChars characters (empty allowed when said) without control characters; 10012 otherwise.
+void CheckSeedText(const std::string& text, size_t maxChars, bool mayBeEmpty) {
+  const auto chars = static_cast<size_t>(
+      std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+  const bool control = std::any_of(text.begin(), text.end(), [](char c) {
+    return static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) == 0x7F;
+  });
+  if ((!mayBeEmpty && text.empty()) || chars > maxChars || control) throw ServiceFault(kParameterError);
+}
+
 constexpr const char* kAlbumColumns =
     "SELECT id, folder_id, name, description, media_type, printable, audio_background, sound_id, position "
     "FROM albums ";
@@ -90,6 +100,9 @@ void AlbumStore::CreateSchema() {
       "album_id INTEGER NOT NULL, position INTEGER NOT NULL, class_id TEXT NOT NULL UNIQUE, "
       "access_key TEXT NOT NULL UNIQUE, name TEXT NOT NULL, description TEXT NOT NULL, media_type TEXT NOT NULL, "
       "file_size INTEGER NOT NULL, width INTEGER NOT NULL, height INTEGER NOT NULL)");
+  // The tree lists a folder's albums in order, and the archive and an album's content list their media by id.
+  m_database.Run("CREATE INDEX IF NOT EXISTS albums_by_folder ON albums(user_id, folder_id, position, id)");
+  m_database.Run("CREATE INDEX IF NOT EXISTS media_by_album ON media(user_id, album_id, id)");
 }
 
 void AlbumStore::Sweep() {
@@ -354,18 +367,36 @@ std::vector<MediaRecord> AlbumStore::AlbumMedia(int64_t userId, int64_t albumId)
   return media;
 }
 
+AlbumStore::ArchiveView& AlbumStore::CurrentArchiveView(int64_t userId) {
+  ArchiveView& view = m_archiveViews[userId];
+  const int64_t generation = m_database.TotalChanges();
+  if (view.generation != generation) view = ArchiveView{generation};
+  return view;
+}
+
 int64_t AlbumStore::ArchiveCount(int64_t userId) {
   const Lock lock(m_storeLock);
-  return m_database.Number("SELECT COUNT(*) FROM media WHERE user_id = ? AND album_id = 0", {userId});
+  ArchiveView& view = CurrentArchiveView(userId);
+  if (view.total < 0) {
+    view.total = m_database.Number("SELECT COUNT(*) FROM media WHERE user_id = ? AND album_id = 0", {userId});
+  }
+  return view.total;
 }
 
 std::vector<MediaRecord> AlbumStore::ArchivePage(int64_t userId, int64_t from, int64_t count) {
   const Lock lock(m_storeLock);
+  ArchiveView& view = CurrentArchiveView(userId);
+  const std::string select = std::string("SELECT ") + kMediaColumns + "WHERE user_id = ? AND album_id = 0 ";
+  SqlStatement rows =
+      view.nextFrom != 0 && view.nextFrom == from
+          ? m_database.Query(select + "AND id > ? ORDER BY id LIMIT ?", {userId, view.lastId, count})
+          : m_database.Query(select + "ORDER BY id LIMIT ? OFFSET ?", {userId, count, from - 1});
   std::vector<MediaRecord> media;
-  SqlStatement rows = m_database.Query(
-      std::string("SELECT ") + kMediaColumns + "WHERE user_id = ? AND album_id = 0 ORDER BY id LIMIT ? OFFSET ?",
-      {userId, count, from - 1});
   while (rows.Step()) media.push_back(ReadMedia(rows));
+  if (!media.empty()) {
+    view.nextFrom = from + static_cast<int64_t>(media.size());
+    view.lastId = media.back().id;
+  }
   return media;
 }
 
@@ -457,6 +488,65 @@ void AlbumStore::DeleteMedia(int64_t userId, int64_t mediaId) {
   }
   std::error_code ignored;
   fs::remove(MediaFile(mediaId), ignored);
+}
+
+std::vector<int64_t> AlbumStore::SeedAlbums(int64_t userId, const std::vector<AlbumRecord>& albums) {
+  const Lock lock(m_storeLock);
+  SqlTransaction transaction(m_database);
+  // The next position of each folder met so far.
+  std::map<int64_t, int64_t> nextPosition;
+  std::vector<int64_t> ids;
+  ids.reserve(albums.size());
+  for (const AlbumRecord& album : albums) {
+    CheckSeedText(album.name, kMaxNameChars, false);
+    CheckSeedText(album.description, kMaxDescriptionChars, true);
+    if (album.mediaType != "mixed" && !IsMediaType(album.mediaType)) throw ServiceFault(kUnknownFileType);
+    auto next = nextPosition.find(album.folderId);
+    if (next == nextPosition.end()) {
+      if (m_database.Number("SELECT COUNT(*) FROM folders WHERE user_id = ? AND id = ?", {userId, album.folderId}) ==
+          0) {
+        throw ServiceFault(kFolderNotFound);
+      }
+      const int64_t last = m_database.Number("SELECT COALESCE(MAX(position), 0) FROM albums WHERE folder_id = ?",
+                                             {album.folderId});
+      next = nextPosition.emplace(album.folderId, last + 1).first;
+    }
+    m_database.Run(
+        "INSERT INTO albums(user_id, folder_id, name, description, media_type, printable, audio_background, "
+        "sound_id, position) VALUES(?, ?, ?, ?, ?, ?, 0, 0, ?)",
+        {userId, album.folderId, album.name, album.description, album.mediaType, int64_t{album.printable},
+         next->second++});
+    ids.push_back(m_database.LastInsertId());
+  }
+  transaction.Commit();
+  return ids;
+}
+
+std::vector<int64_t> AlbumStore::SeedArchive(int64_t userId, const std::vector<MediaRecord>& media) {
+  const Lock lock(m_storeLock);
+  SqlTransaction transaction(m_database);
+  if (m_database.Number("SELECT COUNT(*) FROM users WHERE id = ?", {userId}) == 0) throw ServiceFault(kUserNotFound);
+  std::vector<int64_t> ids;
+  ids.reserve(media.size());
+  for (const MediaRecord& item : media) {
+    CheckSeedText(item.name, kMaxMediaNameChars, false);
+    CheckSeedText(item.description, kMaxDescriptionChars, true);
+    if (!IsMediaType(item.mediaType)) throw ServiceFault(kUnknownFileType);
+    if (item.fileSize < 0 || item.width < 0 || item.height < 0) throw ServiceFault(kParameterError);
+    m_database.Run(
+        "INSERT INTO media(user_id, album_id, position, class_id, access_key, name, description, media_type, "
+        "file_size, width, height) VALUES(?, 0, 0, ?, ?, ?, ?, ?, ?, ?, ?)",
+        {userId, RandomToken(), RandomToken(), item.name, item.description, item.mediaType, item.fileSize,
+         item.width, item.height});
+    ids.push_back(m_database.LastInsertId());
+  }
+  transaction.Commit();
+  return ids;
+}
+
+int64_t AlbumStore::DatabaseSteps() {
+  const Lock lock(m_storeLock);
+  return m_database.StepCount();
 }
 
 fs::path AlbumStore::MediaFile(int64_t mediaId) const { return m_media / std::to_string(mediaId); }

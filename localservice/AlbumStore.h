@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -13,6 +14,11 @@
 #include "localservice/SqlDatabase.h"
 
 namespace localservice {
+
+// Caps, in characters, on the texts the store keeps.
+constexpr size_t kMaxNameChars = 29;
+constexpr size_t kMaxMediaNameChars = 99;
+constexpr size_t kMaxDescriptionChars = 254;
 
 struct UserRecord {
   int64_t id = 0;
@@ -113,6 +119,16 @@ class AlbumStore {
   void AddMediaToAlbum(int64_t userId, int64_t albumId, int64_t mediaId);
   void DeleteMedia(int64_t userId, int64_t mediaId);
 
+  // Fill the store in one transaction each, for tests and measurements: albums go to the end of their folders in the
+  // order given, media into the archive as records without a file (a download of one finds none). The records' ids
+  // and positions are not read; the new ids come back in order. A folder of another account, an unknown media type
+  // or a name or description beyond the protocol's caps fails the whole call and records nothing.
+  std::vector<int64_t> SeedAlbums(int64_t userId, const std::vector<AlbumRecord>& albums);
+  std::vector<int64_t> SeedArchive(int64_t userId, const std::vector<MediaRecord>& media);
+
+  // The statement steps the store's database took so far: its work, whatever the machine's speed.
+  int64_t DatabaseSteps();
+
   std::filesystem::path MediaFile(int64_t mediaId) const;
   // Where uploads are received before they are recorded.
   const std::filesystem::path& IncomingFolder() const { return m_incoming; }
@@ -125,11 +141,27 @@ class AlbumStore {
   AlbumRecord AlbumLocked(int64_t userId, int64_t albumId);
   MediaRecord MediaWhere(const char* condition, const std::vector<SqlValue>& values);
 
+  // What the store knows of an account's archive while the database stays as it was: its size, and where the last
+  // page ended, so that the next page goes on from there instead of stepping past every item before it.
+  struct ArchiveView {
+    // The database's change count the view belongs to.
+    int64_t generation = -1;
+    // -1 until counted.
+    int64_t total = -1;
+    // The item number after the last page, and that page's last id; 0 before any page.
+    int64_t nextFrom = 0;
+    int64_t lastId = 0;
+  };
+  // The account's view, emptied when the database changed since it was filled.
+  ArchiveView& CurrentArchiveView(int64_t userId);
+
   std::filesystem::path m_media;
   std::filesystem::path m_incoming;
   // Serialises every statement and transaction on the one connection, across the server's threads.
   std::mutex m_storeLock;
   SqlDatabase m_database;
+  // By account; guarded by m_storeLock.
+  std::map<int64_t, ArchiveView> m_archiveViews;
 };
 
 // Media-type names of the protocol.

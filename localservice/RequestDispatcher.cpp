@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include "localservice/ServiceFault.h"
 
 namespace localservice {
 
-RequestDispatcher::RequestDispatcher(ServiceParts& service) : m_service(service) {
+RequestDispatcher::RequestDispatcher(ServiceParts& service, RequestObserver* observer)
+    : m_service(service), m_observer(observer) {
   AddAccountKinds(m_kinds);
   AddFolderKinds(m_kinds);
   AddMediaKinds(m_kinds);
@@ -30,13 +32,22 @@ std::string RequestDispatcher::AnswerRequest(const XmlRequest& request, const st
 }
 
 std::string RequestDispatcher::Answer(std::string_view body, const std::string& sessionId) {
+  std::optional<int> observed;
+  std::string answer;
   try {
-    return AnswerRequest(ParseXmlRequest(body), sessionId);
+    const XmlRequest request = ParseXmlRequest(body);
+    if (m_observer != nullptr) {
+      m_observer->Taking(request.id);
+      observed = request.id;
+    }
+    answer = AnswerRequest(request, sessionId);
   } catch (const ServiceFault& fault) {
-    return ErrorResponse(fault.Id());
+    answer = ErrorResponse(fault.Id());
   } catch (const std::exception&) {
-    return ErrorResponse(kSystemError);
+    answer = ErrorResponse(kSystemError);
   }
+  if (observed) m_observer->Answered(*observed);
+  return answer;
 }
 
 }  // namespace localservice

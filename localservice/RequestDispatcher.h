@@ -7,18 +7,21 @@
 #include <vector>
 
 #include "localservice/RequestKinds.h"
+#include "localservice/RequestObserver.h"
 
 namespace localservice {
 
 class RequestDispatcher {
  public:
-  explicit RequestDispatcher(ServiceParts& service);
+  // The observer, when there is one, is told of every request it could read, before and after answering it.
+  RequestDispatcher(ServiceParts& service, RequestObserver* observer);
   // The answer document for a body posted to the session URL with that session id (empty without one).
   std::string Answer(std::string_view body, const std::string& sessionId);
 
  private:
   std::string AnswerRequest(const XmlRequest& request, const std::string& sessionId);
   ServiceParts& m_service;
+  RequestObserver* const m_observer;
   std::vector<RequestKind> m_kinds;
 };
 

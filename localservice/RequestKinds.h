@@ -42,11 +42,6 @@ void AddAccountKinds(std::vector<RequestKind>& kinds);
 void AddFolderKinds(std::vector<RequestKind>& kinds);
 void AddMediaKinds(std::vector<RequestKind>& kinds);
 
-// Caps on the texts a request may store.
-constexpr size_t kMaxNameChars = 29;
-constexpr size_t kMaxMediaNameChars = 99;
-constexpr size_t kMaxDescriptionChars = 254;
-
 // A text child that must be there, of at most maxChars characters, without control characters; 10012 otherwise.
 std::string RequiredText(const XmlElement& parent, const char* child, size_t maxChars, bool mayBeEmpty = false);
 // Null when the child is absent; else checked as RequiredText with an empty text allowed.

@@ -11,8 +11,9 @@ namespace {
 
 }  // namespace
 
-SqlStatement::SqlStatement(sqlite3* connection, std::string_view sql, const std::vector<SqlValue>& values)
-    : m_connection(connection) {
+SqlStatement::SqlStatement(sqlite3* connection, std::string_view sql, const std::vector<SqlValue>& values,
+                           int64_t& stepCount)
+    : m_connection(connection), m_stepCount(&stepCount) {
   sqlite3_stmt* statement = nullptr;
   if (sqlite3_prepare_v2(connection, sql.data(), static_cast<int>(sql.size()), &statement, nullptr) != SQLITE_OK) {
     Fail(connection, "prepare");
@@ -27,6 +28,10 @@ SqlStatement::SqlStatement(sqlite3* connection, std::string_view sql, const std:
                                                SQLITE_TRANSIENT);
     if (result != SQLITE_OK) Fail(connection, "bind");
   }
+}
+
+SqlStatement::~SqlStatement() {
+  if (m_statement) *m_stepCount += sqlite3_stmt_status(m_statement.get(), SQLITE_STMTSTATUS_VM_STEP, 0);
 }
 
 bool SqlStatement::Step() {
@@ -58,13 +63,13 @@ SqlDatabase::SqlDatabase(const std::filesystem::path& file) {
 }
 
 void SqlDatabase::Run(std::string_view sql, const std::vector<SqlValue>& values) {
-  SqlStatement statement(m_connection.get(), sql, values);
+  SqlStatement statement(m_connection.get(), sql, values, m_stepCount);
   while (statement.Step()) {
   }
 }
 
 SqlStatement SqlDatabase::Query(std::string_view sql, const std::vector<SqlValue>& values) {
-  return SqlStatement(m_connection.get(), sql, values);
+  return SqlStatement(m_connection.get(), sql, values, m_stepCount);
 }
 
 int64_t SqlDatabase::Number(std::string_view sql, const std::vector<SqlValue>& values, int64_t fallback) {
@@ -75,6 +80,8 @@ int64_t SqlDatabase::Number(std::string_view sql, const std::vector<SqlValue>& v
 int64_t SqlDatabase::LastInsertId() const { return sqlite3_last_insert_rowid(m_connection.get()); }
 
 int SqlDatabase::Changes() const { return sqlite3_changes(m_connection.get()); }
+
+int64_t SqlDatabase::TotalChanges() const { return sqlite3_total_changes64(m_connection.get()); }
 
 SqlTransaction::SqlTransaction(SqlDatabase& database) : m_database(database) { m_database.Run("BEGIN IMMEDIATE"); }
 

@@ -18,7 +18,10 @@ using SqlValue = std::variant<int64_t, std::string>;
 
 class SqlStatement {
  public:
-  SqlStatement(sqlite3* connection, std::string_view sql, const std::vector<SqlValue>& values);
+  // The steps the statement's program takes are added to stepCount when it goes.
+  SqlStatement(sqlite3* connection, std::string_view sql, const std::vector<SqlValue>& values, int64_t& stepCount);
+  ~SqlStatement();
+  SqlStatement(SqlStatement&&) = default;
   // Steps once: true while a row is there.
   bool Step();
   int64_t Integer(int column) const;
@@ -29,6 +32,7 @@ class SqlStatement {
     void operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
   };
   sqlite3* m_connection;
+  int64_t* m_stepCount;
   std::unique_ptr<sqlite3_stmt, Finalize> m_statement;
 };
 
@@ -42,6 +46,10 @@ class SqlDatabase {
   int64_t Number(std::string_view sql, const std::vector<SqlValue>& values, int64_t fallback = 0);
   int64_t LastInsertId() const;
   int Changes() const;
+  // Rows changed through this connection since it was opened; it grows with every change.
+  int64_t TotalChanges() const;
+  // The steps the programs of the finished statements took: the database's work, whatever the machine's speed.
+  int64_t StepCount() const { return m_stepCount; }
   sqlite3* Connection() const { return m_connection.get(); }
 
  private:
@@ -49,6 +57,7 @@ class SqlDatabase {
     void operator()(sqlite3* connection) const { sqlite3_close(connection); }
   };
   std::unique_ptr<sqlite3, Close> m_connection;
+  int64_t m_stepCount = 0;
 };
 
 class SqlTransaction {

@@ -31,6 +31,7 @@ class BaseTmpl {
     return index == kNoListIndex ? nullptr : m_list[index];
   }
   DWORD IndexOf(DWORD id) const {
+    ++t_lookups;
     const auto found = m_ids.find(id);
     return found == m_ids.end() ? kNoListIndex : found->second;
   }
@@ -69,6 +70,9 @@ class BaseTmpl {
   // No reference is added; null beyond the last index.
   T* At(DWORD index) const { return index < Count() ? m_list[index] : nullptr; }
 
+  // The id lookups in lists of T made on this thread so far: the work of a search, whatever the machine's speed.
+  static ULONGLONG LookupCount() { return t_lookups; }
+
  private:
   T* TakeOut(DWORD id) {
     const DWORD index = IndexOf(id);
@@ -82,6 +86,8 @@ class BaseTmpl {
     m_ids.clear();
     for (INT_PTR i = 0; i < m_list.GetSize(); ++i) m_ids[m_list[i]->GetRecordId()] = static_cast<DWORD>(i);
   }
+
+  static inline thread_local ULONGLONG t_lookups = 0;
 
   CArray<T*, T*> m_list;
   std::unordered_map<DWORD, DWORD> m_ids;

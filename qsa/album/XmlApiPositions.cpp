@@ -50,10 +50,12 @@ HRESULT STDMETHODCALLTYPE CRkXmlApi::GetPosition(DWORD kind, DWORD parentId, DWO
     *position = -1;
     if (!m_loggedIn || itemId == 0) return E_FAIL;
     DWORD count = 0;
+    // An item or album the parent lists is cached, and one it does not list has no position in it, so the parent's
+    // own map answers without a search of the whole tree.
     if (kind == kMediaInAlbum) {
       const CRkAlbum* const album = m_folders.FindAlbum(parentId);
       if (album == nullptr) return E_FAIL;
-      if (m_folders.FindFile(itemId) != nullptr) *position = IndexAsPosition(album->IndexOf(itemId));
+      *position = IndexAsPosition(album->IndexOf(itemId));
     } else if (kind == kFolderInTree) {
       if (SUCCEEDED(LoadFolderTree(&count)) && count > 0 && m_folders.Lookup(itemId) != nullptr) {
         *position = IndexAsPosition(m_folders.IndexOf(itemId));
@@ -61,9 +63,7 @@ HRESULT STDMETHODCALLTYPE CRkXmlApi::GetPosition(DWORD kind, DWORD parentId, DWO
     } else if (kind == kAlbumInFolder) {
       const CRkFolder* const folder =
           SUCCEEDED(LoadFolderTree(&count)) && count > 0 ? m_folders.Lookup(parentId) : nullptr;
-      if (folder != nullptr && m_folders.FindAlbum(itemId) != nullptr) {
-        *position = IndexAsPosition(folder->IndexOf(itemId));
-      }
+      if (folder != nullptr) *position = IndexAsPosition(folder->IndexOf(itemId));
     } else {
       return E_FAIL;
     }
