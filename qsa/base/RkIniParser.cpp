@@ -198,6 +198,7 @@ void RkIniParser::AddIniFile(LPCWSTR path, BOOL atFront, BOOL createIfMissing) {
   std::lock_guard<std::mutex> hold(m_fileListLock);
   if (isRegistered(*m_fileList)) return;
   auto next = std::make_shared<FileList>(*m_fileList);
+  next->number = SettingsLookupCache::NextFileListNumber();
   if (atFront) {
     next->files.InsertAt(0, file);
     next->enabled.InsertAt(0, flag);
@@ -249,7 +250,7 @@ CString& RkIniParser::GetString(CString& out, LPCWSTR section, LPCWSTR key, LPCW
                                 int index) {
   const platform::hooks::FileChangeBatch batch;
   const std::shared_ptr<const FileList> list = CurrentFiles();
-  const SettingsLookupCache::Basis basis = SettingsLookupCache::Current(batch.Generation(), list.get());
+  const SettingsLookupCache::Basis basis = SettingsLookupCache::Current(batch.Generation(), list->number);
   const CString fallback = DefaultFor(defaultText, index);
   const std::u16string question = Question(Lookup::kString, section, key, index, writeBack, 0, fallback);
   int unused = 0;
@@ -274,7 +275,7 @@ CString& RkIniParser::GetString(CString& out, LPCWSTR section, LPCWSTR key, LPCW
 int RkIniParser::GetInt(LPCWSTR section, LPCWSTR key, int defaultValue, BOOL writeBack, int index) {
   const platform::hooks::FileChangeBatch batch;
   const std::shared_ptr<const FileList> list = CurrentFiles();
-  const SettingsLookupCache::Basis basis = SettingsLookupCache::Current(batch.Generation(), list.get());
+  const SettingsLookupCache::Basis basis = SettingsLookupCache::Current(batch.Generation(), list->number);
   const std::u16string question = Question(Lookup::kInt, section, key, index, writeBack, defaultValue, u"");
   CString text;
   int value = defaultValue;
@@ -304,7 +305,7 @@ CString& RkIniParser::GetIniFileString(CString& out, LPCWSTR section, LPCWSTR ke
   }
   const platform::hooks::FileChangeBatch batch;
   const std::shared_ptr<const FileList> list = CurrentFiles();
-  const SettingsLookupCache::Basis basis = SettingsLookupCache::Current(batch.Generation(), list.get());
+  const SettingsLookupCache::Basis basis = SettingsLookupCache::Current(batch.Generation(), list->number);
   const std::u16string question = Question(Lookup::kIniFile, section, key, 0, FALSE, 0, fallback);
   int unused = 0;
   if (m_lookups.Find(question, basis, &out, &unused)) return out;

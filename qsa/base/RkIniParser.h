@@ -77,6 +77,8 @@ class RkIniParser {
   struct FileList {
     CStringArray files;
     CByteArray enabled;
+    // Tells this list from every other, so that the lookup cache never takes one list's answers for another's.
+    uint64_t number = SettingsLookupCache::NextFileListNumber();
   };
 
   // The override in the first enabled file of the list that has it; FALSE when none has.

@@ -1,5 +1,6 @@
 #include "qsa/base/SettingsLookupCache.h"
 
+#include <atomic>
 #include <cstdlib>
 
 #include "platform/mfc/CWinApp.h"
@@ -15,10 +16,10 @@ std::u16string_view Name(LPCWSTR text) { return text != nullptr ? std::u16string
 
 }  // namespace
 
-SettingsLookupCache::Basis SettingsLookupCache::Current(uint64_t generation, const void* files) {
+SettingsLookupCache::Basis SettingsLookupCache::Current(uint64_t generation, uint64_t fileList) {
   Basis basis;
   basis.generation = generation;
-  basis.files = files;
+  basis.fileList = fileList;
   basis.app = AfxGetApp();
   if (basis.app != nullptr) {
     basis.registryKey = Name(basis.app->m_pszRegistryKey);
@@ -31,19 +32,29 @@ SettingsLookupCache::Basis SettingsLookupCache::Current(uint64_t generation, con
 }
 
 bool SettingsLookupCache::KeptBasis::Matches(const Basis& basis) const {
-  return generation == basis.generation && files == basis.files && app == basis.app &&
+  return generation == basis.generation && fileList == basis.fileList && app == basis.app &&
          registryKey == basis.registryKey && profileName == basis.profileName && orvekRoot == basis.orvekRoot &&
          home == basis.home;
 }
 
 void SettingsLookupCache::KeptBasis::Take(const Basis& basis) {
   generation = basis.generation;
-  files = basis.files;
+  fileList = basis.fileList;
   app = basis.app;
   registryKey = basis.registryKey;
   profileName = basis.profileName;
   orvekRoot = basis.orvekRoot;
   home = basis.home;
+}
+
+bool SettingsLookupCache::KeptBasis::IsNewerThan(const Basis& basis) const {
+  // The change count and the list numbers only grow.
+  return basis.generation < generation || (basis.generation == generation && basis.fileList < fileList);
+}
+
+uint64_t SettingsLookupCache::NextFileListNumber() {
+  static std::atomic<uint64_t> next{1};
+  return next.fetch_add(1, std::memory_order_relaxed);
 }
 
 bool SettingsLookupCache::Find(std::u16string_view question, const Basis& basis, CString* text, int* number) {
@@ -59,8 +70,7 @@ bool SettingsLookupCache::Find(std::u16string_view question, const Basis& basis,
 void SettingsLookupCache::Store(std::u16string_view question, const Basis& basis, const CString& text, int number) {
   std::lock_guard<std::mutex> hold(lock_);
   if (!basis_.Matches(basis)) {
-    // The change count only grows, so a kept basis with a later count is newer than this answer.
-    if (basis.generation < basis_.generation) return;
+    if (basis_.IsNewerThan(basis)) return;
     answers_.clear();
     basis_.Take(basis);
   }

@@ -22,7 +22,7 @@ class SettingsLookupCache {
   // application's names and of the environment, read during the lookup only.
   struct Basis {
     uint64_t generation = 0;
-    const void* files = nullptr;
+    uint64_t fileList = 0;
     const CWinApp* app = nullptr;
     std::u16string_view registryKey;
     std::u16string_view profileName;
@@ -30,8 +30,12 @@ class SettingsLookupCache {
     std::string_view home;
   };
 
-  // The basis of a lookup whose snapshot has the change count `generation` and that walks the file list `files`.
-  static Basis Current(uint64_t generation, const void* files);
+  // The basis of a lookup whose snapshot has the change count `generation` and that walks the file list numbered
+  // `fileList`. File lists are numbered in the order they are made, never reusing a number, so an answer made from a
+  // list that has gone can never pass for one of a later list.
+  static Basis Current(uint64_t generation, uint64_t fileList);
+  // The number of the next file list made in this process.
+  static uint64_t NextFileListNumber();
 
   // The answer to `question` when one was kept on this basis: its text and number.
   bool Find(std::u16string_view question, const Basis& basis, CString* text, int* number);
@@ -48,13 +52,15 @@ class SettingsLookupCache {
   };
   struct KeptBasis {
     uint64_t generation = 0;
-    const void* files = nullptr;
+    uint64_t fileList = 0;
     const CWinApp* app = nullptr;
     std::u16string registryKey;
     std::u16string profileName;
     std::string orvekRoot;
     std::string home;
     bool Matches(const Basis& basis) const;
+    // Whether an answer made on `basis` is older than this basis's answers.
+    bool IsNewerThan(const Basis& basis) const;
     void Take(const Basis& basis);
   };
   struct TextHash {

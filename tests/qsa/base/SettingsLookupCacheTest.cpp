@@ -11,6 +11,7 @@
 #include "SettingsTestSupport.h"
 #include "platform/fs/CurrentDirectory.h"
 #include "platform/registry/Registry.h"
+#include "qsa/base/SettingsLookupCache.h"
 #include "support/ChildProcess.h"
 
 namespace {
@@ -154,6 +155,21 @@ TEST_F(SettingsLookupCacheTest, ARelativeFilePathFollowsTheCurrentFolder) {
   ASSERT_TRUE(SetCurrentDirectoryW(u"C:\\two"));
   EXPECT_EQ(Lookup(), u"two");
   ASSERT_TRUE(SetCurrentDirectoryW(previous.c_str()));
+}
+
+// A lookup that walked a file list since replaced may store its answer late: it must neither pass for an answer of
+// the later list nor push the later list's answers out.
+TEST(SettingsLookupCacheOrder, ALateAnswerOfAReplacedFileListIsDropped) {
+  SettingsLookupCache cache;
+  const SettingsLookupCache::Basis older = SettingsLookupCache::Current(5, SettingsLookupCache::NextFileListNumber());
+  const SettingsLookupCache::Basis newer = SettingsLookupCache::Current(5, SettingsLookupCache::NextFileListNumber());
+  cache.Store(u"main|x", newer, u"2", 2);
+  cache.Store(u"main|x", older, u"1", 1);
+  CString text;
+  int number = 0;
+  ASSERT_TRUE(cache.Find(u"main|x", newer, &text, &number));
+  EXPECT_EQ(number, 2);
+  EXPECT_FALSE(cache.Find(u"main|x", older, &text, &number));
 }
 
 }  // namespace
