@@ -3,6 +3,7 @@
 // Internet and mobile-sync settings, whether or not the browser steps succeed.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -136,7 +137,8 @@ TEST_F(HiddenWordsTest, TheWordFromTheSettingsReplacesTheBuiltInOne) {
   EXPECT_EQ(g_dialogsShown, 0);
   TypeWord(u"WXYZ");
   EXPECT_EQ(g_dialogsShown, 1);
-  EXPECT_EQ(Stored(u"Internet_Settings", u"HookMagic"), -1) << "the word is not written back";
+  EXPECT_EQ(app_.GetProfileString(u"Internet_Settings", u"HookMagic", u"<none>"), u"<none>")
+      << "the word is not written back";
 }
 
 TEST_F(HiddenWordsTest, AnEmptyWordRegistersOnlyTheReset) {
@@ -148,6 +150,7 @@ TEST_F(HiddenWordsTest, AnEmptyWordRegistersOnlyTheReset) {
   RegisterProgram(u"RunDll32.exe", programs_.WriteRecorder("reset.sh"));
   RegisterProgram(u"iexplore.exe", programs_.WriteRecorder("explorer.sh"));
   TypeWord(kResetWord);
+  EXPECT_TRUE(programs_.Recorded("explorer.sh", kRecordBound));
   ExpectSettingsForgotten();
 }
 
@@ -165,7 +168,11 @@ TEST_F(HiddenWordsTest, TheResetWordResetsTheBrowserOpensTheHomePageAndForgetsTh
 TEST_F(HiddenWordsTest, FailingBrowserStepsDoNotKeepTheSettings) {
   StoreSettings();
   RegisterProgram(u"RunDll32.exe", programs_.WriteRecorder("failing-reset.sh", 3));
-  const testsupport::ScopedSearchPath nothing(root_.Path() + "/nothing", testsupport::ScopedSearchPath::Mode::Replace);
+  // A search path with the recorder's one tool and no opener, so no browser starts.
+  const std::string tools = root_.Path() + "/tools";
+  std::filesystem::create_directories(tools);
+  std::filesystem::create_symlink("/bin/mv", tools + "/mv");
+  const testsupport::ScopedSearchPath noBrowser(tools, testsupport::ScopedSearchPath::Mode::Replace);
   ResetBrowserAndSettings();
   EXPECT_TRUE(programs_.Recorded("failing-reset.sh", kRecordBound));
   ExpectSettingsForgotten();
@@ -175,6 +182,7 @@ TEST_F(HiddenWordsTest, OverrideFilesAreNotTouched) {
   UseSettings("logging*level=7\n");
   const std::string before = settingstest::ReadFile(settingstest::IniPath("words.ini"));
   ResetBrowserAndSettings();
+  EXPECT_TRUE(programs_.Recorded("xdg-open", kRecordBound)) << "the home page in the default browser";
   EXPECT_EQ(settingstest::ReadFile(settingstest::IniPath("words.ini")), before);
   EXPECT_EQ(ReadSettingInt(u"logging", u"level", 3), 7);
 }
