@@ -39,6 +39,10 @@ class CResourceFile : public CFile {
   UINT GetBufferPtr(UINT command, UINT count = 0, void** bufferStart = nullptr, void** bufferMax = nullptr) override;
 
  private:
+  // A resource file opens resources only, and seeks them with its own rule; the file's forms stay with CFile.
+  using CFile::Open;
+  using CFile::Seek;
+
   // Sets the record as a missing resource does.
   static void SetNotFound(CFileException* error);
 

@@ -20,6 +20,7 @@
 #include "platform/fs/UniqueFd.h"
 #include "platform/system/BuiltinModules.h"
 #include "platform/system/DataModule.h"
+#include "platform/system/ResourceBundle.h"
 #include "platform/system/LinuxHooks.h"
 #include "platform/types/ErrorCodes.h"
 #include "platform/types/LastError.h"
@@ -243,6 +244,9 @@ HMODULE Load(std::u16string_view name) {
       return FailModule(ERROR_ACCESS_DENIED);
     case ModuleFileKind::Other:
       break;
+  }
+  if (platform::KindOfResourceFile(file.path) == platform::ResourceFileKind::Bundle) {
+    return platform::LoadDataModule(file.path);
   }
   return FailModule(ERROR_BAD_EXE_FORMAT);
 }

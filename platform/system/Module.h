@@ -25,7 +25,8 @@
 #define GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS 0x00000004u
 
 // Errors: ERROR_MOD_NOT_FOUND (no such file, or a library it needs is missing), ERROR_BAD_EXE_FORMAT (not a
-// loadable module). Loading the main program's own file gives its handle.
+// loadable module). Loading the main program's own file gives its handle. A resource bundle file (a language
+// resource library) is opened as data, as LoadLibraryExW does with LOAD_LIBRARY_AS_DATAFILE.
 HMODULE LoadLibraryW(LPCWSTR fileName);
 // The file handle must be null. Without a data flag it loads as LoadLibraryW does. With LOAD_LIBRARY_AS_DATAFILE,
 // LOAD_LIBRARY_AS_DATAFILE_EXCLUSIVE or LOAD_LIBRARY_AS_IMAGE_RESOURCE a module already in the process only gains a

@@ -57,6 +57,16 @@ TEST_F(DataModuleTest, ABundleFileGivesItsResourcesUntilFreed) {
   }
 }
 
+TEST_F(DataModuleTest, ALanguageLibraryThatIsABundleLoadsAsData) {
+  Write("lang-DE.dll", testsupport::BundleBytes({{6, 1, 0x0407, testsupport::StringBlock({u"", u"Hallo"})}}));
+  const HMODULE module = LoadLibraryW(u"C:\\lang-DE.dll");
+  ASSERT_NE(module, nullptr) << GetLastError();
+  WCHAR text[16] = {};
+  EXPECT_EQ(LoadStringW(module, 1, text, 16), 5);
+  EXPECT_EQ(std::u16string(text), u"Hallo");
+  EXPECT_TRUE(FreeLibrary(module));
+}
+
 TEST_F(DataModuleTest, AnElfFileNotLoadedIsReadWithoutRunningIt) {
   std::filesystem::copy_file(ThisLibrary(), root_.DriveC() + "/copy.so");
   const HMODULE module = LoadLibraryExW(u"C:\\copy.so", nullptr, LOAD_LIBRARY_AS_DATAFILE);
