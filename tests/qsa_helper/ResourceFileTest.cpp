@@ -55,6 +55,19 @@ class ResourceFileTest : public testing::Test {
     return reports;
   }
 
+  // The line after each report's head: the system's text of the error.
+  std::vector<std::u16string> ReportTexts() const {
+    std::vector<std::u16string> texts;
+    const auto& lines = output_->lines;
+    for (size_t i = 0; i + 1 < lines.size(); ++i) {
+      if (lines[i].text.find(u"LOG_WRITE_ERROR_2[") != std::u16string::npos) {
+        const std::u16string& next = lines[i + 1].text;
+        texts.push_back(next.substr(next.find(u']') + 1));
+      }
+    }
+    return texts;
+  }
+
   testsupport::TempRoot root_;
   std::unique_ptr<logtest::RecordingOutput> output_;
   std::unique_ptr<C_BasicLog_Log> log_;
@@ -144,6 +157,10 @@ TEST_F(ResourceFileTest, AMissingResourceIsLoggedTwiceAndReportedInTheRecord) {
   EXPECT_EQ(error.m_cause, CFileException::fileNotFound);
   EXPECT_EQ(error.m_lOsError, -1);
   EXPECT_EQ(ErrorReports(), 2u);
+  ASSERT_EQ(ReportTexts().size(), 2u);
+  for (const std::u16string& text : ReportTexts()) {
+    EXPECT_NE(text.find(u"The specified resource name cannot be found"), std::u16string::npos) << Utf16ToUtf8(text);
+  }
   EXPECT_FALSE(file.Open(MAKEINTRESOURCEW(999), 0, nullptr, RT_RCDATA)) << "no record is needed";
 }
 
