@@ -375,7 +375,7 @@ def bundle_bytes(resources):
 def bundle_source(resources):
     """The bundle in its own section of the module, where a reader of the file finds it without running the module."""
     lines = bytes_source("kResourceBundle", bundle_bytes(resources))
-    lines[0] = f'__attribute__((section("{BUNDLE_SECTION}"), used)) ' + lines[0]
+    lines[0] = f'[[gnu::section("{BUNDLE_SECTION}"), gnu::used]] ' + lines[0]
     return lines
 
 

@@ -75,9 +75,10 @@ std::unique_ptr<ResourceBundle> ParseResourceBundle(std::vector<unsigned char> b
     if (bytes.size() - at < kEntryHeaderBytes) return nullptr;
     const unsigned char* entry = bytes.data() + at;
     const uint32_t size = Read32(entry + 8);
-    if (bytes.size() - at - kEntryHeaderBytes < size) return nullptr;
-    bundle->entries.push_back({{nullptr, Read16(entry)}, {nullptr, Read16(entry + 2)}, Read16(entry + 4),
-                               entry + kEntryHeaderBytes, size});
+    const WORD type = Read16(entry);
+    const WORD name = Read16(entry + 2);
+    if (type == 0 || name == 0 || bytes.size() - at - kEntryHeaderBytes < size) return nullptr;
+    bundle->entries.push_back({{nullptr, type}, {nullptr, name}, Read16(entry + 4), entry + kEntryHeaderBytes, size});
     at += kEntryHeaderBytes + size;
     at += (4 - at % 4) % 4;
     if (at > bytes.size()) return nullptr;

@@ -109,7 +109,9 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(DataLoadFailure{"text.dll", "this is not a module", ERROR_BAD_EXE_FORMAT},
                     DataLoadFailure{"cut.dll", kWholeBundle.substr(0, kWholeBundle.size() - 3), ERROR_BAD_EXE_FORMAT},
                     DataLoadFailure{"long.dll", kWholeBundle + "tail", ERROR_BAD_EXE_FORMAT},
-                    DataLoadFailure{"header.dll", "ORVEKRSC\x05", ERROR_BAD_EXE_FORMAT}));
+                    DataLoadFailure{"header.dll", "ORVEKRSC\x05", ERROR_BAD_EXE_FORMAT},
+                    DataLoadFailure{"name0.dll", testsupport::BundleBytes({{10, 0, 0, "x"}}), ERROR_BAD_EXE_FORMAT},
+                    DataLoadFailure{"type0.dll", testsupport::BundleBytes({{0, 1, 0, "x"}}), ERROR_BAD_EXE_FORMAT}));
 
 TEST_F(DataModuleTest, AMissingFileIsNoModule) {
   SetLastError(0);
