@@ -77,11 +77,16 @@ class HiddenWordsTest : public testing::Test {
     Key(WM_SYSKEYDOWN, VK_MENU, kPress);
     Key(WM_SYSKEYUP, VK_MENU, kRelease);
     Key(WM_KEYUP, VK_CONTROL, kRelease);
-    for (char16_t letter : word) {
+    for (size_t i = 0; i < word.size(); ++i) {
       clock_.Advance(100);
-      ASSERT_NE(SetTimer(nullptr, 0, 0, LeaveDialog), 0u);
-      Key(WM_KEYDOWN, letter, kPress);
-      Key(WM_KEYUP, letter, kRelease);
+      if (i + 1 == word.size()) {
+        // Due before the letter is typed, so taken after it: in the modal loop of a dialog the letter opens, or else
+        // right here.
+        ASSERT_NE(SetTimer(nullptr, 0, USER_TIMER_MINIMUM, LeaveDialog), 0u);
+        clock_.Advance(USER_TIMER_MINIMUM);
+      }
+      Key(WM_KEYDOWN, word[i], kPress);
+      Key(WM_KEYUP, word[i], kRelease);
     }
   }
   void RegisterProgram(const std::u16string& name, const std::string& program) {

@@ -65,8 +65,10 @@ class RkInternetSettingsTest : public testing::Test {
   // Runs the dialog with the script.
   void Show(std::function<void(HWND dialog)> script) {
     g_script = std::move(script);
-    ASSERT_NE(SetTimer(nullptr, 0, 0, RunScript), 0u);
+    const UINT_PTR timer = SetTimer(nullptr, 0, 0, RunScript);
+    ASSERT_NE(timer, 0u);
     ShowInternetSettingsDialog();
+    EXPECT_FALSE(KillTimer(nullptr, timer)) << "the script ran in the dialog";
   }
 
   int Stored(LPCWSTR key) { return static_cast<int>(app.GetProfileInt(kSection, key, -1)); }
