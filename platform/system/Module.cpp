@@ -19,6 +19,8 @@
 #include "platform/fs/FullPath.h"
 #include "platform/fs/UniqueFd.h"
 #include "platform/system/BuiltinModules.h"
+#include "platform/system/DataModule.h"
+#include "platform/system/ResourceBundle.h"
 #include "platform/system/LinuxHooks.h"
 #include "platform/types/ErrorCodes.h"
 #include "platform/types/LastError.h"
@@ -32,6 +34,9 @@ constexpr DWORD kKnownLoadFlags = DONT_RESOLVE_DLL_REFERENCES | LOAD_LIBRARY_AS_
                                   LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR |
                                   LOAD_LIBRARY_SEARCH_APPLICATION_DIR | LOAD_LIBRARY_SEARCH_USER_DIRS |
                                   LOAD_LIBRARY_SEARCH_SYSTEM32 | LOAD_LIBRARY_SEARCH_DEFAULT_DIRS;
+// The flags that load a module as data: its file is read for its resources and none of its code runs.
+constexpr DWORD kDataLoadFlags =
+    LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_DATAFILE_EXCLUSIVE | LOAD_LIBRARY_AS_IMAGE_RESOURCE;
 constexpr DWORD kKnownHandleFlags = GET_MODULE_HANDLE_EX_FLAG_PIN | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT |
                                     GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS;
 constexpr char kElfMagic[4] = {0x7f, 'E', 'L', 'F'};
@@ -241,6 +246,9 @@ HMODULE Load(std::u16string_view name) {
     case ModuleFileKind::Other:
       break;
   }
+  if (platform::KindOfResourceFile(file.path) == platform::ResourceFileKind::Bundle) {
+    return platform::LoadDataModule(file.path);
+  }
   return FailModule(ERROR_BAD_EXE_FORMAT);
 }
 
@@ -248,6 +256,17 @@ bool IsWritableByOthers(std::u16string_view name) {
   const platform::LinuxPath file = FindModuleFile(name);
   struct stat status {};
   return file && stat(file.path.c_str(), &status) == 0 && (status.st_mode & (S_IWGRP | S_IWOTH)) != 0;
+}
+
+// A module already in the process only gains a load; any other file is read as data.
+HMODULE LoadAsData(std::u16string_view name) {
+  const platform::LinuxPath file = FindModuleFile(name);
+  if (!file) return FailModule(file.error);
+  if (SameFile(file.path, ProgramFile())) return MainProgram();
+  for (const ProcessModule& loaded : ProcessModules()) {
+    if (SameFile(loaded.path, file.path) && AddLoad(loaded.module, false)) return loaded.module;
+  }
+  return platform::LoadDataModule(file.path);
 }
 
 HMODULE FindLoaded(std::u16string_view name) {
@@ -301,11 +320,14 @@ HMODULE LoadLibraryExW(LPCWSTR fileName, HANDLE file, DWORD flags) {
   if ((flags & LOAD_LIBRARY_REQUIRE_SIGNED_TARGET) != 0 && fileName != nullptr && IsWritableByOthers(fileName)) {
     return FailModule(ERROR_INVALID_IMAGE_HASH);
   }
-  return LoadLibraryW(fileName);
+  if ((flags & kDataLoadFlags) == 0) return LoadLibraryW(fileName);
+  if (fileName == nullptr || *fileName == u'\0') return FailModule(ERROR_INVALID_PARAMETER);
+  if (const HMODULE builtin = platform::FindBuiltinModule(fileName)) return builtin;
+  return LoadAsData(fileName);
 }
 
 BOOL FreeLibrary(HMODULE module) {
-  if (platform::IsBuiltinModule(module)) return TRUE;
+  if (platform::IsBuiltinModule(module) || platform::FreeDataModule(module)) return TRUE;
   void* handle = nullptr;
   {
     std::lock_guard<std::mutex> lock(g_loadedLock);

@@ -26,10 +26,13 @@
 #define GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS 0x00000004u
 
 // Errors: ERROR_MOD_NOT_FOUND (no such file, or a library it needs is missing), ERROR_BAD_EXE_FORMAT (not a
-// loadable module). Loading the main program's own file gives its handle.
+// loadable module). Loading the main program's own file gives its handle. A resource bundle file (a language
+// resource library) is opened as data, as LoadLibraryExW does with LOAD_LIBRARY_AS_DATAFILE.
 HMODULE LoadLibraryW(LPCWSTR fileName);
-// The file handle must be null. Every flag loads the way LoadLibraryW does: a code module's resources are
-// registered by its own code, so it is loaded as code also when asked for as data. LOAD_LIBRARY_REQUIRE_SIGNED_TARGET
+// The file handle must be null. Without a data flag it loads as LoadLibraryW does. With LOAD_LIBRARY_AS_DATAFILE,
+// LOAD_LIBRARY_AS_DATAFILE_EXCLUSIVE or LOAD_LIBRARY_AS_IMAGE_RESOURCE a module already in the process only gains a
+// load; any other file is read as data (platform/system/DataModule.h) and none of its code runs. A data module has
+// resources only: GetProcAddress and GetModuleFileNameW know nothing of it. LOAD_LIBRARY_REQUIRE_SIGNED_TARGET
 // stands for the trust a signature gives on Windows: a file that others than its owner may write is refused with
 // ERROR_INVALID_IMAGE_HASH.
 HMODULE LoadLibraryExW(LPCWSTR fileName, HANDLE file, DWORD flags);

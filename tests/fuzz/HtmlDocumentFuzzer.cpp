@@ -1,5 +1,6 @@
 // Pages as the headless browser gets them: the first line is the answer's Content-Type, the rest the body; the
-// parsed document is asked for its title and for elements by id with their attributes and text.
+// parsed document is asked for its title, for elements by id with their attributes and text, and for every element
+// of its collection, which holds exactly as many as its length says.
 #include <cstdint>
 
 #include "FuzzInput.h"
@@ -29,6 +30,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     element->get_tagName(&tag);
     CComBSTR inner;
     element->get_innerText(&inner);
+  }
+  CComPtr<IHTMLElementCollection> all;
+  FUZZ_CHECK(parsed->get_all(&all) == S_OK && all);
+  LONG length = -1;
+  FUZZ_CHECK(all->get_length(&length) == S_OK && length >= 0);
+  CComVariant index(0);
+  for (LONG position = 0; position <= length; ++position) {
+    CComVariant name(static_cast<int>(position));
+    CComPtr<IDispatch> item;
+    FUZZ_CHECK(all->item(name, index, &item) == S_OK);
+    FUZZ_CHECK((position < length) == static_cast<bool>(item));
+    CComPtr<IHTMLElement> element;
+    if (item) FUZZ_CHECK(item->QueryInterface(IID_IHTMLElement, reinterpret_cast<void**>(&element)) == S_OK);
   }
   return 0;
 }
