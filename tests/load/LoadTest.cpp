@@ -18,6 +18,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/kernel/Process.h"
+#include "platform/ui/MessageLoop.h"
+#include "platform/ui/MessagePost.h"
+#include "platform/ui/WindowMessages.h"
 #include "support/ScopedEnvironment.h"
 
 extern char** environ;
@@ -30,6 +34,7 @@ namespace fs = std::filesystem;
 constexpr int kHostLoadFailed = 10;
 constexpr int kHostStillMapped = 11;
 constexpr int kHostUnknownStep = 12;
+constexpr int kHostKeyLost = 13;
 
 bool LibraryMapped() {
   std::ifstream maps("/proc/self/maps");
@@ -41,7 +46,20 @@ bool LibraryMapped() {
   return false;
 }
 
-// The host: runs its steps ("load", "unload") in order.
+// A key pressed and let go, taken out of the thread's queue as a host's message loop takes it: the keyboard hooks of
+// the thread run.
+bool PressKey() {
+  if (!PostThreadMessageW(GetCurrentThreadId(), WM_KEYDOWN, 'Q', 0x00100001) ||
+      !PostThreadMessageW(GetCurrentThreadId(), WM_KEYUP, 'Q', static_cast<LPARAM>(0xC0100001u))) {
+    return false;
+  }
+  MSG message{};
+  int taken = 0;
+  while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) ++taken;
+  return taken == 2;
+}
+
+// The host: runs its steps ("load", "unload", "key") in order.
 int RunHost(int count, char** steps) {
   void* library = nullptr;
   for (int i = 0; i < count; ++i) {
@@ -55,6 +73,8 @@ int RunHost(int count, char** steps) {
     } else if (step == "unload") {
       dlclose(library);
       if (LibraryMapped()) return kHostStillMapped;
+    } else if (step == "key") {
+      if (!PressKey()) return kHostKeyLost;
     } else {
       return kHostUnknownStep;
     }
@@ -156,6 +176,12 @@ TEST_F(LoadTest, ALoadAfterAnUnloadSetsLog4cplusUpAgain) {
   WriteConfiguration("log4cplus.cfg", "ORVEK_LOAD_LOG");
   ASSERT_EQ(RunHost({"load", "unload", "load", "unload"}), 0);
   EXPECT_EQ(Log("load"), ConfiguredLine("log4cplus.cfg") + ConfiguredLine("log4cplus.cfg"));
+}
+
+// The keyboard hook the component installs on the loading thread goes with the library: a key taken after the
+// unload runs no code of it (the host would crash there).
+TEST_F(LoadTest, AKeyAfterTheUnloadRunsNoComponentCode) {
+  EXPECT_EQ(RunHost({"load", "key", "unload", "key"}), 0);
 }
 
 }  // namespace
