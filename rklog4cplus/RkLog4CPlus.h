@@ -14,7 +14,7 @@ class RkLog4CPlus {
   // The host program's path is read with this many characters.
   static constexpr DWORD kProgramPathChars = 2048;
 
-  // Runs Initialize unless it ran before in this process.
+  // Runs Initialize unless it has run already.
   RkLog4CPlus();
   // Shuts log4cplus down and takes the component's appender out of it.
   ~RkLog4CPlus();
@@ -24,18 +24,17 @@ class RkLog4CPlus {
   // Initialises log4cplus, registers the rolling-file appender and configures log4cplus from the host program's
   // configuration file, or with the empty configuration.
   static void Initialize();
-  static bool IsInitialized() { return s_done.load(); }
 
-  // The configuration file for a program (empty: its path could not be read): in the program's folder, the
-  // program's name without extension followed by ".log.cfg.personal" or ".log.cfg", else "log4cplus.cfg.personal"
-  // or "log4cplus.cfg", the first that exists and is not a folder; empty when none is.
+  // The configuration file for a program: in the program's folder, the program's name without extension followed
+  // by ".log.cfg.personal" or ".log.cfg", else "log4cplus.cfg.personal" or "log4cplus.cfg", the first that exists
+  // and is not a folder; empty when none is. Without a program path only "log4cplus.cfg" of the current folder.
   static CString FindConfigurationFile(const CString& programPath);
 
  private:
   // The host program's path; empty when it cannot be read.
   static CString ProgramPath();
 
-  // Set when Initialize has finished.
+  // Set when Initialize has finished: the set-up runs once for each load of the library.
   static std::atomic<bool> s_done;
 };
 
