@@ -24,10 +24,7 @@ struct Hook {
 // hands out the handles and forgets the hooks of threads that end.
 class HookTable {
  public:
-  static HookTable& Instance() {
-    static HookTable table;
-    return table;
-  }
+  static HookTable& Instance();
 
   HHOOK Add(int kind, HOOKPROC procedure, DWORD threadId) {
     std::lock_guard<std::mutex> hold(lock_);
@@ -77,6 +74,12 @@ class HookTable {
   // Hook handles are never reused.
   ULONG_PTR nextHandle_ = 0x10000;
 };
+
+// Constant-initialised, so that it outlives every object of the libraries above, whose destructors may still
+// unhook while the process ends.
+constinit HookTable g_hookTable;
+
+HookTable& HookTable::Instance() { return g_hookTable; }
 
 // Made on a thread's first hook; forgets the thread's hooks when the thread ends.
 struct ThreadHooksOwner {

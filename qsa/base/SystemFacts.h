@@ -29,6 +29,6 @@ CString GetUserNameText();
 CString GetComputerNameText();
 // "XX:XX:XX:XX:XX:XX" of the first network adapter; empty without one. Logged with its first address.
 CString GetMacAddress();
-// out := text with its terminator in the code page, at most size bytes; out, or null for a null argument or a
-// failed conversion.
+// out := text with its terminator in the code page, at most size bytes; out, or null for a null argument, a size
+// below 1 or a failed conversion.
 char* WideToMultiByte(char* out, LPCWSTR text, int size, UINT codePage);

@@ -62,7 +62,7 @@ BOOL COrvekQsaApp::InitInstance() {
   if (!LoadLanguageLibrary()) return FALSE;
   CString appName;
   if (appName.LoadString(kAppNameStringId)) SetAppName(appName);
-  Init();
+  Init(u"", kDefaultFileLevel, kDefaultDelayed, kDefaultMinSize, kDefaultMaxSize);
   // The probe reads this object's settings, so it is installed for as long as the object runs.
   SetServerReachableProbe([](const CString& url) { return CheckServerReachable(url) != FALSE; });
   // The HTTP client shows servers (HTTPS verification, proxy log-in) in the web dialog.

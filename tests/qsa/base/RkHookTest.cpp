@@ -38,6 +38,9 @@ void OnZeta() {
 }
 void OnOther() { ++g_otherCalls; }
 
+class RkHookTest;
+RkHookTest* g_test = nullptr;
+
 class RkHookTest : public ::testing::Test {
  protected:
   explicit RkHookTest(ULONGLONG startTick = 1000000) : m_clock(kSomeDay, startTick) {
@@ -46,18 +49,28 @@ class RkHookTest : public ::testing::Test {
     g_otherCalls = 0;
     g_keysAtCall = 0;
     g_received = &m_received;
+    g_test = this;
   }
   ~RkHookTest() override {
     CRkHook::UnregisterMagicWord(u"ZETA");
     CRkHook::UnregisterMagicWord(u"OTHER");
     platform::ResetKeyState();
     g_received = nullptr;
+    g_test = nullptr;
   }
 
   void UseSettings(const std::string& overrides) {
     m_app.AddIniFile(WriteIniFile("keyhook.ini", "[orvekqsa-overrides]\n" + overrides), FALSE, FALSE);
   }
 
+  // Public for the callbacks that type in their own loop.
+ public:
+  void ArmAndTypeZeta() {
+    Arm();
+    Type("ZETA");
+  }
+
+ protected:
   // Posts one key message and takes everything out of the queue, as the host's message loop does.
   void Key(UINT message, WPARAM key, LPARAM flags) {
     ++m_posted;
@@ -221,6 +234,21 @@ TEST_F(RkHookTest, DestroyingAHookObjectRemovesTheHookUntilTheNextInstall) {
   Arm();
   Type("ZETA");
   EXPECT_EQ(g_zetaCalls, 1);
+}
+
+// A callback with a message loop of its own, as a dialog has: the word typed there once more.
+void TypeZetaAgain() {
+  ++g_otherCalls;
+  g_test->ArmAndTypeZeta();
+}
+
+TEST_F(RkHookTest, KeysTakenWhileACallbackRunsPassUntouched) {
+  CRkHook::RegisterMagicWord(u"ZETA", TypeZetaAgain);
+  ArmAndTypeZeta();
+  EXPECT_EQ(g_otherCalls, 1);
+  EXPECT_EQ(m_received.size(), m_posted);
+  ArmAndTypeZeta();
+  EXPECT_EQ(g_otherCalls, 2) << "the hook works again once the callback is done";
 }
 
 TEST_F(RkHookTest, KeysAreNeverSwallowed) {
