@@ -35,6 +35,8 @@ constexpr int kHostLoadFailed = 10;
 constexpr int kHostStillMapped = 11;
 constexpr int kHostUnknownStep = 12;
 constexpr int kHostKeyLost = 13;
+constexpr int kHostFileMissing = 14;
+constexpr int kHostFileThere = 15;
 
 bool LibraryMapped() {
   std::ifstream maps("/proc/self/maps");
@@ -59,7 +61,8 @@ bool PressKey() {
   return taken == 2;
 }
 
-// The host: runs its steps ("load", "unload", "key") in order.
+// The host: runs its steps in order: "load", "unload", "key", and "present=<file>" or "absent=<file>", which check
+// that a Linux file is there or not.
 int RunHost(int count, char** steps) {
   void* library = nullptr;
   for (int i = 0; i < count; ++i) {
@@ -75,6 +78,10 @@ int RunHost(int count, char** steps) {
       if (LibraryMapped()) return kHostStillMapped;
     } else if (step == "key") {
       if (!PressKey()) return kHostKeyLost;
+    } else if (step.rfind("present=", 0) == 0) {
+      if (!fs::exists(step.substr(8))) return kHostFileMissing;
+    } else if (step.rfind("absent=", 0) == 0) {
+      if (fs::exists(step.substr(7))) return kHostFileThere;
     } else {
       return kHostUnknownStep;
     }
@@ -176,6 +183,18 @@ TEST_F(LoadTest, ALoadAfterAnUnloadSetsLog4cplusUpAgain) {
   WriteConfiguration("log4cplus.cfg", "ORVEK_LOAD_LOG");
   ASSERT_EQ(RunHost({"load", "unload", "load", "unload"}), 0);
   EXPECT_EQ(Log("load"), ConfiguredLine("log4cplus.cfg") + ConfiguredLine("log4cplus.cfg"));
+}
+
+// The component's own log, kept encrypted between runs, is stored when the unload ends file logging, not before;
+// log4cplus beside it is set up as ever.
+TEST_F(LoadTest, TheUnloadStoresTheComponentsLog) {
+  WriteConfiguration("Host.log.cfg", "ORVEK_LOAD_LOG");
+  const fs::path stored = folder_ / "logs" / "qsa.CRP";
+  std::ofstream(Program().parent_path() / "orvekqsa.cfg")
+      << "[orvekqsa-overrides]\r\nlogging*logfile=" << WindowsPath(stored) << "\r\nlogging*loglevel=10\r\n";
+  ASSERT_EQ(RunHost({"load", "absent=" + stored.string(), "unload", "present=" + stored.string()}), 0);
+  EXPECT_GT(fs::file_size(stored), 0u);
+  EXPECT_EQ(Log("load"), ConfiguredLine("Host.log.cfg"));
 }
 
 // The keyboard hook the component installs on the loading thread goes with the library: a key taken after the
