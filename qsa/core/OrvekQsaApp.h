@@ -1,7 +1,7 @@
 // The component's one application object: the class library's application, the settings store, the logger and the
 // magic-word keyboard hook in one. Its start-up names the registry profile, registers the nine settings files,
-// chooses the language resource library and configures the ring buffer; its message box takes the caption a
-// setting may override.
+// chooses the language resource library, configures the ring buffer and registers the hidden words; its message box
+// takes the caption a setting may override.
 #pragma once
 
 #include "platform/mfc/CStringArray.h"
