@@ -18,7 +18,7 @@ namespace {
 // The result buffer of one variable's expansion, as the appender has always used it.
 constexpr DWORD kExpansionChars = 260;
 
-const log4cplus::tstring kFileProperty = LOG4CPLUS_TEXT("File");
+constexpr const log4cplus::tchar* kFileProperty = LOG4CPLUS_TEXT("File");
 
 using Factory = log4cplus::spi::FactoryTempl<RKRollingFileAppender, log4cplus::spi::AppenderFactory>;
 

@@ -35,6 +35,14 @@ std::string ToUtf8(const CString& text) {
   return narrow;
 }
 
+// log4cplus runs worker threads of its own from its load on; they must never outlive its code, so its library
+// stays loaded for the process even when the component's library, which brought it in, is unloaded.
+void PinLog4cplus() {
+  HMODULE module = nullptr;
+  GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_PIN,
+                     reinterpret_cast<LPCWSTR>(&log4cplus::initialize), &module);
+}
+
 void Configure(const CString& file) {
   log4cplus::PropertyConfigurator::doConfigure(platform::hooks::LinuxFileName(file));
   const log4cplus::Logger logger = log4cplus::Logger::getInstance(LOG4CPLUS_TEXT("rklog4cplus"));
@@ -61,6 +69,7 @@ RkLog4CPlus::~RkLog4CPlus() {
 }
 
 void RkLog4CPlus::Initialize() {
+  PinLog4cplus();
   log4cplus::initialize();
   RKRollingFileAppender::Register();
   const CString file = FindConfigurationFile(ProgramPath());

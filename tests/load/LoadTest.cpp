@@ -38,10 +38,9 @@ constexpr int kHostKeyLost = 13;
 constexpr int kHostFileMissing = 14;
 constexpr int kHostFileThere = 15;
 
-bool LibraryMapped() {
+bool Mapped(const std::string& name) {
   std::ifstream maps("/proc/self/maps");
   std::string line;
-  const std::string name = fs::path(ORVEK_COMPONENT_LIBRARY).filename().string();
   while (std::getline(maps, line)) {
     if (line.find(name) != std::string::npos) return true;
   }
@@ -75,7 +74,7 @@ int RunHost(int count, char** steps) {
       }
     } else if (step == "unload") {
       dlclose(library);
-      if (LibraryMapped()) return kHostStillMapped;
+      if (Mapped(fs::path(ORVEK_COMPONENT_LIBRARY).filename().string())) return kHostStillMapped;
     } else if (step == "key") {
       if (!PressKey()) return kHostKeyLost;
     } else if (step.rfind("present=", 0) == 0) {
@@ -185,9 +184,9 @@ TEST_F(LoadTest, ALoadAfterAnUnloadSetsLog4cplusUpAgain) {
   EXPECT_EQ(Log("load"), ConfiguredLine("log4cplus.cfg") + ConfiguredLine("log4cplus.cfg"));
 }
 
-// The component's own log, kept encrypted between runs, is stored when the unload ends file logging, not before;
-// log4cplus beside it is set up as ever.
-TEST_F(LoadTest, TheUnloadStoresTheComponentsLog) {
+// The component's own log, kept encrypted between runs, is stored when the unload ends file logging, not before,
+// or at the end of a host that never unloads the library; log4cplus beside it is set up as ever.
+TEST_F(LoadTest, TheUnloadOrTheProcessEndStoresTheComponentsLog) {
   WriteConfiguration("Host.log.cfg", "ORVEK_LOAD_LOG");
   const fs::path stored = folder_ / "logs" / "qsa.CRP";
   std::ofstream(Program().parent_path() / "orvekqsa.cfg")
@@ -195,6 +194,9 @@ TEST_F(LoadTest, TheUnloadStoresTheComponentsLog) {
   ASSERT_EQ(RunHost({"load", "absent=" + stored.string(), "unload", "present=" + stored.string()}), 0);
   EXPECT_GT(fs::file_size(stored), 0u);
   EXPECT_EQ(Log("load"), ConfiguredLine("Host.log.cfg"));
+  fs::remove(stored);
+  ASSERT_EQ(RunHost({"load", "absent=" + stored.string()}), 0);
+  EXPECT_TRUE(fs::exists(stored));
 }
 
 // The keyboard hook the component installs on the loading thread goes with the library: a key taken after the
