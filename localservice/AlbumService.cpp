@@ -10,6 +10,8 @@ namespace {
 
 // A request document larger than this is refused unread.
 constexpr size_t kXmlBodyCap = kMaxRequestBytes;
+// Seconds an idle kept-alive connection stays open.
+constexpr time_t kIdleConnectionSeconds = 1;
 
 std::string Match(const httplib::Request& request, size_t group) {
   return request.matches.size() > group ? std::string(request.matches[group]) : std::string();
@@ -28,6 +30,9 @@ AlbumService::AlbumService(const ServiceOptions& options)
       m_downloads(m_store),
       m_pages(m_store, m_sessions),
       m_requestedPort(options.port) {
+  // Stopping waits for every open connection; a client that keeps its connection open between requests (the
+  // component's transport does) would hold the stop for the server's default five idle seconds.
+  m_server.set_keep_alive_timeout(kIdleConnectionSeconds);
   AddRoutes();
 }
 

@@ -26,6 +26,8 @@ class AxHost final : public ComObject<AxHost, Answers<>, IUnknown> {
  public:
   explicit AxHost(platform::browser::WebBrowserControl* control) : m_control(control) {}
 
+  platform::browser::WebBrowserControl* Control() const { return m_control; }
+
   void FillHost(HWND host) const {
     const HWND window = m_control->GetHwnd();
     if (window == nullptr) return;
@@ -108,4 +110,12 @@ HRESULT AtlAxCreateControlEx(LPCOLESTR name, HWND hWnd, IStream*, IUnknown** con
   if (container != nullptr) host->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(container));
   if (control != nullptr) created->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(control));
   return S_OK;
+}
+
+HRESULT AtlAxGetControl(HWND h, IUnknown** control) {
+  if (control == nullptr) return E_POINTER;
+  *control = nullptr;
+  AxHost* host = IsHostWindow(h) ? HostOf(h) : nullptr;
+  if (host == nullptr) return E_FAIL;
+  return host->Control()->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(control));
 }

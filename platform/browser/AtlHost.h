@@ -23,3 +23,6 @@ BOOL AtlAxWinInit();
 // the control's window cannot be made.
 HRESULT AtlAxCreateControlEx(LPCOLESTR name, HWND hWnd, IStream* stream, IUnknown** container, IUnknown** control,
                              REFIID iidSink, IUnknown* sink);
+
+// The control a host window holds, with a reference; E_FAIL for a window that is no host or holds none.
+HRESULT AtlAxGetControl(HWND h, IUnknown** control);

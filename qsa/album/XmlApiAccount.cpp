@@ -55,7 +55,7 @@ struct XmlApiAccountSteps {
 };
 
 HRESULT STDMETHODCALLTYPE CRkXmlApi::GetUserDetail(WCHAR* buffer, DWORD bufferSize) {
-  return RunGuardedSlot(u"" __FILE__, __LINE__, [&]() -> HRESULT {
+  return RunGuardedSlot(this, __func__, u"" __FILE__, __LINE__, [&]() -> HRESULT {
     if (!m_loggedIn) return E_FAIL;
     if (buffer == nullptr) return E_INVALIDARG;
     const HRESULT hr = XmlApiAccountSteps::ReadWebsite(*this);
@@ -67,7 +67,7 @@ HRESULT STDMETHODCALLTYPE CRkXmlApi::GetUserDetail(WCHAR* buffer, DWORD bufferSi
 }
 
 HRESULT STDMETHODCALLTYPE CRkXmlApi::GetUsedLimits(TUsedLimits* limits) {
-  return RunGuardedSlot(u"" __FILE__, __LINE__, [&]() -> HRESULT {
+  return RunGuardedSlot(this, __func__, u"" __FILE__, __LINE__, [&]() -> HRESULT {
     if (!m_loggedIn) return E_FAIL;
     if (limits == nullptr) return E_POINTER;
     CComPtr<IXMLDOMDocument> response;
@@ -82,7 +82,7 @@ HRESULT STDMETHODCALLTYPE CRkXmlApi::GetUsedLimits(TUsedLimits* limits) {
 }
 
 HRESULT STDMETHODCALLTYPE CRkXmlApi::GetWebsiteInfo(TWebsiteInfo* website) {
-  return RunGuardedSlot(u"" __FILE__, __LINE__, [&]() -> HRESULT {
+  return RunGuardedSlot(this, __func__, u"" __FILE__, __LINE__, [&]() -> HRESULT {
     if (!m_loggedIn) return E_FAIL;
     if (website == nullptr) return E_POINTER;
     CComPtr<IXMLDOMDocument> response;
@@ -97,13 +97,15 @@ HRESULT STDMETHODCALLTYPE CRkXmlApi::GetWebsiteInfo(TWebsiteInfo* website) {
 }
 
 HRESULT STDMETHODCALLTYPE CRkXmlApi::SetWebsiteInfo(const TWebsiteInfo* website) {
-  if (website == nullptr) return E_POINTER;
-  std::memcpy(&m_websiteInfo, website, sizeof m_websiteInfo);
-  return S_OK;
+  return RunGuardedSlot(this, __func__, u"" __FILE__, __LINE__, [&]() -> HRESULT {
+    if (website == nullptr) return E_POINTER;
+    std::memcpy(&m_websiteInfo, website, sizeof m_websiteInfo);
+    return S_OK;
+  });
 }
 
 HRESULT STDMETHODCALLTYPE CRkXmlApi::GetHtmlExportCode(DWORD albumId, WCHAR* buffer, DWORD bufferSize) {
-  return RunGuardedSlot(u"" __FILE__, __LINE__, [&]() -> HRESULT {
+  return RunGuardedSlot(this, __func__, u"" __FILE__, __LINE__, [&]() -> HRESULT {
     if (!m_loggedIn || albumId == kArchiveId) return E_FAIL;
     if (buffer == nullptr) return E_INVALIDARG;
     const CRkAlbum* const album = m_folders.FindAlbum(albumId);
@@ -119,7 +121,7 @@ HRESULT STDMETHODCALLTYPE CRkXmlApi::GetHtmlExportCode(DWORD albumId, WCHAR* buf
 }
 
 HRESULT STDMETHODCALLTYPE CRkXmlApi::ShowAlbumManager() {
-  return RunGuardedSlot(u"" __FILE__, __LINE__, [&]() -> HRESULT {
+  return RunGuardedSlot(this, __func__, u"" __FILE__, __LINE__, [&]() -> HRESULT {
     if (!m_loggedIn) return E_FAIL;
     const CString page = ReadSettingString(kAlbumApiSection, kAlbumManagerUrlKey, m_serviceUrl.GetString());
     const CString url = BuildAlbumManagerUrl(page, m_sessionId);

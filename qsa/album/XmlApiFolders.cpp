@@ -10,6 +10,7 @@
 #include "qsa/album/AlbumTreeRequests.h"
 #include "qsa/album/MediaTypes.h"
 #include "qsa/album/RkXmlApi.h"
+#include "qsa/album/XmlApiSlotGuard.h"
 
 namespace {
 
@@ -37,22 +38,24 @@ class CHeld {
 }  // namespace
 
 HRESULT STDMETHODCALLTYPE CRkXmlApi::LoadFolderTree(DWORD* folderCount) {
-  if (!m_loggedIn) return E_FAIL;
-  if (folderCount == nullptr) return E_POINTER;
-  HRESULT hr = m_folders.CreateArchiveFolder();
-  if (m_treeDocument == nullptr) {
-    CComPtr<IXMLDOMDocument> request;
-    CComPtr<IXMLDOMDocument> response;
-    hr = BuildFolderTreeRequest(&request);
-    if (FAILED(hr)) return hr;
-    hr = Exchange(request, response);
-    if (FAILED(hr)) return hr;
-    if (hr == S_OK) m_treeDocument = response;
-  }
-  if (hr != S_OK || m_treeDocument == nullptr) return hr;
-  hr = BuildFolderTree(m_treeDocument, m_folders);
-  *folderCount = m_folders.IdCount();
-  return hr;
+  return RunGuardedSlot(this, __func__, u"" __FILE__, __LINE__, [&]() -> HRESULT {
+    if (!m_loggedIn) return E_FAIL;
+    if (folderCount == nullptr) return E_POINTER;
+    HRESULT hr = m_folders.CreateArchiveFolder();
+    if (m_treeDocument == nullptr) {
+      CComPtr<IXMLDOMDocument> request;
+      CComPtr<IXMLDOMDocument> response;
+      hr = BuildFolderTreeRequest(&request);
+      if (FAILED(hr)) return hr;
+      hr = Exchange(request, response);
+      if (FAILED(hr)) return hr;
+      if (hr == S_OK) m_treeDocument = response;
+    }
+    if (hr != S_OK || m_treeDocument == nullptr) return hr;
+    hr = BuildFolderTree(m_treeDocument, m_folders);
+    *folderCount = m_folders.IdCount();
+    return hr;
+  });
 }
 
 HRESULT CRkXmlApi::RequireFolderTree() {
@@ -73,76 +76,86 @@ CRkAlbum* CRkXmlApi::SearchAlbum(DWORD albumId) const {
 }
 
 HRESULT STDMETHODCALLTYPE CRkXmlApi::GetFolderInfo(DWORD position, TFolderInfo* folder) {
-  if (!m_loggedIn || position == 0) return E_FAIL;
-  const HRESULT hr = RequireFolderTree();
-  if (FAILED(hr)) return hr;
-  if (position > m_folders.IdCount()) return E_FAIL;
-  const CRkFolder* const cached = m_folders.At(position - 1);
-  if (cached == nullptr || folder == nullptr) return E_FAIL;
-  return cached->GetInfo(folder) ? S_OK : E_FAIL;
+  return RunGuardedSlot(this, __func__, u"" __FILE__, __LINE__, [&]() -> HRESULT {
+    if (!m_loggedIn || position == 0) return E_FAIL;
+    const HRESULT hr = RequireFolderTree();
+    if (FAILED(hr)) return hr;
+    if (position > m_folders.IdCount()) return E_FAIL;
+    const CRkFolder* const cached = m_folders.At(position - 1);
+    if (cached == nullptr || folder == nullptr) return E_FAIL;
+    return cached->GetInfo(folder) ? S_OK : E_FAIL;
+  });
 }
 
 HRESULT STDMETHODCALLTYPE CRkXmlApi::GetAlbumInfo(DWORD folderId, DWORD position, TAlbumInfo* album) {
-  if (!m_loggedIn || position == 0) return E_FAIL;
-  const HRESULT hr = RequireFolderTree();
-  if (FAILED(hr)) return hr;
-  const CRkFolder* const folder = m_folders.Lookup(folderId);
-  const CRkAlbum* const cached = folder != nullptr ? folder->At(position - 1) : nullptr;
-  if (cached == nullptr || album == nullptr) return E_FAIL;
-  std::memcpy(album, &cached->Info(), sizeof(TAlbumInfo));
-  return S_OK;
+  return RunGuardedSlot(this, __func__, u"" __FILE__, __LINE__, [&]() -> HRESULT {
+    if (!m_loggedIn || position == 0) return E_FAIL;
+    const HRESULT hr = RequireFolderTree();
+    if (FAILED(hr)) return hr;
+    const CRkFolder* const folder = m_folders.Lookup(folderId);
+    const CRkAlbum* const cached = folder != nullptr ? folder->At(position - 1) : nullptr;
+    if (cached == nullptr || album == nullptr) return E_FAIL;
+    std::memcpy(album, &cached->Info(), sizeof(TAlbumInfo));
+    return S_OK;
+  });
 }
 
 HRESULT STDMETHODCALLTYPE CRkXmlApi::GetAlbumCount(DWORD folderId, DWORD* albumCount) {
-  if (!m_loggedIn) return E_FAIL;
-  if (albumCount == nullptr) return E_POINTER;
-  DWORD folders = 0;
-  const HRESULT hr = LoadFolderTree(&folders);
-  if (FAILED(hr)) return hr;
-  const CRkFolder* const folder = m_folders.Lookup(folderId);
-  if (folder == nullptr) return E_FAIL;
-  *albumCount = folder->IdCount();
-  return hr;
+  return RunGuardedSlot(this, __func__, u"" __FILE__, __LINE__, [&]() -> HRESULT {
+    if (!m_loggedIn) return E_FAIL;
+    if (albumCount == nullptr) return E_POINTER;
+    DWORD folders = 0;
+    const HRESULT hr = LoadFolderTree(&folders);
+    if (FAILED(hr)) return hr;
+    const CRkFolder* const folder = m_folders.Lookup(folderId);
+    if (folder == nullptr) return E_FAIL;
+    *albumCount = folder->IdCount();
+    return hr;
+  });
 }
 
 HRESULT STDMETHODCALLTYPE CRkXmlApi::CreateFolder(TFolderInfo* folder) {
-  if (!m_loggedIn) return E_FAIL;
-  if (folder == nullptr) return E_POINTER;
-  CComPtr<IXMLDOMDocument> request;
-  CComPtr<IXMLDOMDocument> response;
-  HRESULT hr = BuildCreateFolderRequest(&request, *folder);
-  if (SUCCEEDED(hr)) hr = Exchange(request, response);
-  if (FAILED(hr)) return hr;
-  CRkFolder* const created = new (std::nothrow) CRkFolder;
-  if (created == nullptr || FAILED(ReadCreatedFolder(response, *folder)) || !created->SetInfo(folder)) {
-    if (created != nullptr) created->Release();
-    LogAlbumParseError(request);
-    LogAlbumParseError(response);
-    return E_FAIL;
-  }
-  m_folders.Add(created);
-  return hr;
+  return RunGuardedSlot(this, __func__, u"" __FILE__, __LINE__, [&]() -> HRESULT {
+    if (!m_loggedIn) return E_FAIL;
+    if (folder == nullptr) return E_POINTER;
+    CComPtr<IXMLDOMDocument> request;
+    CComPtr<IXMLDOMDocument> response;
+    HRESULT hr = BuildCreateFolderRequest(&request, *folder);
+    if (SUCCEEDED(hr)) hr = Exchange(request, response);
+    if (FAILED(hr)) return hr;
+    CRkFolder* const created = new (std::nothrow) CRkFolder;
+    if (created == nullptr || FAILED(ReadCreatedFolder(response, *folder)) || !created->SetInfo(folder)) {
+      if (created != nullptr) created->Release();
+      LogAlbumParseError(request);
+      LogAlbumParseError(response);
+      return E_FAIL;
+    }
+    m_folders.Add(created);
+    return hr;
+  });
 }
 
 HRESULT STDMETHODCALLTYPE CRkXmlApi::CreateAlbum(TAlbumInfo* album) {
-  if (!m_loggedIn) return E_FAIL;
-  if (album == nullptr) return E_POINTER;
-  if (album->mediaTypes[0] == 0 || GetAlbumMediaTypeText(*album).IsEmpty()) return E_FAIL;
-  CComPtr<IXMLDOMDocument> request;
-  CComPtr<IXMLDOMDocument> response;
-  HRESULT hr = BuildCreateAlbumRequest(&request, *album);
-  if (SUCCEEDED(hr)) hr = Exchange(request, response);
-  if (FAILED(hr)) return hr;
-  CRkFolder* const folder = SUCCEEDED(ReadCreatedAlbum(response, *album)) ? m_folders.Lookup(album->folderId) : nullptr;
-  CRkAlbum* const created = folder != nullptr ? new (std::nothrow) CRkAlbum : nullptr;
-  if (created == nullptr || !created->SetInfo(album)) {
-    if (created != nullptr) created->Release();
-    LogAlbumParseError(request);
-    LogAlbumParseError(response);
-    return E_FAIL;
-  }
-  folder->AddAlbum(created);
-  return hr;
+  return RunGuardedSlot(this, __func__, u"" __FILE__, __LINE__, [&]() -> HRESULT {
+    if (!m_loggedIn) return E_FAIL;
+    if (album == nullptr) return E_POINTER;
+    if (album->mediaTypes[0] == 0 || GetAlbumMediaTypeText(*album).IsEmpty()) return E_FAIL;
+    CComPtr<IXMLDOMDocument> request;
+    CComPtr<IXMLDOMDocument> response;
+    HRESULT hr = BuildCreateAlbumRequest(&request, *album);
+    if (SUCCEEDED(hr)) hr = Exchange(request, response);
+    if (FAILED(hr)) return hr;
+    CRkFolder* const folder = SUCCEEDED(ReadCreatedAlbum(response, *album)) ? m_folders.Lookup(album->folderId) : nullptr;
+    CRkAlbum* const created = folder != nullptr ? new (std::nothrow) CRkAlbum : nullptr;
+    if (created == nullptr || !created->SetInfo(album)) {
+      if (created != nullptr) created->Release();
+      LogAlbumParseError(request);
+      LogAlbumParseError(response);
+      return E_FAIL;
+    }
+    folder->AddAlbum(created);
+    return hr;
+  });
 }
 
 HRESULT CRkXmlApi::ChangeFolder(TFolderInfo* folder, bool named) {
@@ -183,36 +196,46 @@ HRESULT CRkXmlApi::ChangeAlbum(TAlbumInfo* album, bool named) {
   return hr;
 }
 
-HRESULT STDMETHODCALLTYPE CRkXmlApi::SetFolder(TFolderInfo* folder) { return ChangeFolder(folder, true); }
+HRESULT STDMETHODCALLTYPE CRkXmlApi::SetFolder(TFolderInfo* folder) {
+  return RunGuardedSlot(this, __func__, u"" __FILE__, __LINE__, [&]() -> HRESULT { return ChangeFolder(folder, true); });
+}
 
-HRESULT STDMETHODCALLTYPE CRkXmlApi::SetFolder2(TFolderInfo* folder) { return ChangeFolder(folder, false); }
+HRESULT STDMETHODCALLTYPE CRkXmlApi::SetFolder2(TFolderInfo* folder) {
+  return RunGuardedSlot(this, __func__, u"" __FILE__, __LINE__, [&]() -> HRESULT { return ChangeFolder(folder, false); });
+}
 
-HRESULT STDMETHODCALLTYPE CRkXmlApi::SetAlbum(TAlbumInfo* album) { return ChangeAlbum(album, true); }
+HRESULT STDMETHODCALLTYPE CRkXmlApi::SetAlbum(TAlbumInfo* album) {
+  return RunGuardedSlot(this, __func__, u"" __FILE__, __LINE__, [&]() -> HRESULT { return ChangeAlbum(album, true); });
+}
 
-HRESULT STDMETHODCALLTYPE CRkXmlApi::SetAlbum2(TAlbumInfo* album) { return ChangeAlbum(album, false); }
+HRESULT STDMETHODCALLTYPE CRkXmlApi::SetAlbum2(TAlbumInfo* album) {
+  return RunGuardedSlot(this, __func__, u"" __FILE__, __LINE__, [&]() -> HRESULT { return ChangeAlbum(album, false); });
+}
 
 HRESULT STDMETHODCALLTYPE CRkXmlApi::DeleteFolder(DWORD folderId, BOOL withAlbums) {
-  if (withAlbums) {
-    DWORD count = 0;
-    const HRESULT loaded = LoadFolderTree(&count);
-    CRkFolder* const folder = SUCCEEDED(loaded) && count > 0 ? m_folders.Lookup(folderId) : nullptr;
-    const CHeld<CRkFolder> held(folder);
-    while (folder != nullptr && folder->Count() > 0) {
-      const DWORD before = folder->Count();
-      const CRkAlbum* const album = folder->At(0);
-      if (album == nullptr) return E_FAIL;
-      const HRESULT hr = DeleteAlbum(album->GetRecordId(), withAlbums);
-      if (FAILED(hr)) return hr;
-      // An album that another folder's album of the same id shadows is never taken out of this folder.
-      if (folder->Count() >= before) return E_FAIL;
+  return RunGuardedSlot(this, __func__, u"" __FILE__, __LINE__, [&]() -> HRESULT {
+    if (withAlbums) {
+      DWORD count = 0;
+      const HRESULT loaded = LoadFolderTree(&count);
+      CRkFolder* const folder = SUCCEEDED(loaded) && count > 0 ? m_folders.Lookup(folderId) : nullptr;
+      const CHeld<CRkFolder> held(folder);
+      while (folder != nullptr && folder->Count() > 0) {
+        const DWORD before = folder->Count();
+        const CRkAlbum* const album = folder->At(0);
+        if (album == nullptr) return E_FAIL;
+        const HRESULT hr = DeleteAlbum(album->GetRecordId(), withAlbums);
+        if (FAILED(hr)) return hr;
+        // An album that another folder's album of the same id shadows is never taken out of this folder.
+        if (folder->Count() >= before) return E_FAIL;
+      }
     }
-  }
-  CComPtr<IXMLDOMDocument> request;
-  CComPtr<IXMLDOMDocument> response;
-  HRESULT hr = BuildDeleteFolderRequest(&request, folderId);
-  if (SUCCEEDED(hr)) hr = m_transport->SendRequest(request, &response);
-  if (FAILED(hr)) return hr;
-  return m_folders.Remove(folderId) ? S_OK : E_FAIL;
+    CComPtr<IXMLDOMDocument> request;
+    CComPtr<IXMLDOMDocument> response;
+    HRESULT hr = BuildDeleteFolderRequest(&request, folderId);
+    if (SUCCEEDED(hr)) hr = m_transport->SendRequest(request, &response);
+    if (FAILED(hr)) return hr;
+    return m_folders.Remove(folderId) ? S_OK : E_FAIL;
+  });
 }
 
 HRESULT CRkXmlApi::DeleteAlbumMedia(DWORD albumId) {
@@ -236,24 +259,28 @@ HRESULT CRkXmlApi::DeleteAlbumMedia(DWORD albumId) {
 }
 
 HRESULT STDMETHODCALLTYPE CRkXmlApi::DeleteAlbum(DWORD albumId, BOOL withMedia) {
-  OpenProgress();
-  const HRESULT media = withMedia ? DeleteAlbumMedia(albumId) : S_OK;
-  CloseProgress(S_OK);
-  if (FAILED(media)) return media;
-  CComPtr<IXMLDOMDocument> request;
-  CComPtr<IXMLDOMDocument> response;
-  HRESULT hr = BuildDeleteAlbumRequest(&request, albumId);
-  if (SUCCEEDED(hr)) hr = m_transport->SendRequest(request, &response);
-  if (FAILED(hr)) return hr;
-  return m_folders.RemoveAlbum(albumId) ? S_OK : E_FAIL;
+  return RunGuardedSlot(this, __func__, u"" __FILE__, __LINE__, [&]() -> HRESULT {
+    OpenProgress();
+    const HRESULT media = withMedia ? DeleteAlbumMedia(albumId) : S_OK;
+    CloseProgress(S_OK);
+    if (FAILED(media)) return media;
+    CComPtr<IXMLDOMDocument> request;
+    CComPtr<IXMLDOMDocument> response;
+    HRESULT hr = BuildDeleteAlbumRequest(&request, albumId);
+    if (SUCCEEDED(hr)) hr = m_transport->SendRequest(request, &response);
+    if (FAILED(hr)) return hr;
+    return m_folders.RemoveAlbum(albumId) ? S_OK : E_FAIL;
+  });
 }
 
 HRESULT STDMETHODCALLTYPE CRkXmlApi::SetAlbumProperty(DWORD albumId, BOOL audioBackground) {
-  if (!m_loggedIn || albumId == 0) return E_FAIL;
-  const CRkAlbum* const album = m_folders.FindAlbum(albumId);
-  if (album == nullptr || !album->IsMixedWithoutImages()) return E_FAIL;
-  CComPtr<IXMLDOMDocument> request;
-  CComPtr<IXMLDOMDocument> response;
-  const HRESULT hr = BuildSetAlbumPropertyRequest(&request, albumId, audioBackground);
-  return SUCCEEDED(hr) ? Exchange(request, response) : hr;
+  return RunGuardedSlot(this, __func__, u"" __FILE__, __LINE__, [&]() -> HRESULT {
+    if (!m_loggedIn || albumId == 0) return E_FAIL;
+    const CRkAlbum* const album = m_folders.FindAlbum(albumId);
+    if (album == nullptr || !album->IsMixedWithoutImages()) return E_FAIL;
+    CComPtr<IXMLDOMDocument> request;
+    CComPtr<IXMLDOMDocument> response;
+    const HRESULT hr = BuildSetAlbumPropertyRequest(&request, albumId, audioBackground);
+    return SUCCEEDED(hr) ? Exchange(request, response) : hr;
+  });
 }

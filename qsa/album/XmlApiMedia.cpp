@@ -55,7 +55,7 @@ void XmlApiMediaSteps::AppendOnce(CRkAlbum& album, CRkFile* file) {
 }
 
 HRESULT STDMETHODCALLTYPE CRkXmlApi::GetMediaCount(DWORD albumId, DWORD* mediaCount) {
-  return RunGuardedSlot(u"" __FILE__, __LINE__, [&]() -> HRESULT {
+  return RunGuardedSlot(this, __func__, u"" __FILE__, __LINE__, [&]() -> HRESULT {
     if (!m_loggedIn) return E_FAIL;
     if (mediaCount == nullptr) return E_POINTER;
     CRkAlbum* album = nullptr;
@@ -68,7 +68,7 @@ HRESULT STDMETHODCALLTYPE CRkXmlApi::GetMediaCount(DWORD albumId, DWORD* mediaCo
 }
 
 HRESULT STDMETHODCALLTYPE CRkXmlApi::GetMediaInfo(DWORD albumId, DWORD position, TMediaInfo* media) {
-  return RunGuardedSlot(u"" __FILE__, __LINE__, [&]() -> HRESULT {
+  return RunGuardedSlot(this, __func__, u"" __FILE__, __LINE__, [&]() -> HRESULT {
     if (!m_loggedIn || position == 0) return E_FAIL;
     CRkAlbum* album = nullptr;
     DWORD count = 0;
@@ -81,7 +81,7 @@ HRESULT STDMETHODCALLTYPE CRkXmlApi::GetMediaInfo(DWORD albumId, DWORD position,
 }
 
 HRESULT STDMETHODCALLTYPE CRkXmlApi::GetMediaDetail(DWORD mediaId, TMediaInfo* media) {
-  return RunGuardedSlot(u"" __FILE__, __LINE__, [&]() -> HRESULT {
+  return RunGuardedSlot(this, __func__, u"" __FILE__, __LINE__, [&]() -> HRESULT {
     CComPtr<CRkFile> file = m_folders.FindFile(mediaId);
     if (!file || !file->GetInfo(media)) return E_FAIL;
     if (file->HasDetails()) return S_OK;
@@ -90,7 +90,7 @@ HRESULT STDMETHODCALLTYPE CRkXmlApi::GetMediaDetail(DWORD mediaId, TMediaInfo* m
 }
 
 HRESULT STDMETHODCALLTYPE CRkXmlApi::DeleteMedia(DWORD mediaId) {
-  return RunGuardedSlot(u"" __FILE__, __LINE__, [&]() -> HRESULT {
+  return RunGuardedSlot(this, __func__, u"" __FILE__, __LINE__, [&]() -> HRESULT {
     if (!m_loggedIn) return E_FAIL;
     const CRkFile* const file = m_folders.FindFile(mediaId);
     if (file == nullptr) return E_FAIL;
@@ -110,7 +110,7 @@ HRESULT STDMETHODCALLTYPE CRkXmlApi::DeleteMedia(DWORD mediaId) {
 }
 
 HRESULT STDMETHODCALLTYPE CRkXmlApi::MoveMedia(DWORD oldAlbumId, DWORD newAlbumId, DWORD mediaId) {
-  return RunGuardedSlot(u"" __FILE__, __LINE__, [&]() -> HRESULT {
+  return RunGuardedSlot(this, __func__, u"" __FILE__, __LINE__, [&]() -> HRESULT {
     if (!m_loggedIn) return E_FAIL;
     CRkAlbum* const from = m_folders.FindAlbum(oldAlbumId);
     CRkAlbum* const to = m_folders.FindAlbum(newAlbumId);
@@ -132,7 +132,7 @@ HRESULT STDMETHODCALLTYPE CRkXmlApi::MoveMedia(DWORD oldAlbumId, DWORD newAlbumI
 }
 
 HRESULT STDMETHODCALLTYPE CRkXmlApi::AddMediaToAlbum(DWORD albumId, DWORD mediaId) {
-  return RunGuardedSlot(u"" __FILE__, __LINE__, [&]() -> HRESULT {
+  return RunGuardedSlot(this, __func__, u"" __FILE__, __LINE__, [&]() -> HRESULT {
     if (!m_loggedIn || albumId == kArchiveId) return E_FAIL;
     const CRkAlbum* const album = m_folders.FindAlbum(albumId);
     if (album == nullptr || !album->AcceptsImages()) return E_FAIL;

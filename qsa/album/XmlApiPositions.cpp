@@ -5,6 +5,7 @@
 #include "qsa/album/AlbumMediaRequests.h"
 #include "qsa/album/AlbumTreeRequests.h"
 #include "qsa/album/RkXmlApi.h"
+#include "qsa/album/XmlApiSlotGuard.h"
 
 namespace {
 
@@ -44,42 +45,46 @@ class CReorderedAlbum {
 }  // namespace
 
 HRESULT STDMETHODCALLTYPE CRkXmlApi::GetPosition(DWORD kind, DWORD parentId, DWORD itemId, LONG* position) {
-  if (position == nullptr) return E_POINTER;
-  *position = -1;
-  if (!m_loggedIn || itemId == 0) return E_FAIL;
-  DWORD count = 0;
-  if (kind == kMediaInAlbum) {
-    const CRkAlbum* const album = m_folders.FindAlbum(parentId);
-    if (album == nullptr) return E_FAIL;
-    if (m_folders.FindFile(itemId) != nullptr) *position = IndexAsPosition(album->IndexOf(itemId));
-  } else if (kind == kFolderInTree) {
-    if (SUCCEEDED(LoadFolderTree(&count)) && count > 0 && m_folders.Lookup(itemId) != nullptr) {
-      *position = IndexAsPosition(m_folders.IndexOf(itemId));
+  return RunGuardedSlot(this, __func__, u"" __FILE__, __LINE__, [&]() -> HRESULT {
+    if (position == nullptr) return E_POINTER;
+    *position = -1;
+    if (!m_loggedIn || itemId == 0) return E_FAIL;
+    DWORD count = 0;
+    if (kind == kMediaInAlbum) {
+      const CRkAlbum* const album = m_folders.FindAlbum(parentId);
+      if (album == nullptr) return E_FAIL;
+      if (m_folders.FindFile(itemId) != nullptr) *position = IndexAsPosition(album->IndexOf(itemId));
+    } else if (kind == kFolderInTree) {
+      if (SUCCEEDED(LoadFolderTree(&count)) && count > 0 && m_folders.Lookup(itemId) != nullptr) {
+        *position = IndexAsPosition(m_folders.IndexOf(itemId));
+      }
+    } else if (kind == kAlbumInFolder) {
+      const CRkFolder* const folder =
+          SUCCEEDED(LoadFolderTree(&count)) && count > 0 ? m_folders.Lookup(parentId) : nullptr;
+      if (folder != nullptr && m_folders.FindAlbum(itemId) != nullptr) {
+        *position = IndexAsPosition(folder->IndexOf(itemId));
+      }
+    } else {
+      return E_FAIL;
     }
-  } else if (kind == kAlbumInFolder) {
-    const CRkFolder* const folder =
-        SUCCEEDED(LoadFolderTree(&count)) && count > 0 ? m_folders.Lookup(parentId) : nullptr;
-    if (folder != nullptr && m_folders.FindAlbum(itemId) != nullptr) {
-      *position = IndexAsPosition(folder->IndexOf(itemId));
-    }
-  } else {
-    return E_FAIL;
-  }
-  return *position != -1 ? S_OK : E_FAIL;
+    return *position != -1 ? S_OK : E_FAIL;
+  });
 }
 
 HRESULT STDMETHODCALLTYPE CRkXmlApi::MoveToPosition(DWORD kind, DWORD parentId, DWORD itemId, DWORD position) {
-  if (!m_loggedIn || itemId == 0) return E_FAIL;
-  switch (kind) {
-    case kMediaInAlbum:
-      return MoveMediaPosition(parentId, itemId, position);
-    case kFolderInTree:
-      return MoveFolderPosition(itemId, position);
-    case kAlbumInFolder:
-      return MoveAlbumPosition(parentId, itemId, position);
-    default:
-      return E_FAIL;
-  }
+  return RunGuardedSlot(this, __func__, u"" __FILE__, __LINE__, [&]() -> HRESULT {
+    if (!m_loggedIn || itemId == 0) return E_FAIL;
+    switch (kind) {
+      case kMediaInAlbum:
+        return MoveMediaPosition(parentId, itemId, position);
+      case kFolderInTree:
+        return MoveFolderPosition(itemId, position);
+      case kAlbumInFolder:
+        return MoveAlbumPosition(parentId, itemId, position);
+      default:
+        return E_FAIL;
+    }
+  });
 }
 
 HRESULT CRkXmlApi::MoveMediaPosition(DWORD albumId, DWORD mediaId, DWORD position) {

@@ -1,6 +1,7 @@
 // The album session: log-in with the mandant and the service addresses, the keep-alive worker, log-out.
 #include "qsa/album/AlbumAccessRequests.h"
 #include "qsa/album/RkXmlApi.h"
+#include "qsa/album/XmlApiSlotGuard.h"
 #include "qsa/base/AnsiBuffer.h"
 #include "qsa/base/Base64Coder.h"
 #include "qsa/base/SettingsAccess.h"
@@ -72,41 +73,43 @@ HRESULT ReadServiceUrl(IXMLDOMDocument* serviceList, LPCWSTR test, bool& found, 
 
 HRESULT STDMETHODCALLTYPE CRkXmlApi::Login(IUnknown* callback, const WCHAR* serviceUrl, const WCHAR* loginName,
                                            const WCHAR* password) {
-  if (GetNotifyCallback() != nullptr || callback == nullptr || IsEmptyText(serviceUrl) || IsEmptyText(loginName) ||
-      IsEmptyText(password)) {
-    return E_FAIL;
-  }
-  CPasswordText secret(password);
-  if (!secret.Fits()) return E_INVALIDARG;
-  if (m_internetSession == nullptr) m_internetSession = std::make_unique<CRkInternetSession>(GetUserAgent());
-  SetNotifyCallback(callback, true);
-  m_loginName = loginName;
-  m_serviceUrl = serviceUrl;
-  DetermineMandant();
-  m_transport->SetSession(m_serviceUrl, CString());
-  CComPtr<IXMLDOMDocument> request;
-  CComPtr<IXMLDOMDocument> response;
-  HRESULT hr = BuildLoginRequest(&request, m_transport->GetMandant(), m_loginName, secret.Encode());
-  if (SUCCEEDED(hr)) hr = Exchange(request, response);
-  if (SUCCEEDED(hr)) {
-    m_sessionId = XmlGetXPathText(response, u"zem/response/session_id", u"");
-    m_transport->SetSession(m_serviceUrl, m_sessionId);
-    request.Release();
-    hr = BuildServiceListRequest(&request);
+  return RunGuardedSlot(this, __func__, u"" __FILE__, __LINE__, [&]() -> HRESULT {
+    if (GetNotifyCallback() != nullptr || callback == nullptr || IsEmptyText(serviceUrl) || IsEmptyText(loginName) ||
+        IsEmptyText(password)) {
+      return E_FAIL;
+    }
+    CPasswordText secret(password);
+    if (!secret.Fits()) return E_INVALIDARG;
+    if (m_internetSession == nullptr) m_internetSession = std::make_unique<CRkInternetSession>(GetUserAgent());
+    SetNotifyCallback(callback, true);
+    m_loginName = loginName;
+    m_serviceUrl = serviceUrl;
+    DetermineMandant();
+    m_transport->SetSession(m_serviceUrl, CString());
+    CComPtr<IXMLDOMDocument> request;
+    CComPtr<IXMLDOMDocument> response;
+    HRESULT hr = BuildLoginRequest(&request, m_transport->GetMandant(), m_loginName, secret.Encode());
     if (SUCCEEDED(hr)) hr = Exchange(request, response);
-  }
-  if (SUCCEEDED(hr)) hr = ReadServiceAddresses(response);
-  if (FAILED(hr)) {
-    SetNotifyCallback(nullptr, true);
-    return hr;
-  }
-  m_loggedIn = TRUE;
-  m_keepAlive = std::make_unique<CXmlApiKeepAlive>(m_transport);
-  if (FAILED(m_keepAlive->Start())) {
-    m_keepAlive.reset();
-    return E_FAIL;
-  }
-  return S_OK;
+    if (SUCCEEDED(hr)) {
+      m_sessionId = XmlGetXPathText(response, u"zem/response/session_id", u"");
+      m_transport->SetSession(m_serviceUrl, m_sessionId);
+      request.Release();
+      hr = BuildServiceListRequest(&request);
+      if (SUCCEEDED(hr)) hr = Exchange(request, response);
+    }
+    if (SUCCEEDED(hr)) hr = ReadServiceAddresses(response);
+    if (FAILED(hr)) {
+      SetNotifyCallback(nullptr, true);
+      return hr;
+    }
+    m_loggedIn = TRUE;
+    m_keepAlive = std::make_unique<CXmlApiKeepAlive>(m_transport);
+    if (FAILED(m_keepAlive->Start())) {
+      m_keepAlive.reset();
+      return E_FAIL;
+    }
+    return S_OK;
+  });
 }
 
 void CRkXmlApi::DetermineMandant() {
@@ -142,17 +145,19 @@ HRESULT CRkXmlApi::ReadServiceAddresses(IXMLDOMDocument* serviceList) {
 }
 
 HRESULT STDMETHODCALLTYPE CRkXmlApi::Logout() {
-  if (m_keepAlive != nullptr) m_keepAlive->Stop();
-  m_keepAlive.reset();
-  HRESULT hr = S_OK;
-  if (m_loggedIn) {
-    CComPtr<IXMLDOMDocument> request;
-    CComPtr<IXMLDOMDocument> response;
-    hr = BuildLogoutRequest(&request);
-    if (SUCCEEDED(hr)) hr = Exchange(request, response);
-  }
-  ClearSession();
-  return hr;
+  return RunGuardedSlot(this, __func__, u"" __FILE__, __LINE__, [&]() -> HRESULT {
+    if (m_keepAlive != nullptr) m_keepAlive->Stop();
+    m_keepAlive.reset();
+    HRESULT hr = S_OK;
+    if (m_loggedIn) {
+      CComPtr<IXMLDOMDocument> request;
+      CComPtr<IXMLDOMDocument> response;
+      hr = BuildLogoutRequest(&request);
+      if (SUCCEEDED(hr)) hr = Exchange(request, response);
+    }
+    ClearSession();
+    return hr;
+  });
 }
 
 void CRkXmlApi::ClearSession() {

@@ -166,7 +166,7 @@ struct XmlApiTransferSteps {
 
 HRESULT STDMETHODCALLTYPE CRkXmlApi::DownloadMedia(DWORD albumId, DWORD mediaId, const WCHAR* targetFolder,
                                                    DWORD quality, WCHAR* path, DWORD pathSize) {
-  return RunGuardedSlot(u"" __FILE__, __LINE__, [&]() -> HRESULT {
+  return RunGuardedSlot(this, __func__, u"" __FILE__, __LINE__, [&]() -> HRESULT {
     if (!m_loggedIn || targetFolder == nullptr || m_albumSiteUrl.IsEmpty()) return E_FAIL;
     CComPtr<CRkFile> file;
     HRESULT hr = XmlApiTransferSteps::FindDownloadItem(*this, albumId, mediaId, file);
@@ -190,14 +190,14 @@ HRESULT STDMETHODCALLTYPE CRkXmlApi::DownloadMedia(DWORD albumId, DWORD mediaId,
 }
 
 HRESULT STDMETHODCALLTYPE CRkXmlApi::UploadMedia(DWORD albumId, const WCHAR* filePath, TMediaInfo* media) {
-  return RunGuardedSlot(u"" __FILE__, __LINE__, [&]() -> HRESULT {
+  return RunGuardedSlot(this, __func__, u"" __FILE__, __LINE__, [&]() -> HRESULT {
     if (!m_loggedIn || filePath == nullptr || filePath[0] == 0 || media == nullptr) return E_FAIL;
     return XmlApiTransferSteps::Upload(*this, albumId, CString(filePath), media);
   });
 }
 
 HRESULT STDMETHODCALLTYPE CRkXmlApi::UploadImage(DWORD albumId, const WCHAR* filePath, TMediaInfo* media) {
-  return RunGuardedSlot(u"" __FILE__, __LINE__, [&]() -> HRESULT {
+  return RunGuardedSlot(this, __func__, u"" __FILE__, __LINE__, [&]() -> HRESULT {
     if (!m_loggedIn || filePath == nullptr || filePath[0] == 0) return E_FAIL;
     const CRkAlbum* const album = m_folders.FindAlbum(albumId);
     if (album == nullptr || !album->AcceptsImages()) return E_FAIL;
@@ -206,13 +206,13 @@ HRESULT STDMETHODCALLTYPE CRkXmlApi::UploadImage(DWORD albumId, const WCHAR* fil
 }
 
 HRESULT STDMETHODCALLTYPE CRkXmlApi::OnDownloadProgress(CRkHttpFile*, BYTE percent, BYTE) {
-  return RunGuardedSlot(u"" __FILE__, __LINE__, [&]() -> HRESULT {
+  return RunGuardedSlot(this, __func__, u"" __FILE__, __LINE__, [&]() -> HRESULT {
     return XmlApiTransferSteps::Report(*this, percent, EProgressKind::kDownload);
   });
 }
 
 HRESULT STDMETHODCALLTYPE CRkXmlApi::OnUploadProgress(CRkHttpFile*, BYTE percent, BYTE) {
-  return RunGuardedSlot(u"" __FILE__, __LINE__, [&]() -> HRESULT {
+  return RunGuardedSlot(this, __func__, u"" __FILE__, __LINE__, [&]() -> HRESULT {
     return XmlApiTransferSteps::Report(*this, percent, EProgressKind::kUpload);
   });
 }

@@ -96,6 +96,19 @@ TEST_F(AtlHostTest, TheConnectedSinkGetsTheControlsEvents) {
             (std::vector<std::string>{"BeforeNavigate2", "NavigateComplete2", "TitleChange", "DocumentComplete"}));
 }
 
+TEST_F(AtlHostTest, AHostWindowHandsOutItsControlAndOtherWindowsHaveNone) {
+  CComPtr<IUnknown> found;
+  EXPECT_EQ(AtlAxGetControl(m_host, &found), E_FAIL);
+  EXPECT_EQ(AtlAxGetControl(m_host, nullptr), E_POINTER);
+  CComPtr<IUnknown> control;
+  ASSERT_EQ(CreateIn(m_host, kWebBrowserProgId, DIID_DWebBrowserEvents2, nullptr, control), S_OK);
+  ASSERT_EQ(AtlAxGetControl(m_host, &found), S_OK);
+  EXPECT_EQ(found.p, control.p);
+  found.Release();
+  EXPECT_EQ(AtlAxGetControl(m_parent.Handle(), &found), E_FAIL);
+  EXPECT_EQ(found.p, nullptr);
+}
+
 TEST_F(AtlHostTest, TheControlGoesWithItsHostWindow) {
   CComPtr<IUnknown> control;
   ASSERT_EQ(CreateIn(m_host, kWebBrowserProgId, DIID_DWebBrowserEvents2, nullptr, control), S_OK);

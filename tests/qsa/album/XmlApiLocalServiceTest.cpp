@@ -4,12 +4,23 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
+#include <thread>
 
 #include "qsa/album/XmlApiTestSupport.h"
 // The client's headers first: the platform's stream names must come before the HTTP server's system headers.
 #include "localservice/AlbumService.h"
+#include "platform/browser/AtlHost.h"
 #include "platform/kernel/Clock.h"
+#include "platform/ui/MessagePost.h"
+#include "platform/ui/Timers.h"
+#include "platform/ui/WindowClass.h"
+#include "platform/ui/WindowMessages.h"
+#include "platform/ui/WindowStyles.h"
+#include "platform/ui/WindowTree.h"
 #include "qsa/album/RkFile.h"
+#include "qsa/base/UserAgent.h"
+#include "qsa/dialogs/WebDialogTestSupport.h"
 #include "support/TempRoot.h"
 
 namespace {
@@ -36,6 +47,93 @@ void CopyText(WCHAR (&field)[N], const std::u16string& text) {
   std::copy_n(text.begin(), length, field);
   field[length] = 0;
 }
+
+// The first window below the given one (depth first) whose class is the browser control's host.
+HWND FindBrowserHost(HWND window) {
+  for (HWND child = GetWindow(window, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT)) {
+    WCHAR className[64] = {};
+    GetClassNameW(child, className, 64);
+    if (std::u16string(className) == kAtlAxWinClass) return child;
+    if (const HWND found = FindBrowserHost(child)) return found;
+  }
+  return nullptr;
+}
+
+// Plays the user of the album manager: once the dialog titled kTitle shows a finished page, reads the text of the
+// element with the watched id and closes the dialog. Its thread timer ticks in the dialog's own modal loop.
+class AlbumManagerUser {
+ public:
+  static constexpr WCHAR kTitle[] = u"ORVEK Online Album Verwaltung";
+
+  explicit AlbumManagerUser(std::u16string elementId) {
+    s_elementId = std::move(elementId);
+    s_seenText.reset();
+    m_timer = SetTimer(nullptr, 0, 10, &AlbumManagerUser::Tick);
+  }
+  ~AlbumManagerUser() { KillTimer(nullptr, m_timer); }
+  AlbumManagerUser(const AlbumManagerUser&) = delete;
+  AlbumManagerUser& operator=(const AlbumManagerUser&) = delete;
+
+  const std::optional<std::u16string>& SeenText() const { return s_seenText; }
+
+ private:
+  static void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD) {
+    const HWND dialog = FindWindowW(nullptr, kTitle);
+    const HWND host = dialog != nullptr ? FindBrowserHost(dialog) : nullptr;
+    CComPtr<IUnknown> control;
+    CComPtr<IWebBrowser2> browser;
+    READYSTATE state = READYSTATE_UNINITIALIZED;
+    if (host == nullptr || FAILED(AtlAxGetControl(host, &control)) ||
+        FAILED(control->QueryInterface(IID_IWebBrowser2, reinterpret_cast<void**>(&browser))) ||
+        FAILED(browser->get_ReadyState(&state)) || state != READYSTATE_COMPLETE) {
+      return;
+    }
+    s_seenText = ElementText(browser);
+    PostMessageW(dialog, WM_CLOSE, 0, 0);
+  }
+  static std::u16string ElementText(IWebBrowser2* browser) {
+    CComPtr<IDispatch> dispatch;
+    CComPtr<IHTMLDocument3> document;
+    CComPtr<IHTMLElement> element;
+    CComBSTR text;
+    CComBSTR id(s_elementId.c_str());
+    if (FAILED(browser->get_Document(&dispatch)) || dispatch == nullptr ||
+        FAILED(dispatch->QueryInterface(IID_IHTMLDocument3, reinterpret_cast<void**>(&document))) ||
+        FAILED(document->getElementById(id, &element)) || element == nullptr || FAILED(element->get_innerText(&text))) {
+      return u"(no element)";
+    }
+    return text.m_str != nullptr ? std::u16string(text.m_str) : std::u16string();
+  }
+
+  // The timer procedure has no context of its own; one user plays at a time.
+  static inline std::u16string s_elementId;
+  static inline std::optional<std::u16string> s_seenText;
+  UINT_PTR m_timer = 0;
+};
+
+// Moves the client's clock on while it lives, so the dialog's timers run.
+class RunningClock {
+ public:
+  explicit RunningClock(platform::TestClock& clock) : m_clock(clock) {
+    m_thread = std::thread([this] {
+      while (!m_stop.load()) {
+        m_clock.Advance(10);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+    });
+  }
+  ~RunningClock() {
+    m_stop.store(true);
+    m_thread.join();
+  }
+  RunningClock(const RunningClock&) = delete;
+  RunningClock& operator=(const RunningClock&) = delete;
+
+ private:
+  platform::TestClock& m_clock;
+  std::atomic<bool> m_stop{false};
+  std::thread m_thread;
+};
 
 class XmlApiLocalServiceTest : public requesttest::RequestTest {
  protected:
@@ -70,15 +168,17 @@ class XmlApiLocalServiceTest : public requesttest::RequestTest {
     EXPECT_EQ(m_client->CreateFolder(&folder), S_OK);
     return folder.folderId;
   }
-  DWORD NewAlbum(DWORD folderId, const std::u16string& name) {
+  DWORD NewAlbum(DWORD folderId, const std::u16string& name, DWORD mediaType = kImages) {
     TAlbumInfo album{};
     CopyText(album.name, name);
     album.folderId = folderId;
-    album.mediaTypes[0] = 1;
+    album.mediaTypes[0] = mediaType;
     EXPECT_EQ(m_client->CreateAlbum(&album), S_OK);
     return album.albumId;
   }
 
+  static constexpr DWORD kImages = 1;
+  static constexpr DWORD kVideos = 2;
   static constexpr int64_t kSpace = 5'000'000;
   static constexpr int64_t kTraffic = 50'000'000;
   // The client's keep-alive worker waits on this clock, so no refresh comes between the test's steps.
@@ -288,6 +388,49 @@ TEST_F(XmlApiLocalServiceTest, ASessionTheServiceClosedIsTheServicesError) {
   EXPECT_EQ(m_client->GetLastError(&error, text, 256), S_OK);
   EXPECT_EQ(error, 10005u);
   EXPECT_EQ(RecordText(text), u"Authentifikation erforderlich");
+}
+
+TEST_F(XmlApiLocalServiceTest, WebsiteSettingsImageUploadsAndTheAlbumManagerPage) {
+  ASSERT_EQ(LogIn(), S_OK);
+  DWORD folders = 0;
+  ASSERT_EQ(m_client->LoadFolderTree(&folders), S_OK);
+  const TWebsiteInfo chosen{sizeof(TWebsiteInfo), 0, 1, 77};
+  ASSERT_EQ(m_client->SetWebsiteInfo(&chosen), S_OK);
+  TWebsiteInfo website{};
+  ASSERT_EQ(m_client->GetWebsiteInfo(&website), S_OK);
+  EXPECT_EQ(Copy(website.bDeleteFromArchive), 1);
+  EXPECT_EQ(Copy(website.dwReserved), 77u);
+  EXPECT_EQ(Copy(website.bFlashWebsite), 0) << "the service keeps an html website";
+
+  const DWORD folderId = NewFolder(u"Bilder");
+  const DWORD imagesId = NewAlbum(folderId, u"Rom");
+  const DWORD videosId = NewAlbum(folderId, u"Filme", kVideos);
+  TMediaInfo image{};
+  ASSERT_EQ(m_client->UploadImage(imagesId, UploadFile("forum.jpg", kPicture).GetString(), &image), S_OK);
+  EXPECT_NE(Copy(image.mediaId), 0u);
+  TMediaInfo refused{};
+  EXPECT_EQ(m_client->UploadImage(videosId, UploadFile("kino.jpg", kPicture).GetString(), &refused), E_FAIL);
+  DWORD media = 0;
+  ASSERT_EQ(m_client->GetMediaCount(videosId, &media), S_OK);
+  EXPECT_EQ(media, 0u) << "nothing reached an album that takes no images";
+
+  // The standard web dialog makes its browser agent the process's; later tests expect the component's.
+  struct AgentRestore {
+    CString agent = GetUserAgent();
+    ~AgentRestore() { SetUrlMonUserAgent(agent); }
+  } restoreAgent;
+  webdialogtest::ScopedServerVisitDialog realDialog;
+  const std::u16string albumElement = u"album-" + Utf8ToUtf16(std::to_string(imagesId));
+  AlbumManagerUser user(albumElement);
+  {
+    RunningClock running(m_clientClock);
+    ASSERT_EQ(m_client->ShowAlbumManager(), S_OK);
+  }
+  ASSERT_TRUE(user.SeenText().has_value()) << "the manager page was shown";
+  EXPECT_NE(user.SeenText()->find(u"Rom"), std::u16string::npos) << Utf16ToUtf8(*user.SeenText());
+  EXPECT_NE(user.SeenText()->find(u", 1)"), std::u16string::npos) << "the album's one image";
+  EXPECT_EQ(FindWindowW(nullptr, AlbumManagerUser::kTitle), nullptr) << "the dialog is gone";
+  ASSERT_EQ(m_client->Logout(), S_OK);
 }
 
 }  // namespace

@@ -123,3 +123,29 @@ TEST_F(XmlApiTest, NullOutPointersAreRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(XmlApiTest, EachHostCallIsAScopeOfTheObjectAndEndsWithItsResult) {
+  LogInWithTree("");
+  DWORD count = 0;
+  TakeLog();
+  ASSERT_EQ(m_client->GetAlbumCount(0, &count), S_OK);
+  DWORD error = 0;
+  WCHAR text[8];
+  ASSERT_EQ(m_client->GetLastError(&error, text, 8), S_OK);
+  TakeLog();
+  CString selfText;
+  selfText.Format(u"(this=0x%p)", static_cast<const void*>(m_client));
+  const std::u16string self = requesttest::Text(selfText);
+  EXPECT_TRUE(LogHas(u"CRkXmlApi::GetAlbumCount " + self));
+  EXPECT_TRUE(LogHas(u"CRkXmlApi::LoadFolderTree " + self)) << "the inner call has its own scope";
+  EXPECT_TRUE(LogHas(u"CRkXmlApi::GetAlbumCount returns 0x00000000"));
+  EXPECT_FALSE(LogHas(u"CRkXmlApi::GetLastError")) << "reading the last error is no call to the service";
+
+  EXPECT_EQ(m_client->DeleteMedia(0), E_FAIL);
+  TakeLog();
+  EXPECT_TRUE(LogHas(u"CRkXmlApi::DeleteMedia returns 0x80004005"));
+}
+
+}  // namespace
