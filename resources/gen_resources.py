@@ -34,17 +34,22 @@ RT_VERSION resource 1 as it stands.
 
 The source defines the table's RT_STRING blocks (block n holds the strings 16(n-1) to 16n-1, each a length and its
 UTF-16 units), the dialog templates, the version record, and a registrar object that registers the table for the
-component's module when the library loads.
+component's module when the library loads. The same resources are also kept as one resource bundle in a section of
+their own, so that a reader that opens the module as data, without running it, finds them there.
 """
 
 import argparse
 import os
 import re
+import struct
 import sys
 
 RT_DIALOG = 5
 RT_STRING = 6
 RT_VERSION = 16
+# How a module's table is kept for readers that open the module as data: platform/system/ResourceBundle.h.
+BUNDLE_MAGIC = b"ORVEKRSC"
+BUNDLE_SECTION = ".orvek_resources"
 VERSION_RESOURCE_NAME = 1
 LARGEST_RECORD_BYTES = 16384
 BYTES_PER_LINE = 16
@@ -357,6 +362,23 @@ def entry_source(resource_type, name, language, data):
     return f"    {{{{nullptr, {resource_type}}}, {{nullptr, {name}}}, 0x{language:04X}, {data}, sizeof {data}}},"
 
 
+def bundle_bytes(resources):
+    """The table as a resource bundle: BUNDLE_MAGIC, the entry count (32 bits), then each entry as its type, name
+    and language (16 bits each), 16 zero bits, its size (32 bits) and its bytes, padded to 4 bytes; little-endian."""
+    data = bytearray(BUNDLE_MAGIC + struct.pack("<I", len(resources)))
+    for resource_type, name, language, payload in resources:
+        data += struct.pack("<HHHHI", resource_type, name, language, 0, len(payload)) + payload
+        data += bytes(-len(data) % 4)
+    return bytes(data)
+
+
+def bundle_source(resources):
+    """The bundle in its own section of the module, where a reader of the file finds it without running the module."""
+    lines = bytes_source("kResourceBundle", bundle_bytes(resources))
+    lines[0] = f'__attribute__((section("{BUNDLE_SECTION}"), used)) ' + lines[0]
+    return lines
+
+
 def generate(tables, dialogs, record, sources):
     out = [
         "// Generated at build time by resources/gen_resources.py from " + ", ".join(sources) + ".",
@@ -371,18 +393,24 @@ def generate(tables, dialogs, record, sources):
         "",
     ]
     entries = []
+    resources = []
     for language, strings in tables:
         for block, slots in blocks_of(strings).items():
             name = f"kStrings{language:04X}Block{block}"
             out += block_source(name, slots) + [""]
             entries.append(entry_source(RT_STRING, block, language, name))
+            units = [value for _, slot in slots for value in [len(slot)] + slot]
+            resources.append((RT_STRING, block, language, struct.pack(f"<{len(units)}H", *units)))
     for language, dialog_id, data in dialogs:
         name = f"kDialog{language:04X}Id{dialog_id}"
         out += bytes_source(name, data) + [""]
         entries.append(entry_source(RT_DIALOG, dialog_id, language, name))
+        resources.append((RT_DIALOG, dialog_id, language, bytes(data)))
     if record:
         out += bytes_source("kVersionRecord", record) + [""]
         entries.append(entry_source(RT_VERSION, VERSION_RESOURCE_NAME, 0, "kVersionRecord"))
+        resources.append((RT_VERSION, VERSION_RESOURCE_NAME, 0, bytes(record)))
+    out += bundle_source(resources) + [""]
     out += ["const platform::hooks::ResourceEntry kComponentResources[] = {"] + entries + ["};", ""]
     out += [
         "// The module that holds this table, found as a library finds its own handle.",
@@ -412,7 +440,9 @@ def generate(tables, dialogs, record, sources):
         "  const HMODULE m_module;",
         "};",
         "",
-        "const ComponentResourceRegistrar g_componentResourceRegistrar;",
+        "// Built with the string pools, before every other static object: the module is known from the start, as a",
+        "// library's own handle is on Windows.",
+        "const ComponentResourceRegistrar g_componentResourceRegistrar __attribute__((init_priority(101)));",
         "",
         "}  // namespace",
         "",

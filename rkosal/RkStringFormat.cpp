@@ -1,5 +1,7 @@
 // RkString formatting: printf-style formats sized by an estimate of the result, message formats, system error texts
 // and string resources.
+#include <pthread.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -254,10 +256,48 @@ void StoreFormatted(RkString& target, long long estimate, const std::u16string& 
   target.ReleaseBuffer(LengthBeforeNul(text.data(), static_cast<int>(text.size())));
 }
 
+// The threads' scratch texts. A thread_local text would keep the library loaded for as long as a thread that
+// formatted lives, so a host could never unload it on the thread that used it: each thread's text hangs on a key
+// instead, freed when the thread ends, and the key goes, with the unloading thread's text, when the library does.
+class ScratchTexts {
+ public:
+  ScratchTexts() : m_created(pthread_key_create(&m_key, &Free) == 0) {}
+  ~ScratchTexts() {
+    if (!m_created) return;
+    m_created = false;
+    Free(pthread_getspecific(m_key));
+    pthread_key_delete(m_key);
+  }
+  ScratchTexts(const ScratchTexts&) = delete;
+  ScratchTexts& operator=(const ScratchTexts&) = delete;
+
+  // The calling thread's text; null without a key.
+  std::u16string* Get() {
+    if (!m_created) return nullptr;
+    auto* text = static_cast<std::u16string*>(pthread_getspecific(m_key));
+    if (text == nullptr && pthread_setspecific(m_key, text = new std::u16string()) != 0) {
+      delete text;
+      return nullptr;
+    }
+    return text;
+  }
+
+ private:
+  static void Free(void* text) { delete static_cast<std::u16string*>(text); }
+
+  pthread_key_t m_key{};
+  bool m_created;
+};
+
+// Built with the string pools, before any static object that may format.
+ScratchTexts g_scratchTexts __attribute__((init_priority(101)));
+
 // Formats into the thread's scratch text, so that formatting takes no heap block of its own, and stores the result.
 // A scratch text grown past kScratchKept characters is given back afterwards.
 void FormatAndStore(RkString& target, long long estimate, const WCHAR* format, FormatArgSource& args) {
-  thread_local std::u16string scratch;
+  std::u16string own;
+  std::u16string* kept = g_scratchTexts.Get();
+  std::u16string& scratch = kept != nullptr ? *kept : own;
   scratch.clear();
   winfmt::AppendFormatW(format, args, scratch);
   StoreFormatted(target, estimate, scratch);

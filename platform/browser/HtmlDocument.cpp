@@ -3,6 +3,8 @@
 #include <libxml/HTMLparser.h>
 #include <libxml/tree.h>
 
+#include <vector>
+
 #include "platform/com/Bstr.h"
 #include "platform/types/WideString.h"
 
@@ -131,6 +133,44 @@ class HtmlElement final
   const xmlNode* m_node;
 };
 
+// Every element below node, in document order.
+void CollectElements(const xmlNode* node, std::vector<const xmlNode*>& elements) {
+  for (const xmlNode* child = node; child != nullptr; child = child->next) {
+    if (child->type == XML_ELEMENT_NODE) elements.push_back(child);
+    CollectElements(child->children, elements);
+  }
+}
+
+// The elements of a page as they stood when the collection was made; it keeps the page alive.
+class HtmlElementCollection final
+    : public ComObject<HtmlElementCollection, Answers<IDispatch, IHTMLElementCollection>,
+                       DispatchWithoutTypeInfo<IHTMLElementCollection>> {
+ public:
+  explicit HtmlElementCollection(std::shared_ptr<ParsedPage> page) : m_page(std::move(page)) {
+    CollectElements(RootOf(*m_page), m_elements);
+  }
+
+  HRESULT STDMETHODCALLTYPE get_length(LONG* length) override {
+    if (length == nullptr) return E_POINTER;
+    *length = static_cast<LONG>(m_elements.size());
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE item(VARIANT name, VARIANT, IDispatch** element) override {
+    if (element == nullptr) return E_POINTER;
+    *element = nullptr;
+    if (name.vt != VT_I4 && name.vt != VT_INT && name.vt != VT_I2) return E_INVALIDARG;
+    const LONG position = name.vt == VT_I2 ? name.iVal : name.lVal;
+    if (position >= 0 && static_cast<size_t>(position) < m_elements.size()) {
+      *element = new HtmlElement(m_page, m_elements[static_cast<size_t>(position)]);
+    }
+    return S_OK;
+  }
+
+ private:
+  std::shared_ptr<ParsedPage> m_page;
+  std::vector<const xmlNode*> m_elements;
+};
+
 }  // namespace
 
 HtmlDocument::HtmlDocument(std::shared_ptr<ParsedPage> page) : m_page(std::move(page)) {}
@@ -168,6 +208,12 @@ std::u16string HtmlDocument::Title() const {
   return title == nullptr ? std::u16string() : CollapsedText(title);
 }
 
+HRESULT STDMETHODCALLTYPE HtmlDocument::get_all(IHTMLElementCollection** all) {
+  if (all == nullptr) return E_POINTER;
+  *all = new HtmlElementCollection(m_page);
+  return S_OK;
+}
+
 HRESULT STDMETHODCALLTYPE HtmlDocument::get_title(BSTR* title) { return HandOut(Title(), title); }
 
 HRESULT STDMETHODCALLTYPE HtmlDocument::get_URL(BSTR* url) { return HandOut(m_page->url, url); }
@@ -184,6 +230,27 @@ HRESULT STDMETHODCALLTYPE HtmlDocument::getElementById(BSTR id, IHTMLElement** e
     return attribute != nullptr && AttributeText(node, attribute) == wanted;
   });
   if (found != nullptr) *element = new HtmlElement(m_page, found);
+  return S_OK;
+}
+
+}  // namespace platform::browser
+
+namespace platform::browser {
+
+HRESULT STDMETHODCALLTYPE HtmlDocument::QueryStatus(const GUID* group, ULONG count, OLECMD commands[], OLECMDTEXT*) {
+  if (commands == nullptr && count != 0) return E_POINTER;
+  if (group == nullptr || *group != CGID_MSHTML) return OLECMDERR_E_UNKNOWNGROUP;
+  for (ULONG i = 0; i < count; ++i) {
+    commands[i].cmdf = commands[i].cmdID == IDM_REFRESH ? OLECMDF_SUPPORTED | OLECMDF_ENABLED : 0;
+  }
+  return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE HtmlDocument::Exec(const GUID* group, DWORD commandId, DWORD, VARIANT*, VARIANT*) {
+  if (group == nullptr || *group != CGID_MSHTML) return OLECMDERR_E_UNKNOWNGROUP;
+  if (commandId != IDM_REFRESH) return OLECMDERR_E_NOTSUPPORTED;
+  if (m_host == nullptr) return E_FAIL;
+  m_host->ReloadDocument();
   return S_OK;
 }
 

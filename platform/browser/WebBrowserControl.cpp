@@ -74,6 +74,23 @@ bool RegisterWindowClass() {
 
 WebBrowserControl::WebBrowserControl(DWebBrowserEvents2* sink) : m_sink(sink) {}
 
+WebBrowserControl::~WebBrowserControl() {
+  if (m_document) m_document->SetHost(nullptr);
+}
+
+void WebBrowserControl::Show(HtmlDocument* document) {
+  if (m_document) m_document->SetHost(nullptr);
+  m_document = document;
+  if (m_document) m_document->SetHost(this);
+}
+
+void WebBrowserControl::ReloadDocument() {
+  if (m_window == nullptr || m_location.empty()) return;
+  m_queue.push_back({m_location, navNoReadFromCache, m_locationHeaders, true});
+  if (!m_running) m_readyState = READYSTATE_LOADING;
+  PostMessageW(m_window, kRunNavigationMessage, 0, 0);
+}
+
 HRESULT WebBrowserControl::Create(HWND parent, const RECT* rect, LPCWSTR name, DWORD style, UINT id,
                                   DWebBrowserEvents2* sink, WebBrowserControl** control) {
   if (control == nullptr) return E_POINTER;
@@ -105,6 +122,7 @@ LRESULT CALLBACK WebBrowserControl::WindowProc(HWND window, UINT message, WPARAM
       return 0;
     case WM_DESTROY:
       control->m_window = nullptr;
+      if (control->m_document) control->m_document->SetHost(nullptr);
       control->m_queue.clear();
       ++control->m_generation;
       return 0;
@@ -156,7 +174,7 @@ void WebBrowserControl::Run(const Navigation& navigation) {
   CComVariant headers(navigation.headers.c_str());
   VARIANT_BOOL cancel = VARIANT_FALSE;
   m_readyState = READYSTATE_LOADING;
-  if (sink) sink->BeforeNavigate2(Self(), &url, &flags, &frame, &postData, &headers, &cancel);
+  if (sink && !navigation.reload) sink->BeforeNavigate2(Self(), &url, &flags, &frame, &postData, &headers, &cancel);
   if (cancel == VARIANT_TRUE || generation != m_generation) {
     if (m_queue.empty()) m_readyState = m_document ? READYSTATE_COMPLETE : READYSTATE_UNINITIALIZED;
     return;
@@ -164,7 +182,7 @@ void WebBrowserControl::Run(const Navigation& navigation) {
   if (IsAboutBlank(navigation.url)) {
     CComPtr<HtmlDocument> blank;
     blank.Attach(HtmlDocument::Empty(kAboutBlank));
-    Complete(blank, kAboutBlank, generation);
+    Complete(blank, kAboutBlank, navigation.headers, generation);
     return;
   }
   const FetchedPage page = FetchPage(navigation.url, navigation.headers, BrowserUserAgent());
@@ -172,7 +190,7 @@ void WebBrowserControl::Run(const Navigation& navigation) {
   CComPtr<HtmlDocument> document;
   if (page.navigationError == 0) {
     document.Attach(HtmlDocument::Parse(page.body, page.url, page.contentType));
-    Complete(document, page.url, generation);
+    Complete(document, page.url, navigation.headers, generation);
     return;
   }
   CComVariant status(static_cast<int>(page.navigationError));
@@ -184,12 +202,14 @@ void WebBrowserControl::Run(const Navigation& navigation) {
     return;
   }
   document.Attach(HtmlDocument::Empty(navigation.url));
-  Complete(document, navigation.url, generation);
+  Complete(document, navigation.url, navigation.headers, generation);
 }
 
-void WebBrowserControl::Complete(HtmlDocument* document, const std::u16string& location, ULONG generation) {
-  m_document = document;
+void WebBrowserControl::Complete(HtmlDocument* document, const std::u16string& location,
+                                 const std::u16string& headers, ULONG generation) {
+  Show(document);
   m_location = location;
+  m_locationHeaders = headers;
   m_readyState = READYSTATE_INTERACTIVE;
   CComVariant url(location.c_str());
   CComPtr<DWebBrowserEvents2> sink = m_sink;

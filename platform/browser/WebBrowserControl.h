@@ -18,7 +18,8 @@ namespace platform::browser {
 inline constexpr WCHAR kWebBrowserWindowClass[] = u"OrvekWebBrowserControl";
 
 class WebBrowserControl final
-    : public ComObject<WebBrowserControl, Answers<IDispatch, IWebBrowser2>, DispatchWithoutTypeInfo<IWebBrowser2>> {
+    : public ComObject<WebBrowserControl, Answers<IDispatch, IWebBrowser2>, DispatchWithoutTypeInfo<IWebBrowser2>>,
+      private DocumentHost {
  public:
   // Creates the control's window (WS_CHILD | style) below parent at rect with the name and control id; the sink
   // (may be null) gets a reference. The window holds a reference to the control until it is destroyed.
@@ -45,10 +46,17 @@ class WebBrowserControl final
     std::u16string url;
     LONG flags = 0;
     std::u16string headers;
+    // A reload of the page shown: no BeforeNavigate2.
+    bool reload = false;
   };
 
   explicit WebBrowserControl(DWebBrowserEvents2* sink);
-  ~WebBrowserControl() override = default;
+  ~WebBrowserControl() override;
+
+  // Queues a reload of the address shown, with the headers it was asked for with.
+  void ReloadDocument() override;
+  // Makes the document the one shown, the old one no longer asking this control for reloads.
+  void Show(HtmlDocument* document);
 
   static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   HRESULT Queue(std::u16string_view url, const VARIANT* flags, const VARIANT* headers);
@@ -56,7 +64,8 @@ class WebBrowserControl final
   void RunNext();
   void Run(const Navigation& navigation);
   // Shows the page and raises NavigateComplete2, TitleChange and DocumentComplete unless a stop intervenes.
-  void Complete(HtmlDocument* document, const std::u16string& location, ULONG generation);
+  void Complete(HtmlDocument* document, const std::u16string& location, const std::u16string& headers,
+                ULONG generation);
   IDispatch* Self() { return static_cast<IDispatch*>(static_cast<IWebBrowser2*>(this)); }
 
   HWND m_window = nullptr;
@@ -68,6 +77,8 @@ class WebBrowserControl final
   ULONG m_generation = 0;
   CComPtr<HtmlDocument> m_document;
   std::u16string m_location;
+  // The header lines of the navigation that brought the page shown.
+  std::u16string m_locationHeaders;
   READYSTATE m_readyState = READYSTATE_UNINITIALIZED;
 };
 

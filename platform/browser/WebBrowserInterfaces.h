@@ -48,7 +48,17 @@ struct IHTMLElement : public IDispatch {
   virtual HRESULT STDMETHODCALLTYPE get_innerText(BSTR* text) = 0;
 };
 
+// The elements of a document in document order.
+struct IHTMLElementCollection : public IDispatch {
+  virtual HRESULT STDMETHODCALLTYPE get_length(LONG* length) = 0;
+  // name as a number (VT_I4, VT_I2, VT_INT) is the position of the element; index is then not looked at. S_OK with
+  // null past the end; E_INVALIDARG for a name of another type.
+  virtual HRESULT STDMETHODCALLTYPE item(VARIANT name, VARIANT index, IDispatch** element) = 0;
+};
+
 struct IHTMLDocument2 : public IDispatch {
+  // Every element of the page; a page without a tree gives an empty collection.
+  virtual HRESULT STDMETHODCALLTYPE get_all(IHTMLElementCollection** all) = 0;
   virtual HRESULT STDMETHODCALLTYPE get_title(BSTR* title) = 0;
   virtual HRESULT STDMETHODCALLTYPE get_URL(BSTR* url) = 0;
   // The page's Content-Type without parameters, or "text/html".
@@ -58,6 +68,33 @@ struct IHTMLDocument2 : public IDispatch {
 struct IHTMLDocument3 : public IDispatch {
   // The first element in document order whose id is the text (exact case); S_OK with null when there is none.
   virtual HRESULT STDMETHODCALLTYPE getElementById(BSTR id, IHTMLElement** element) = 0;
+};
+
+// The document's command target; the document answers the refresh command of the HTML command group.
+struct OLECMD {
+  ULONG cmdID;
+  DWORD cmdf;
+};
+struct OLECMDTEXT {
+  DWORD cmdtextf;
+  ULONG cwActual;
+  ULONG cwBuf;
+  WCHAR rgwz[1];
+};
+#define OLECMDF_SUPPORTED 0x1u
+#define OLECMDF_ENABLED 0x2u
+#define OLECMDEXECOPT_DODEFAULT 0u
+#define OLECMDERR_E_NOTSUPPORTED static_cast<HRESULT>(0x80040100L)
+#define OLECMDERR_E_UNKNOWNGROUP static_cast<HRESULT>(0x80040104L)
+// Loads the page at the document's address again (without BeforeNavigate2, as a reload is no new navigation).
+#define IDM_REFRESH 2300
+
+struct IOleCommandTarget : public IUnknown {
+  // Sets cmdf of each command: OLECMDF_SUPPORTED | OLECMDF_ENABLED for a command the target runs, else 0.
+  virtual HRESULT STDMETHODCALLTYPE QueryStatus(const GUID* group, ULONG count, OLECMD commands[],
+                                                OLECMDTEXT* text) = 0;
+  virtual HRESULT STDMETHODCALLTYPE Exec(const GUID* group, DWORD commandId, DWORD options, VARIANT* in,
+                                         VARIANT* out) = 0;
 };
 
 struct IWebBrowser2 : public IDispatch {
@@ -96,6 +133,14 @@ struct DWebBrowserEvents2 : public IDispatch {
                                                VARIANT* statusCode, VARIANT_BOOL* cancel) = 0;
 };
 
+// {3050F21F-98B5-11CF-BB82-00AA00BDCE0B}
+inline constexpr IID IID_IHTMLElementCollection = {
+    0x3050F21F, 0x98B5, 0x11CF, {0xBB, 0x82, 0x00, 0xAA, 0x00, 0xBD, 0xCE, 0x0B}};
+// {B722BCCB-4E68-101B-A2BC-00AA00404770}
+inline constexpr IID IID_IOleCommandTarget = {
+    0xB722BCCB, 0x4E68, 0x101B, {0xA2, 0xBC, 0x00, 0xAA, 0x00, 0x40, 0x47, 0x70}};
+// {DE4BA900-59CA-11CF-9592-444553540000}: the HTML command group.
+inline constexpr GUID CGID_MSHTML = {0xDE4BA900, 0x59CA, 0x11CF, {0x95, 0x92, 0x44, 0x45, 0x53, 0x54, 0x00, 0x00}};
 // {3050F1FF-98B5-11CF-BB82-00AA00BDCE0B}
 inline constexpr IID IID_IHTMLElement = {0x3050F1FF, 0x98B5, 0x11CF, {0xBB, 0x82, 0x00, 0xAA, 0x00, 0xBD, 0xCE, 0x0B}};
 // {332C4425-26CB-11D0-B483-00C04FD90119}
@@ -113,6 +158,14 @@ inline constexpr IID DIID_DWebBrowserEvents2 = {
 template <>
 struct InterfaceId<IHTMLElement> {
   static constexpr const IID& value = IID_IHTMLElement;
+};
+template <>
+struct InterfaceId<IHTMLElementCollection> {
+  static constexpr const IID& value = IID_IHTMLElementCollection;
+};
+template <>
+struct InterfaceId<IOleCommandTarget> {
+  static constexpr const IID& value = IID_IOleCommandTarget;
 };
 template <>
 struct InterfaceId<IHTMLDocument2> {

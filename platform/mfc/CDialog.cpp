@@ -1,6 +1,8 @@
 #include "platform/mfc/CDialog.h"
 
+#include "platform/mfc/AfxMessageBox.h"
 #include "platform/mfc/AfxResource.h"
+#include "platform/mfc/CException.h"
 #include "platform/mfc/CWinThread.h"
 #include "platform/system/Resources.h"
 #include "platform/ui/Controls.h"
@@ -28,6 +30,64 @@ void DDX_Text(CDataExchange* exchange, int id, CString& value) {
   } else {
     dialog->SetDlgItemText(id, value);
   }
+}
+
+namespace {
+
+bool IsBlank(WCHAR c) { return c == u' ' || c == u'\t'; }
+
+// The unsigned 32-bit number the text holds, or false.
+bool ParseUnsigned(const CString& text, UINT& value) {
+  const std::u16string_view all(text.GetString(), static_cast<size_t>(text.GetLength()));
+  size_t at = 0;
+  while (at < all.size() && IsBlank(all[at])) ++at;
+  const size_t first = at;
+  ULONGLONG number = 0;
+  for (; at < all.size() && all[at] >= u'0' && all[at] <= u'9'; ++at) {
+    number = number * 10 + static_cast<ULONGLONG>(all[at] - u'0');
+    if (number > 0xFFFFFFFFull) return false;
+  }
+  if (at == first) return false;
+  while (at < all.size() && IsBlank(all[at])) ++at;
+  if (at != all.size()) return false;
+  value = static_cast<UINT>(number);
+  return true;
+}
+
+}  // namespace
+
+HWND CDataExchange::PrepareEditCtrl(int id) {
+  m_hWndLastControl = ::GetDlgItem(m_pDlgWnd->m_hWnd, id);
+  return m_hWndLastControl;
+}
+
+void CDataExchange::Fail() { AfxThrowUserException(); }
+
+void DDX_Text(CDataExchange* exchange, int id, UINT& value) {
+  CWnd* dialog = exchange->m_pDlgWnd;
+  if (!exchange->m_bSaveAndValidate) {
+    CString text;
+    text.Format(u"%u", value);
+    dialog->SetDlgItemText(id, text);
+    return;
+  }
+  exchange->PrepareEditCtrl(id);
+  CString text;
+  dialog->GetDlgItemText(id, text);
+  if (!ParseUnsigned(text, value)) {
+    AfxMessageBox(kUnsignedNumberPrompt, MB_ICONEXCLAMATION);
+    exchange->Fail();
+  }
+}
+
+void DDX_Check(CDataExchange* exchange, int id, int& value) {
+  HWND dialog = exchange->m_pDlgWnd->m_hWnd;
+  if (exchange->m_bSaveAndValidate) {
+    value = static_cast<int>(::IsDlgButtonChecked(dialog, id));
+    return;
+  }
+  const bool known = value == BST_UNCHECKED || value == BST_CHECKED || value == BST_INDETERMINATE;
+  ::CheckDlgButton(dialog, id, known ? static_cast<UINT>(value) : BST_UNCHECKED);
 }
 
 void DDX_Control(CDataExchange* exchange, int id, CWnd& control) {
@@ -143,7 +203,12 @@ void CDialog::OnCancel() { EndDialog(IDCANCEL); }
 BOOL CDialog::UpdateData(BOOL saveAndValidate) {
   if (m_hWnd == nullptr) return FALSE;
   CDataExchange exchange(this, saveAndValidate);
-  DoDataExchange(&exchange);
+  try {
+    DoDataExchange(&exchange);
+  } catch (CUserException* rejected) {
+    rejected->Delete();
+    return FALSE;
+  }
   return TRUE;
 }
 

@@ -12,12 +12,26 @@ class CDataExchange {
  public:
   CDataExchange(CWnd* dialog, BOOL saveAndValidate) : m_bSaveAndValidate(saveAndValidate), m_pDlgWnd(dialog) {}
 
+  // Names the edit control whose entry is being taken; a following Fail concerns it.
+  HWND PrepareEditCtrl(int id);
+  // Ends the exchange as failed after the user was told why (throws CUserException): UpdateData answers FALSE.
+  [[noreturn]] void Fail();
+
   BOOL m_bSaveAndValidate;
   CWnd* m_pDlgWnd;
+  HWND m_hWndLastControl = nullptr;
 };
+
+// The prompt with which an entry that is no unsigned number is rejected.
+inline constexpr WCHAR kUnsignedNumberPrompt[] = u"Please enter a whole number from 0 to 4294967295.";
 
 // Moves a control's text and a string member.
 void DDX_Text(CDataExchange* exchange, int id, CString& value);
+// Shows the number as "%u"; takes the text back when it is decimal digits (blanks and tabs around them allowed)
+// that fit 32 bits, else shows kUnsignedNumberPrompt and fails the exchange.
+void DDX_Text(CDataExchange* exchange, int id, UINT& value);
+// A check box's state: BST_UNCHECKED, BST_CHECKED or BST_INDETERMINATE (any other value shows unchecked).
+void DDX_Check(CDataExchange* exchange, int id, int& value);
 // Binds a control of the dialog to a window object (once), so that it gets the control's messages.
 void DDX_Control(CDataExchange* exchange, int id, CWnd& control);
 
@@ -51,7 +65,7 @@ class CDialog : public CWnd {
   // EndDialog(IDCANCEL).
   virtual void OnCancel();
 
-  // Runs DoDataExchange in the direction asked; its answer.
+  // Runs DoDataExchange in the direction asked; FALSE when the exchange failed (an entry was rejected).
   BOOL UpdateData(BOOL saveAndValidate = TRUE);
   void SetDefID(UINT id);
   DWORD GetDefID() const;

@@ -56,3 +56,8 @@ void AfxThrowInvalidArgException() {
   static CInvalidArgException shared(FALSE);
   throw &shared;
 }
+
+void AfxThrowUserException() {
+  static CUserException shared(FALSE);
+  throw &shared;
+}

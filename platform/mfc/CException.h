@@ -41,6 +41,13 @@ class CInvalidArgException : public CException {
   BOOL GetErrorMessage(LPWSTR error, UINT maxError, PUINT helpContext = nullptr) const override;
 };
 
+// A failure the user was already told about (data exchange rejected an entry): catchers end quietly.
+class CUserException : public CException {
+ public:
+  explicit CUserException(BOOL autoDelete = TRUE) : CException(autoDelete) {}
+};
+
 // Throw a shared, never-freed object: raising must not allocate when memory has run out.
 [[noreturn]] void AfxThrowMemoryException();
 [[noreturn]] void AfxThrowInvalidArgException();
+[[noreturn]] void AfxThrowUserException();

@@ -1,5 +1,6 @@
 #include "platform/registry/KeyHandleTable.h"
 
+#include <atomic>
 #include <filesystem>
 #include <iterator>
 #include <system_error>
@@ -32,7 +33,11 @@ const PredefinedKey* FindPredefined(HKEY handle) {
   return nullptr;
 }
 
+std::atomic<platform::HiveSeeder> g_seeder{nullptr};
+
 }  // namespace
+
+void platform::SetHiveSeeder(HiveSeeder seeder) { g_seeder.store(seeder); }
 
 std::string RegistryFolder() { return platform::OrvekRoot() + "/registry"; }
 
@@ -56,6 +61,7 @@ LONG KeyHandleTable::PredefinedHive(const char* fileName, std::shared_ptr<Regist
   std::shared_ptr<RegistryHive> opened;
   const LONG status = RegistryHive::Open(file, &opened);
   if (status != ERROR_SUCCESS) return status;
+  if (const platform::HiveSeeder seeder = g_seeder.load()) seeder(fileName, *opened);
   hives_[fileName] = opened;
   *hive = std::move(opened);
   return ERROR_SUCCESS;

@@ -42,3 +42,13 @@ class KeyHandleTable {
 
 // The folder of the hive files: $ORVEK_ROOT/registry, $ORVEK_ROOT defaulting to ~/.local/share/orvek.
 std::string RegistryFolder();
+
+namespace platform {
+
+// Puts into a hive the values the system keeps there (what a machine says about itself), leaving the values it
+// already holds; called each time the table opens a hive file, with its name ("machine.db", ...).
+using HiveSeeder = void (*)(const std::string& hiveFile, RegistryHive& hive);
+// Set once, by the part of the layer that knows the machine, before any hive is opened.
+void SetHiveSeeder(HiveSeeder seeder);
+
+}  // namespace platform

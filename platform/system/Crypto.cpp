@@ -119,6 +119,73 @@ std::vector<BYTE> Hmac::Of(DigestAlgorithm algorithm, const void* key, size_t ke
   return hmac.Final();
 }
 
+bool DeriveKeyPbkdf2(DigestAlgorithm algorithm, const void* password, size_t passwordSize, const void* salt,
+                     size_t saltSize, unsigned iterations, void* out, size_t size) {
+  if (iterations == 0 || iterations > static_cast<unsigned>(INT_MAX) || passwordSize > static_cast<size_t>(INT_MAX) ||
+      saltSize > static_cast<size_t>(INT_MAX) || size > static_cast<size_t>(INT_MAX)) {
+    return false;
+  }
+  const char* passwordBytes = passwordSize > 0 ? static_cast<const char*>(password) : "";
+  const auto* saltBytes = saltSize > 0 ? static_cast<const unsigned char*>(salt) : &kNoKey;
+  return PKCS5_PBKDF2_HMAC(passwordBytes, static_cast<int>(passwordSize), saltBytes, static_cast<int>(saltSize),
+                           static_cast<int>(iterations), DigestOf(algorithm), static_cast<int>(size),
+                           static_cast<unsigned char*>(out)) == 1;
+}
+
+struct AesBlockCipher::State {
+  std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)> ctx{EVP_CIPHER_CTX_new(), &EVP_CIPHER_CTX_free};
+  bool valid = false;
+};
+
+namespace {
+
+const EVP_CIPHER* AesEcbOf(size_t keySize) {
+  switch (keySize) {
+    case 16:
+      return EVP_aes_128_ecb();
+    case 24:
+      return EVP_aes_192_ecb();
+    case 32:
+      return EVP_aes_256_ecb();
+    default:
+      return nullptr;
+  }
+}
+
+}  // namespace
+
+AesBlockCipher::AesBlockCipher(const void* key, size_t keySize) : m_state(new State) {
+  const EVP_CIPHER* cipher = AesEcbOf(keySize);
+  m_state->valid = cipher != nullptr && key != nullptr && m_state->ctx != nullptr &&
+                   EVP_EncryptInit_ex(m_state->ctx.get(), cipher, nullptr, static_cast<const unsigned char*>(key),
+                                      nullptr) == 1 &&
+                   EVP_CIPHER_CTX_set_padding(m_state->ctx.get(), 0) == 1;
+}
+
+AesBlockCipher::~AesBlockCipher() = default;
+
+bool AesBlockCipher::IsValid() const { return m_state->valid; }
+
+bool AesBlockCipher::EncryptBlocks(const void* in, void* out, size_t size) {
+  if (!m_state->valid || size % kBlockSize != 0) return false;
+  const auto* from = static_cast<const unsigned char*>(in);
+  auto* to = static_cast<unsigned char*>(out);
+  // The library counts in int; a block-sized piece below INT_MAX keeps every call whole.
+  constexpr size_t kPiece = (static_cast<size_t>(INT_MAX) / kBlockSize) * kBlockSize;
+  while (size > 0) {
+    const size_t piece = size > kPiece ? kPiece : size;
+    int written = 0;
+    if (EVP_EncryptUpdate(m_state->ctx.get(), to, &written, from, static_cast<int>(piece)) != 1 ||
+        written != static_cast<int>(piece)) {
+      return false;
+    }
+    from += piece;
+    to += piece;
+    size -= piece;
+  }
+  return true;
+}
+
 bool RandomBytes(void* buffer, size_t size) {
   auto* bytes = static_cast<unsigned char*>(buffer);
   while (size > 0) {

@@ -1,5 +1,5 @@
-// Message digests (MD5, SHA-1, SHA-256), HMAC over them and random bytes from the system's generator, for the
-// component's digest texts, signatures and key material. Errors are carried in the results: an empty vector or
+// Message digests (MD5, SHA-1, SHA-256), HMAC and PBKDF2 over them, AES single blocks and random bytes from the
+// system's generator, for the component's digest texts, signatures, key material and encrypted files. Errors are carried in the results: an empty vector or
 // false, never an exception.
 #pragma once
 
@@ -50,6 +50,32 @@ class Hmac {
 
   static std::vector<BYTE> Of(DigestAlgorithm algorithm, const void* key, size_t keySize, const void* data,
                               size_t size);
+
+ private:
+  struct State;
+  std::unique_ptr<State> m_state;
+};
+
+// PBKDF2 (RFC 2898) with HMAC over the algorithm: size bytes of key material into out; false when the library failed.
+bool DeriveKeyPbkdf2(DigestAlgorithm algorithm, const void* password, size_t passwordSize, const void* salt,
+                     size_t saltSize, unsigned iterations, void* out, size_t size);
+
+// AES (FIPS 197) under one key of 16, 24 or 32 bytes, each 16-byte block encrypted on its own (ECB), for the
+// counter modes that callers lay out themselves.
+class AesBlockCipher {
+ public:
+  static constexpr size_t kBlockSize = 16;
+
+  AesBlockCipher(const void* key, size_t keySize);
+  ~AesBlockCipher();
+  AesBlockCipher(const AesBlockCipher&) = delete;
+  AesBlockCipher& operator=(const AesBlockCipher&) = delete;
+
+  // False when the key size is not one of AES's or the library failed on the key.
+  bool IsValid() const;
+  // Encrypts size bytes, a multiple of the block size, from in to out (which may be in); false when size is not
+  // such a multiple or the library failed.
+  bool EncryptBlocks(const void* in, void* out, size_t size);
 
  private:
   struct State;

@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <new>
+#include <utility>
 
 #include "platform/fs/DriveMap.h"
 #include "platform/fs/FileChangeWatch.h"
@@ -16,6 +17,12 @@ std::string LinuxFileName(LPCWSTR windowsPath) {
   if (!mapped) return {};
   const std::unique_ptr<char, decltype(&free)> resolved(realpath(mapped.path.c_str(), nullptr), free);
   return resolved != nullptr ? std::string(resolved.get()) : std::string();
+}
+
+std::string LinuxFileNameToCreate(LPCWSTR windowsPath) {
+  if (windowsPath == nullptr) return {};
+  LinuxPath mapped = MapToLinux(windowsPath);
+  return mapped ? std::move(mapped.path) : std::string();
 }
 
 FileChangeBatch::FileChangeBatch() {

@@ -1,7 +1,8 @@
 // The only platform:: names the component may use. Everything else it calls is shaped as Windows names it; these
 // few exist because Linux needs something Windows has no call for:
 // - LinuxFileName: Linux has no drive letters, so a Linux program handed a file (the browser given a local page)
-//   must be handed its Linux name, which no Windows call gives.
+//   must be handed its Linux name, which no Windows call gives. LinuxFileNameToCreate is the same for a file a Linux
+//   library opens or creates itself (log4cplus's log files), which need not exist yet.
 // - FileChangeBatch: the settings store asks many ini files per lookup; the batch makes that one check of the
 //   file system for changes instead of one a file, and tells whether the answer may be kept.
 // - SetComponentModule, ClearComponentModule and the resource table: Windows hands a library its own handle at load
@@ -24,6 +25,9 @@ namespace hooks {
 // The Linux file (or folder) a Windows path names, with links resolved; empty when the path has no mapping or
 // names nothing that exists.
 std::string LinuxFileName(LPCWSTR windowsPath);
+// The Linux file a Windows path stands for, whether it exists or not, without resolving links; empty when the path
+// has no mapping (UNC, an unmapped drive, a name Windows refuses).
+std::string LinuxFileNameToCreate(LPCWSTR windowsPath);
 
 // One check of the file system for changes, shared by the lookups made on this thread while the batch lives.
 class FileChangeBatch {

@@ -19,6 +19,7 @@
 #include "platform/fs/FullPath.h"
 #include "platform/fs/UniqueFd.h"
 #include "platform/system/BuiltinModules.h"
+#include "platform/system/DataModule.h"
 #include "platform/system/LinuxHooks.h"
 #include "platform/types/ErrorCodes.h"
 #include "platform/types/LastError.h"
@@ -31,6 +32,9 @@ constexpr DWORD kKnownLoadFlags = DONT_RESOLVE_DLL_REFERENCES | LOAD_LIBRARY_AS_
                                   LOAD_LIBRARY_AS_DATAFILE_EXCLUSIVE | LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR |
                                   LOAD_LIBRARY_SEARCH_APPLICATION_DIR | LOAD_LIBRARY_SEARCH_USER_DIRS |
                                   LOAD_LIBRARY_SEARCH_SYSTEM32 | LOAD_LIBRARY_SEARCH_DEFAULT_DIRS;
+// The flags that load a module as data: its file is read for its resources and none of its code runs.
+constexpr DWORD kDataLoadFlags =
+    LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_DATAFILE_EXCLUSIVE | LOAD_LIBRARY_AS_IMAGE_RESOURCE;
 constexpr DWORD kKnownHandleFlags = GET_MODULE_HANDLE_EX_FLAG_PIN | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT |
                                     GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS;
 constexpr char kElfMagic[4] = {0x7f, 'E', 'L', 'F'};
@@ -243,6 +247,17 @@ HMODULE Load(std::u16string_view name) {
   return FailModule(ERROR_BAD_EXE_FORMAT);
 }
 
+// A module already in the process only gains a load; any other file is read as data.
+HMODULE LoadAsData(std::u16string_view name) {
+  const platform::LinuxPath file = FindModuleFile(name);
+  if (!file) return FailModule(file.error);
+  if (SameFile(file.path, ProgramFile())) return MainProgram();
+  for (const ProcessModule& loaded : ProcessModules()) {
+    if (SameFile(loaded.path, file.path) && AddLoad(loaded.module, false)) return loaded.module;
+  }
+  return platform::LoadDataModule(file.path);
+}
+
 HMODULE FindLoaded(std::u16string_view name) {
   const std::vector<ProcessModule> modules = ProcessModules();
   if (IsFullPath(name)) {
@@ -291,11 +306,14 @@ HMODULE LoadLibraryW(LPCWSTR fileName) {
 
 HMODULE LoadLibraryExW(LPCWSTR fileName, HANDLE file, DWORD flags) {
   if (file != nullptr || (flags & ~kKnownLoadFlags) != 0) return FailModule(ERROR_INVALID_PARAMETER);
-  return LoadLibraryW(fileName);
+  if ((flags & kDataLoadFlags) == 0) return LoadLibraryW(fileName);
+  if (fileName == nullptr || *fileName == u'\0') return FailModule(ERROR_INVALID_PARAMETER);
+  if (const HMODULE builtin = platform::FindBuiltinModule(fileName)) return builtin;
+  return LoadAsData(fileName);
 }
 
 BOOL FreeLibrary(HMODULE module) {
-  if (platform::IsBuiltinModule(module)) return TRUE;
+  if (platform::IsBuiltinModule(module) || platform::FreeDataModule(module)) return TRUE;
   void* handle = nullptr;
   {
     std::lock_guard<std::mutex> lock(g_loadedLock);

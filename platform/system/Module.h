@@ -27,8 +27,10 @@
 // Errors: ERROR_MOD_NOT_FOUND (no such file, or a library it needs is missing), ERROR_BAD_EXE_FORMAT (not a
 // loadable module). Loading the main program's own file gives its handle.
 HMODULE LoadLibraryW(LPCWSTR fileName);
-// The file handle must be null. Every flag loads the way LoadLibraryW does: a code module's resources are
-// registered by its own code, so it is loaded as code also when asked for as data.
+// The file handle must be null. Without a data flag it loads as LoadLibraryW does. With LOAD_LIBRARY_AS_DATAFILE,
+// LOAD_LIBRARY_AS_DATAFILE_EXCLUSIVE or LOAD_LIBRARY_AS_IMAGE_RESOURCE a module already in the process only gains a
+// load; any other file is read as data (platform/system/DataModule.h) and none of its code runs. A data module has
+// resources only: GetProcAddress and GetModuleFileNameW know nothing of it.
 HMODULE LoadLibraryExW(LPCWSTR fileName, HANDLE file, DWORD flags);
 // Unloads when every LoadLibraryW of the module has been matched; modules not loaded through it stay.
 BOOL FreeLibrary(HMODULE module);

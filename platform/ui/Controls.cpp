@@ -6,6 +6,7 @@
 #include "platform/ui/DialogProcedure.h"
 #include "platform/ui/KeyState.h"
 #include "platform/ui/MessageSend.h"
+#include "platform/ui/Trackbar.h"
 #include "platform/ui/WindowClass.h"
 #include "platform/ui/WindowLong.h"
 #include "platform/ui/WindowMessages.h"
@@ -146,6 +147,7 @@ void RegisterDialogClasses() {
     Register(u"Static", StaticProc, 0);
     Register(u"Edit", EditProc, kControlExtraBytes);
   });
+  RegisterTrackbarClass();
 }
 
 }  // namespace platform

@@ -73,8 +73,8 @@ namespace platform {
 // Texts set with WM_SETTEXT are not limited, as on Windows.
 constexpr UINT kDefaultEditLimit = 30000;
 
-// Registers the dialog class "#32770" and the BUTTON, STATIC and EDIT classes once for the process. Dialog creation
-// does it; a caller that makes such controls without a dialog calls it first.
+// Registers the dialog class "#32770", the BUTTON, STATIC and EDIT classes and the trackbar once for the process.
+// Dialog creation does it; a caller that makes such controls without a dialog calls it first.
 void RegisterDialogClasses();
 
 }  // namespace platform

@@ -85,6 +85,18 @@ void SetKeyState(int key, bool down) {
   keyboard.down[key] = down;
 }
 
+void NoteKeyEvent(int key, LPARAM flags, bool down) {
+  constexpr LPARAM kExtendedKey = 1 << 24;
+  constexpr LPARAM kRightShiftScanCode = 0x36;
+  int left = 0;
+  int right = 0;
+  if (SidesOf(key, &left, &right)) {
+    const bool isRight = key == VK_SHIFT ? ((flags >> 16) & 0xFF) == kRightShiftScanCode : (flags & kExtendedKey) != 0;
+    key = isRight ? right : left;
+  }
+  SetKeyState(key, down);
+}
+
 void ResetKeyState() {
   KeyboardState& keyboard = Keyboard();
   std::lock_guard<std::mutex> hold(keyboard.lock);

@@ -1,5 +1,5 @@
-// The keyboard state. The layer has no keyboard: the host or a test says which keys are down, and the key-state
-// calls and TranslateMessage answer from that.
+// The keyboard state. The layer has no keyboard: the host or a test says which keys are down, or posts key messages
+// that move the state as they are taken out of a queue, and the key-state calls and TranslateMessage answer from that.
 #pragma once
 
 #include "platform/types/BaseTypes.h"
@@ -56,5 +56,8 @@ namespace platform {
 void SetKeyState(int key, bool down);
 // Releases every key and clears every toggle.
 void ResetKeyState();
+// A key message's press or release with its key flags: a generic VK_CONTROL or VK_MENU with the extended-key bit
+// (24) is the right one, a VK_SHIFT with the right Shift key's scan code (0x36 in bits 16-23) the right Shift.
+void NoteKeyEvent(int key, LPARAM flags, bool down);
 
 }  // namespace platform

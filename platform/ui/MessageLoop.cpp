@@ -6,6 +6,7 @@
 #include "platform/kernel/Process.h"
 #include "platform/types/ErrorCodes.h"
 #include "platform/types/LastError.h"
+#include "platform/ui/Hooks.h"
 #include "platform/ui/KeyState.h"
 #include "platform/ui/MessagePost.h"
 #include "platform/ui/MessageQueue.h"
@@ -74,6 +75,14 @@ WCHAR CharacterOf(UINT key) {
   }
 }
 
+// Takes the first message the filter accepts out of the queue, past the key messages a keyboard hook drops.
+bool Take(MessageQueue& queue, const MessageFilter& filter, MSG* message, ULONGLONG* nextTimer) {
+  while (queue.Retrieve(filter, true, message, nextTimer)) {
+    if (platform::PassKeyMessage(*message)) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 BOOL PeekMessageW(LPMSG message, HWND window, UINT first, UINT last, UINT removeFlags) {
@@ -85,7 +94,8 @@ BOOL PeekMessageW(LPMSG message, HWND window, UINT first, UINT last, UINT remove
   if (!MakeFilter(window, first, last, removeFlags, &filter)) return FALSE;
   const auto queue = MessageQueue::Current();
   if (filter.sent) queue->HandleSentMessages();
-  return queue->Retrieve(filter, (removeFlags & PM_REMOVE) != 0, message, nullptr) ? TRUE : FALSE;
+  if ((removeFlags & PM_REMOVE) != 0) return Take(*queue, filter, message, nullptr) ? TRUE : FALSE;
+  return queue->Retrieve(filter, false, message, nullptr) ? TRUE : FALSE;
 }
 
 BOOL GetMessageW(LPMSG message, HWND window, UINT first, UINT last) {
@@ -102,7 +112,7 @@ BOOL GetMessageW(LPMSG message, HWND window, UINT first, UINT last) {
   for (;;) {
     queue->HandleSentMessages();
     ULONGLONG nextTimer = MessageQueue::kNoDeadline;
-    if (queue->Retrieve(filter, true, message, &nextTimer)) return message->message == WM_QUIT ? 0 : 1;
+    if (Take(*queue, filter, message, &nextTimer)) return message->message == WM_QUIT ? 0 : 1;
     if (queue->IsClosed()) {
       SetLastError(ERROR_INVALID_THREAD_ID);
       return -1;
@@ -179,7 +189,7 @@ PumpResult PumpMessagesWhile(const std::function<bool()>& keepWaiting, DWORD tim
     queue->HandleSentMessages();
     MSG message{};
     ULONGLONG nextTimer = MessageQueue::kNoDeadline;
-    if (queue->Retrieve(everything, true, &message, &nextTimer)) {
+    if (Take(*queue, everything, &message, &nextTimer)) {
       if (message.message == WM_QUIT) {
         queue->PostQuit(static_cast<int>(message.wParam));
         return PumpResult::kQuit;

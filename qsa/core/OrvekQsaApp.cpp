@@ -8,6 +8,7 @@
 #include "platform/system/Resources.h"
 #include "qsa/base/FileHelpers.h"
 #include "qsa/base/OnlineState.h"
+#include "qsa/base/RkSystemManager.h"
 #include "qsa/base/VersionInfo.h"
 #include "qsa/dialogs/ServerVisitDialog.h"
 #include "qsa/transport/ConnectivityProbe.h"
@@ -62,7 +63,9 @@ BOOL COrvekQsaApp::InitInstance() {
   if (!LoadLanguageLibrary()) return FALSE;
   CString appName;
   if (appName.LoadString(kAppNameStringId)) SetAppName(appName);
-  Init();
+  Init(u"", kDefaultFileLevel, kDefaultDelayed, kDefaultMinSize, kDefaultMaxSize);
+  // The hidden words read their settings, so they follow the settings files.
+  CRkSystemManager().RegisterMagicWords();
   // The probe reads this object's settings, so it is installed for as long as the object runs.
   SetServerReachableProbe([](const CString& url) { return CheckServerReachable(url) != FALSE; });
   // The HTTP client shows servers (HTTPS verification, proxy log-in) in the web dialog.

@@ -1,17 +1,19 @@
-// The component's one application object: the class library's application, the settings store and the logger in
-// one. Its start-up names the registry profile, registers the nine settings files, chooses the language resource
-// library and configures the ring buffer; its message box takes the caption a setting may override.
+// The component's one application object: the class library's application, the settings store, the logger and the
+// magic-word keyboard hook in one. Its start-up names the registry profile, registers the nine settings files,
+// chooses the language resource library, configures the ring buffer and registers the hidden words; its message box
+// takes the caption a setting may override.
 #pragma once
 
 #include "platform/com/Unknown.h"
 #include "platform/mfc/CStringArray.h"
 #include "platform/mfc/CWinApp.h"
 #include "platform/types/BaseTypes.h"
+#include "qsa/base/RkHook.h"
 #include "qsa/base/RkIniParser.h"
 #include "qsa_helper/BasicLogLogOut.h"
 #include "qsa/base/RkLogger.h"
 
-class COrvekQsaApp : public CWinApp, public RkIniParser, public CRkLogger {
+class COrvekQsaApp : public CWinApp, public RkIniParser, public CRkLogger, public CRkHook {
  public:
   // The registry profile: HKEY_CURRENT_USER\Software\Orvek\OrvekQsa.
   static constexpr const WCHAR* kCompanyKey = u"Orvek";

@@ -1,6 +1,6 @@
 // The interfaces the central service object implements for the component's own browser windows, MIME filters and
-// news feed, which no host calls: the page host's UI handler and command target, the MIME and menu events of a
-// browser window, and the auto-update part of the news feed.
+// news feed, which no host calls: the page host's UI handler, the MIME and menu events of a browser window, and the
+// auto-update part of the news feed. The command target comes with the browser's interfaces.
 #pragma once
 
 #include "orvekqsa/IRkQsa.h"
@@ -42,20 +42,6 @@ struct IDocHostUIHandler : public IUnknown {
   virtual HRESULT STDMETHODCALLTYPE GetExternal(IDispatch** external) = 0;
   virtual HRESULT STDMETHODCALLTYPE TranslateUrl(DWORD flags, WCHAR* url, WCHAR** translated) = 0;
   virtual HRESULT STDMETHODCALLTYPE FilterDataObject(IUnknown* data, IUnknown** filtered) = 0;
-};
-
-// One command and its state for QueryStatus.
-struct OLECMD {
-  ULONG cmdID;
-  DWORD cmdf;
-};
-struct OLECMDTEXT;
-
-// The browser's commands to its host (script errors, messages).
-struct IOleCommandTarget : public IUnknown {
-  virtual HRESULT STDMETHODCALLTYPE QueryStatus(const GUID* group, ULONG count, OLECMD* commands, OLECMDTEXT* text) = 0;
-  virtual HRESULT STDMETHODCALLTYPE Exec(const GUID* group, DWORD command, DWORD options, VARIANT* in,
-                                         VARIANT* out) = 0;
 };
 
 // What a MIME filter tells its owner about a response it catches; the address is passed as a string object.
@@ -101,9 +87,6 @@ struct IRkAutoUpdateEx : public IUnknown {
 // {BD3F23C0-D43E-11CF-893B-00AA00BDCE1A}
 inline constexpr IID IID_IDocHostUIHandler = {
     0xBD3F23C0, 0xD43E, 0x11CF, {0x89, 0x3B, 0x00, 0xAA, 0x00, 0xBD, 0xCE, 0x1A}};
-// {B722BCCB-4E68-101B-A2BC-00AA00404770}
-inline constexpr IID IID_IOleCommandTarget = {
-    0xB722BCCB, 0x4E68, 0x101B, {0xA2, 0xBC, 0x00, 0xAA, 0x00, 0x40, 0x47, 0x70}};
 // {321E5F26-EB69-474F-B52C-20D1392D4B87}
 inline constexpr IID IID_IRkNotifyMimeEvents = {
     0x321E5F26, 0xEB69, 0x474F, {0xB5, 0x2C, 0x20, 0xD1, 0x39, 0x2D, 0x4B, 0x87}};

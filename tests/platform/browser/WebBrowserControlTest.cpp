@@ -286,6 +286,40 @@ TEST_F(WebBrowserControlTest, QuitAndADestroyedWindowRaiseNothingMore) {
   EXPECT_EQ(Navigate(server_.WideUrl("/page")), E_FAIL);
 }
 
+TEST_F(WebBrowserControlTest, TheRefreshCommandLoadsThePageAgainWithoutANewNavigation) {
+  int requests = 0;
+  std::string agents;
+  server_.Get("/count", [&](const httplib::Request& request, httplib::Response& response) {
+    ++requests;
+    agents += request.get_header_value("User-Agent") + ";";
+    response.set_content("<html><body><p id=\"n\">" + std::to_string(requests) + "</p></body></html>", "text/html");
+  });
+  ASSERT_EQ(Navigate(server_.WideUrl("/count"), u"User-Agent: Probe/1\r\n"), S_OK);
+  ASSERT_TRUE(browsertest::PumpUntil(*sink_, "DocumentComplete"));
+  CComPtr<IHTMLDocument2> first = Document();
+  CComPtr<IOleCommandTarget> target;
+  ASSERT_EQ(first->QueryInterface(IID_IOleCommandTarget, reinterpret_cast<void**>(&target)), S_OK);
+  sink_->events.clear();
+
+  ASSERT_EQ(target->Exec(&CGID_MSHTML, IDM_REFRESH, OLECMDEXECOPT_DODEFAULT, nullptr, nullptr), S_OK);
+  EXPECT_TRUE(sink_->events.empty()) << "the reload runs from the message loop";
+  ASSERT_TRUE(browsertest::PumpUntil(*sink_, "DocumentComplete"));
+  EXPECT_EQ(sink_->Count("BeforeNavigate2"), 0u);
+  EXPECT_EQ(requests, 2);
+  EXPECT_EQ(agents, "Probe/1;Probe/1;") << "the reload asks with the headers of the navigation";
+  CComPtr<IHTMLDocument3> second;
+  ASSERT_EQ(Document()->QueryInterface(IID_IHTMLDocument3, reinterpret_cast<void**>(&second)), S_OK);
+  CComPtr<IHTMLElement> number;
+  CComBSTR id(u"n");
+  ASSERT_EQ(second->getElementById(id, &number), S_OK);
+  CComBSTR text;
+  number->get_innerText(&text);
+  EXPECT_EQ(std::u16string(BstrView(text)), u"2");
+
+  EXPECT_EQ(target->Exec(&CGID_MSHTML, IDM_REFRESH, OLECMDEXECOPT_DODEFAULT, nullptr, nullptr), E_FAIL)
+      << "the first document is no longer shown";
+}
+
 TEST(WebBrowserControlCreateTest, ParentAndRectangleAreRequired) {
   browsertest::ParentWindow parent;
   WebBrowserControl* control = nullptr;

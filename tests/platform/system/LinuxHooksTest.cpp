@@ -51,6 +51,17 @@ TEST_F(LinuxHooksTest, LinuxFileNameIsEmptyWithoutMappingOrFile) {
   EXPECT_EQ(platform::hooks::LinuxFileName(nullptr), "");
 }
 
+TEST_F(LinuxHooksTest, LinuxFileNameToCreateNamesFilesThatDoNotExistYet) {
+  const std::string driveC = root_.DriveC();
+  EXPECT_EQ(platform::hooks::LinuxFileNameToCreate(u"C:\\pages\\new.log"), driveC + "/pages/new.log");
+  EXPECT_EQ(platform::hooks::LinuxFileNameToCreate(u"c:\\PAGES\\start.HTM"), driveC + "/pages/Start.htm");
+  EXPECT_EQ(platform::hooks::LinuxFileNameToCreate(u"Z:\\tmp\\x.log"), "/tmp/x.log");
+  for (const char16_t* path : {u"\\\\server\\share\\x.log", u"Q:\\x.log", u"C:\\pa|ges\\x.log", u""}) {
+    EXPECT_EQ(platform::hooks::LinuxFileNameToCreate(path), "");
+  }
+  EXPECT_EQ(platform::hooks::LinuxFileNameToCreate(nullptr), "");
+}
+
 TEST_F(LinuxHooksTest, ABatchSeesTheCountAsItBegan) {
   platform::hooks::FileChangeBatch first;
   const uint64_t start = first.Generation();

@@ -210,8 +210,8 @@ TEST_F(CreationHooks, ARefusingHookEndsTheCreationBeforeAnyMessage) {
   EXPECT_TRUE(uitest::Log().Calls().empty());
 }
 
-TEST_F(CreationHooks, OnlyTheCallingThreadsCbtHooksAreKept) {
-  EXPECT_EQ(SetWindowsHookExW(2, SecondHook, nullptr, 0), nullptr);
+TEST_F(CreationHooks, OnlyTheCallingThreadsHooksOfKnownKindsAreKept) {
+  EXPECT_EQ(SetWindowsHookExW(7, SecondHook, nullptr, 0), nullptr);
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
   EXPECT_EQ(SetWindowsHookExW(WH_CBT, SecondHook, nullptr, GetCurrentThreadId() + 1), nullptr);
   EXPECT_EQ(SetWindowsHookExW(WH_CBT, nullptr, nullptr, 0), nullptr);

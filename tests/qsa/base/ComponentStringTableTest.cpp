@@ -18,6 +18,7 @@
 #include "platform/system/Resources.h"
 #include "platform/types/WideString.h"
 #include "qsa/base/VersionInfo.h"
+#include "support/TempRoot.h"
 
 namespace {
 
@@ -76,6 +77,7 @@ TEST(ComponentVersionRecord, NamesTheProductInGerman) {
 // A program that links the component and also loads its shared library has one platform: the loaded library is the
 // component while it is loaded, with its own copy of the table, and the program's own is again when it is gone.
 TEST(ComponentStringTable, TheLoadedLibraryIsTheComponentWhileItIsLoaded) {
+  const testsupport::TempRoot root;
   const HMODULE program = GetModuleHandleW(nullptr);
   ASSERT_EQ(platform::ComponentModule(), program);
   void* library = dlopen(ORVEK_COMPONENT_LIBRARY, RTLD_NOW | RTLD_LOCAL);

@@ -3,6 +3,8 @@
 
 #include <memory>
 
+#include "support/TempRoot.h"
+
 namespace {
 
 struct LibraryCloser {
@@ -11,6 +13,7 @@ struct LibraryCloser {
 
 // The shared library exports the base library's classes by their C++ names and keeps its own internals hidden.
 TEST(ComponentLibraryTest, ExportsTheBaseLibraryAndNothingOfTheLayer) {
+  const testsupport::TempRoot root;
   std::unique_ptr<void, LibraryCloser> library(dlopen(ORVEK_COMPONENT_LIBRARY, RTLD_NOW | RTLD_LOCAL));
   ASSERT_NE(library, nullptr) << dlerror();
   for (const char* exported : {"_ZNK6RkOSAL8RkString9GetLengthEv", "_ZN6RkOSAL17RkCriticalSectionC1Ev",
