@@ -326,8 +326,11 @@ TEST_F(RkQsaTest, ServiceRecordsCarryTheSixActionsInOrder) {
     ASSERT_EQ(m_object->GetServiceByIndex(i, &byIndex), S_OK);
     ASSERT_EQ(m_object->GetServiceById(i, &byId), S_OK);
     EXPECT_EQ(byIndex, byId);
-    EXPECT_EQ(byIndex->m_cbSize, 781u);
-    EXPECT_EQ(byIndex->m_ServiceId, i);
+    // Packed fields are copied before the macros bind them.
+    const DWORD size = byIndex->m_cbSize;
+    const DWORD id = byIndex->m_ServiceId;
+    EXPECT_EQ(size, 781u);
+    EXPECT_EQ(id, i);
   }
   IRkQsaServiceInfo::_TServiceInfo* none = nullptr;
   EXPECT_EQ(m_object->GetServiceByIndex(6, &none), E_INVALIDARG);
@@ -351,7 +354,8 @@ TEST_F(RkQsaTest, OperationsNotOfferedLeaveTheirResultsEmpty) {
   TQsaProductInfo version;
   std::memset(&version, 0x5A, sizeof version);
   EXPECT_EQ(m_object->QSA_GetQSAVersion(&version), E_NOTIMPL);
-  EXPECT_EQ(version.m_Version[0], 0u);
+  const DWORD major = version.m_Version[0];
+  EXPECT_EQ(major, 0u);
   EXPECT_EQ(m_object->QSA_GetDesiredLanguage(nullptr, nullptr), S_FALSE);
   EXPECT_EQ(m_object->DestroyBrowser(), S_OK);
 }
