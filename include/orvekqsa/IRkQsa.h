@@ -1,27 +1,10 @@
-// The host's main interface of the central service object: the component's version, running one start action,
-// the last error text and the languages the host wants, with the two records these calls pass.
+// The host's main interface of the central service object: the component's version (in the layout of the product
+// record), running one start action, the last error text and the languages the host wants.
 #pragma once
 
 #include "orvekqsa/BaseTypes.h"
+#include "orvekqsa/HostInfoRecords.h"
 #include "orvekqsa/Unknown.h"
-
-#pragma pack(push, 1)
-// The product-information record (528 bytes, no size field); the component's own version comes back in the same
-// layout.
-struct TQsaProductInfo {
-  WCHAR m_Name[128];
-  DWORD m_Version[4];
-  WCHAR m_ClientGuid[128];
-};
-// Up to 16 language ids in priority order and their count; readers look at no more than 16 entries.
-struct TQsaDesiredLanguage {
-  DWORD m_Lcid[16];
-  DWORD m_Count;
-};
-#pragma pack(pop)
-static_assert(sizeof(TQsaProductInfo) == 528 && offsetof(TQsaProductInfo, m_Version) == 256 &&
-              offsetof(TQsaProductInfo, m_ClientGuid) == 272);
-static_assert(sizeof(TQsaDesiredLanguage) == 68 && offsetof(TQsaDesiredLanguage, m_Count) == 64);
 
 // Start actions of QSA_RunQSA.
 inline constexpr DWORD QSA_ACTION_DEFAULT = 0;
@@ -49,7 +32,7 @@ struct IRkQsa : public IUnknown {
   virtual HRESULT STDMETHODCALLTYPE QSA_RunQSA(IUnknown* callback, DWORD action, DWORD flags) = 0;
   // length: in the buffer's capacity in characters, out the text's length plus one.
   virtual HRESULT STDMETHODCALLTYPE QSA_GetLastError(WCHAR* buffer, DWORD* length) = 0;
-  virtual HRESULT STDMETHODCALLTYPE QSA_GetDesiredLanguage(IUnknown* callback, TQsaDesiredLanguage* languages) = 0;
+  virtual HRESULT STDMETHODCALLTYPE QSA_GetDesiredLanguage(IUnknown* callback, TDesiredLanguageList* languages) = 0;
 };
 
 // {19DE421A-AB8B-48DA-AA1B-A1B9DB094A40}

@@ -50,7 +50,7 @@ struct IRkScreenSharing : public IUnknown {
 struct IRkKnowledgeBase : public IUnknown {
   virtual HRESULT STDMETHODCALLTYPE GetPageUrl(DWORD page, IUnknown* host, const WCHAR* question,
                                                const WCHAR* url) = 0;
-  virtual HRESULT STDMETHODCALLTYPE GetDesiredLanguage(TQsaDesiredLanguage* languages) = 0;
+  virtual HRESULT STDMETHODCALLTYPE GetDesiredLanguage(TDesiredLanguageList* languages) = 0;
 
  protected:
   virtual ~IRkKnowledgeBase() = default;

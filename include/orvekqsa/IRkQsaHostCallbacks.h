@@ -13,7 +13,7 @@ struct IRkQsaCB_GetProductInfo : public IUnknown {
   virtual HRESULT STDMETHODCALLTYPE QSA_GetProductInfo(TQsaProductInfo* product) = 0;
 };
 struct IRkQsaCB_GetDesiredLanguage : public IUnknown {
-  virtual HRESULT STDMETHODCALLTYPE QSA_GetDesiredLanguage(TQsaDesiredLanguage* languages) = 0;
+  virtual HRESULT STDMETHODCALLTYPE QSA_GetDesiredLanguage(TDesiredLanguageList* languages) = 0;
 };
 struct IRkQsaCB_GetParentWindow : public IUnknown {
   virtual HRESULT STDMETHODCALLTYPE QSA_GetParentWindow(HWND* window) = 0;

@@ -74,7 +74,7 @@ class CRkQsa : public IRkQsa,
   HRESULT STDMETHODCALLTYPE QSA_GetQSAVersion(TQsaProductInfo* version) override;
   HRESULT STDMETHODCALLTYPE QSA_RunQSA(IUnknown* callback, DWORD action, DWORD flags) override;
   HRESULT STDMETHODCALLTYPE QSA_GetLastError(WCHAR* buffer, DWORD* length) override;
-  HRESULT STDMETHODCALLTYPE QSA_GetDesiredLanguage(IUnknown* callback, TQsaDesiredLanguage* languages) override;
+  HRESULT STDMETHODCALLTYPE QSA_GetDesiredLanguage(IUnknown* callback, TDesiredLanguageList* languages) override;
 
   // IRkQsaServiceInfo
   HRESULT STDMETHODCALLTYPE GetServiceCount(DWORD* count) override;

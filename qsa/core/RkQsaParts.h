@@ -70,7 +70,7 @@ class CRkScreenSharingPart : public IRkScreenSharing {
 class CRkKnowledgeBasePart : public IRkKnowledgeBase {
  public:
   HRESULT STDMETHODCALLTYPE GetPageUrl(DWORD, IUnknown*, const WCHAR*, const WCHAR*) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE GetDesiredLanguage(TQsaDesiredLanguage*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE GetDesiredLanguage(TDesiredLanguageList*) override { return E_NOTIMPL; }
 };
 
 class CRkCommunicatorPart : public IRkCommunicator {

@@ -29,7 +29,7 @@ HRESULT NotOfferedRecord(Record* record) {
 
 HRESULT STDMETHODCALLTYPE CRkQsa::QSA_GetQSAVersion(TQsaProductInfo* version) { return NotOfferedRecord(version); }
 HRESULT STDMETHODCALLTYPE CRkQsa::QSA_RunQSA(IUnknown*, DWORD, DWORD) { return NotOffered(); }
-HRESULT STDMETHODCALLTYPE CRkQsa::QSA_GetDesiredLanguage(IUnknown* callback, TQsaDesiredLanguage* languages) {
+HRESULT STDMETHODCALLTYPE CRkQsa::QSA_GetDesiredLanguage(IUnknown* callback, TDesiredLanguageList* languages) {
   return callback == nullptr ? S_FALSE : NotOfferedRecord(languages);
 }
 

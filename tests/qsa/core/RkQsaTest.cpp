@@ -354,7 +354,7 @@ TEST_F(RkQsaTest, OperationsNotOfferedLeaveTheirResultsEmpty) {
   TQsaProductInfo version;
   std::memset(&version, 0x5A, sizeof version);
   EXPECT_EQ(m_object->QSA_GetQSAVersion(&version), E_NOTIMPL);
-  const DWORD major = version.m_Version[0];
+  const DWORD major = version.version[0];
   EXPECT_EQ(major, 0u);
   EXPECT_EQ(m_object->QSA_GetDesiredLanguage(nullptr, nullptr), S_FALSE);
   EXPECT_EQ(m_object->DestroyBrowser(), S_OK);
