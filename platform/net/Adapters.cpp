@@ -116,7 +116,8 @@ void Fill(const std::vector<Adapter>& adapters, BYTE* buffer) {
     record.AddressLength = static_cast<UINT>(adapter.hardware.size());
     std::copy(adapter.hardware.begin(), adapter.hardware.end(), record.Address);
     record.Type = adapter.type;
-    FillAddress(&record.IpAddressList, adapter.addresses.empty() ? Ipv4Address{"0.0.0.0", "0.0.0.0"} : adapter.addresses[0]);
+    FillAddress(&record.IpAddressList,
+                adapter.addresses.empty() ? Ipv4Address{"0.0.0.0", "0.0.0.0"} : adapter.addresses[0]);
     IP_ADDR_STRING* previous = &record.IpAddressList;
     for (size_t a = 1; a < adapter.addresses.size(); ++a) {
       FillAddress(extra, adapter.addresses[a]);

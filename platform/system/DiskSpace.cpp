@@ -33,8 +33,7 @@ DWORD Clamped(ULONGLONG value) { return static_cast<DWORD>(std::min<ULONGLONG>(v
 
 }  // namespace
 
-BOOL GetDiskFreeSpaceExW(LPCWSTR path, PULARGE_INTEGER freeToCaller, PULARGE_INTEGER total,
-                         PULARGE_INTEGER totalFree) {
+BOOL GetDiskFreeSpaceExW(LPCWSTR path, PULARGE_INTEGER freeToCaller, PULARGE_INTEGER total, PULARGE_INTEGER totalFree) {
   struct statvfs volume {};
   if (!VolumeOf(path, &volume)) return FALSE;
   const ULONGLONG unit = volume.f_frsize;

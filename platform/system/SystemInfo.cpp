@@ -3,10 +3,10 @@
 #include <sys/utsname.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <algorithm>
 #include <fstream>
 #include <string_view>
 
@@ -167,7 +167,8 @@ std::string ProcFileValue(const char* file, const char* key) {
       if (Trimmed(line).empty()) break;
       continue;
     }
-    if (Trimmed(std::string_view(line).substr(0, colon)) == wanted) return Trimmed(std::string_view(line).substr(colon + 1));
+    if (Trimmed(std::string_view(line).substr(0, colon)) == wanted)
+      return Trimmed(std::string_view(line).substr(colon + 1));
   }
   return {};
 }

@@ -68,11 +68,14 @@ void C_BasicLog_LogOutFileStore::Restore() {
 void C_BasicLog_LogOutFileStore::Store() {
   if (m_mode == eModePlain || !FileExists(m_liveName)) return;
   if (FileExists(m_storedName) && !DeleteFileW(m_storedName)) return;
+  const C_BasicLog_StagingFolder staging(GetDirectoryFromPath(m_storedName));
+  if (!staging.IsReady()) return;
+  const CString staged = staging.GetPath() + GetFileNameFromPath(m_storedName, TRUE);
   CAnsiBuffer password;
   password.Assign(kLogFilePassword);
-  if (EncryptLogFile(password, m_liveName, m_storedName) != kEncryptLogDone) return;
+  if (EncryptLogFile(password, m_liveName, staged) != kEncryptLogDone || !PlaceFrom(staged, m_storedName)) return;
   DeleteFileW(m_liveName);
-  if (m_mode == eModePacked) Pack();
+  if (m_mode == eModePacked) Pack(staging.GetPath());
 }
 
 BOOL C_BasicLog_LogOutFileStore::DecryptIntoLive() {
@@ -81,8 +84,7 @@ BOOL C_BasicLog_LogOutFileStore::DecryptIntoLive() {
   const CString staged = staging.GetPath() + GetFileNameFromPath(m_liveName, TRUE);
   CAnsiBuffer password;
   password.Assign(kLogFilePassword);
-  return DecryptLogFile(password, m_storedName, staged) == kDecryptLogDone &&
-         C_BasicLog_FileStream::MakePrivate(staged) && MoveFileExW(staged, m_liveName, 0);
+  return DecryptLogFile(password, m_storedName, staged) == kDecryptLogDone && PlaceFrom(staged, m_liveName);
 }
 
 void C_BasicLog_LogOutFileStore::SetAside() {
@@ -99,15 +101,21 @@ void C_BasicLog_LogOutFileStore::Unpack() {
   // Only the encrypted log leaves the staging folder; whatever else the archive held goes with it. An encrypted
   // log already beside the archive is newer (its packing failed) and continued the archive's text, so it stays.
   const CString unpacked = staging.GetPath() + GetFileNameFromPath(m_storedName, TRUE);
-  if (FileExists(unpacked) && (FileExists(m_storedName) || MoveFileExW(unpacked, m_storedName, 0))) {
+  if (FileExists(unpacked) && (FileExists(m_storedName) || (C_BasicLog_FileStream::MakePrivate(unpacked) &&
+                                                             MoveFileExW(unpacked, m_storedName, 0)))) {
     DeleteFileW(m_configuredName);
   }
 }
 
-void C_BasicLog_LogOutFileStore::Pack() {
+void C_BasicLog_LogOutFileStore::Pack(const CString& staging) {
   const CString archive = GetKeptName();
+  const CString staged = staging + GetFileNameFromPath(archive, TRUE);
   const WCHAR* pattern = m_storedName.GetString();
   CInfoZip zip;
   zip.ClearFileList();
-  if (zip.Zip(archive, &pattern)) DeleteFileW(m_storedName);
+  if (zip.Zip(staged, &pattern) && PlaceFrom(staged, archive)) DeleteFileW(m_storedName);
+}
+
+BOOL C_BasicLog_LogOutFileStore::PlaceFrom(const CString& staged, const CString& target) {
+  return C_BasicLog_FileStream::MakePrivate(staged) && MoveFileExW(staged, target, MOVEFILE_REPLACE_EXISTING);
 }

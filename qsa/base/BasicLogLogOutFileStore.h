@@ -1,6 +1,7 @@
 // How a log file is kept between runs, chosen by the configured name's extension: the plain file itself, or an
 // encrypted file (optionally packed in an archive) that is restored into a live plain file in the browser cache
-// folder when a run starts and stored from it again when the run ends.
+// folder when a run starts and stored from it again when the run ends. Every file it writes is made in a folder only
+// the owner may enter and moved into place once it is complete and the owner's alone.
 #pragma once
 
 #include "platform/mfc/CString.h"
@@ -39,7 +40,10 @@ class C_BasicLog_LogOutFileStore {
   // Decrypts the stored log into the live file; FALSE when that did not work (the live file is then missing).
   BOOL DecryptIntoLive();
   void SetAside();
-  void Pack();
+  // Packs the encrypted log into the archive through the staging folder; deletes the encrypted log then.
+  void Pack(const CString& staging);
+  // Makes a file written in a staging folder the owner's alone and moves it onto the target.
+  static BOOL PlaceFrom(const CString& staged, const CString& target);
 
   CString m_configuredName;
   EMode m_mode = eModePlain;

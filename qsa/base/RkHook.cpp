@@ -49,9 +49,7 @@ std::u16string UpperWord(LPCWSTR word) {
 bool IsDown(int key) { return GetAsyncKeyState(key) < 0; }
 
 // The Ctrl and Alt keys themselves arm; they are never part of a word, whichever form the message names them by.
-bool IsArmingKey(WPARAM key) {
-  return key == VK_CONTROL || key == VK_LCONTROL || key == VK_MENU || key == VK_LMENU;
-}
+bool IsArmingKey(WPARAM key) { return key == VK_CONTROL || key == VK_LCONTROL || key == VK_MENU || key == VK_LMENU; }
 
 // A key code as one character: letters and digits are their upper-case characters; codes above 127 are
 // sign-extended from 8 bits (0xFF80 to 0xFFFF).

@@ -177,8 +177,7 @@ int DumpInternetExplorerKey(CString& out, HKEY root) {
   CRkSystemManager manager(root);
   HKEY key = nullptr;
   if (RegOpenKeyExW(root, kInternetExplorerKey, 0, KEY_READ, &key) != ERROR_SUCCESS) return 0;
-  const BOOL walked =
-      manager.EnumerateKey(kInternetExplorerKey, key, CRegistry::ENUM_VALUES | CRegistry::ENUM_KEYS, 0);
+  const BOOL walked = manager.EnumerateKey(kInternetExplorerKey, key, CRegistry::ENUM_VALUES | CRegistry::ENUM_KEYS, 0);
   RegCloseKey(key);
   if (!walked) return 0;
   CString text;

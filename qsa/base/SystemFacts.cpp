@@ -159,8 +159,7 @@ CString GetMacAddress() {
   const auto* first = reinterpret_cast<const IP_ADAPTER_INFO*>(buffer.get());
   const BYTE* address = first->Address;
   CString text;
-  text.Format(u"%02X:%02X:%02X:%02X:%02X:%02X", address[0], address[1], address[2], address[3], address[4],
-              address[5]);
+  text.Format(u"%02X:%02X:%02X:%02X:%02X:%02X", address[0], address[1], address[2], address[3], address[4], address[5]);
   CString report;
   report.Format(u"Address: %S, mac: %s\n", first->IpAddressList.IpAddress.String, text);
   LogDebugReport(__LINE__, report);

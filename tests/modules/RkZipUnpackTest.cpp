@@ -215,4 +215,26 @@ TEST_F(RkZipUnpackTest, WorksWithoutACallback) {
   EXPECT_EQ(FolderTree(Target()).at("a.txt"), "a");
 }
 
+TEST_F(RkZipUnpackTest, NamesOutsideAsciiKeepTheirCharacters) {
+  ASSERT_TRUE(testsupport::WriteZip(m_scratch / "names.zip", {{Kind::File, "Журнал/日誌.txt", "log"},
+                                                               {Kind::File, "café.txt", "coffee"}}));
+  ASSERT_EQ(Unzip(m_scratch / "names.zip", Target()), S_OK);
+  const Tree tree = FolderTree(Target());
+  EXPECT_EQ(tree.at("Журнал/日誌.txt"), "log");
+  EXPECT_EQ(tree.at("café.txt"), "coffee");
+  bool reported = false;
+  for (const auto& [entry, written] : m_callback.files) {
+    if (entry == u"Журнал/日誌.txt") reported = written == Windows(Target()) + u"\\Журнал\\日誌.txt";
+  }
+  EXPECT_TRUE(reported);
+}
+
+TEST(RkZipLibrary, ExportsItsFactoryAlone) {
+  const testsupport::ScratchFolder scratch;
+  ASSERT_EQ(testsupport::RunShell(std::string("nm -D --defined-only '") + ORVEK_ZIP_MODULE + "' | awk '{print $3}' > '" +
+                                  (scratch / "exports") + "'"),
+            0);
+  EXPECT_EQ(ReadAll(scratch / "exports"), "CreateZipInstance\n");
+}
+
 }  // namespace

@@ -1,8 +1,8 @@
 // The adapter list against getifaddrs: the buffer rules, every non-loopback interface with its hardware and IPv4
 // addresses, the ones that are up with an address first, and the empty list of a network namespace of its own.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
 #include <ifaddrs.h>
 #include <linux/if_packet.h>
 #include <net/if.h>
@@ -103,7 +103,8 @@ TEST(Adapters, SizeRules) {
   EXPECT_EQ(GetAdaptersInfo(reinterpret_cast<PIP_ADAPTER_INFO>(buffer.get()), &size),
             static_cast<ULONG>(ERROR_BUFFER_OVERFLOW));
   EXPECT_EQ(size, needed);
-  EXPECT_EQ(GetAdaptersInfo(reinterpret_cast<PIP_ADAPTER_INFO>(buffer.get()), &size), static_cast<ULONG>(ERROR_SUCCESS));
+  EXPECT_EQ(GetAdaptersInfo(reinterpret_cast<PIP_ADAPTER_INFO>(buffer.get()), &size),
+            static_cast<ULONG>(ERROR_SUCCESS));
 }
 
 TEST(Adapters, NamespaceWithOnlyLoopbackHasNoData) {

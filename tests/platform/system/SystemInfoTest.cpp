@@ -77,8 +77,8 @@ TEST(SystemInfo, ArchitecturesOfTheBuildAndTheMachine) {
   } else if (machine == "aarch64") {
     EXPECT_EQ(native.wProcessorArchitecture, PROCESSOR_ARCHITECTURE_ARM64);
   }
-  EXPECT_EQ(built.wProcessorArchitecture, sizeof(void*) == 8 ? native.wProcessorArchitecture
-                                                              : built.wProcessorArchitecture);
+  EXPECT_EQ(built.wProcessorArchitecture,
+            sizeof(void*) == 8 ? native.wProcessorArchitecture : built.wProcessorArchitecture);
   EXPECT_EQ(native.dwNumberOfProcessors, static_cast<DWORD>(sysconf(_SC_NPROCESSORS_ONLN)));
   EXPECT_EQ(native.dwPageSize, static_cast<DWORD>(sysconf(_SC_PAGESIZE)));
   EXPECT_NE(native.dwActiveProcessorMask, 0u);

@@ -142,17 +142,16 @@ TEST_P(KeyboardStateFromMessages, PressMovesTheStateBeforeTheHooksRunAndReleaseU
   EXPECT_EQ(GetAsyncKeyState(c.downKey), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Sides, KeyboardStateFromMessages,
-    ::testing::Values(SideCase{"LeftControl", VK_CONTROL, 0x001D0000, VK_LCONTROL, VK_RCONTROL},
-                      SideCase{"RightControl", VK_CONTROL, 0x011D0000, VK_RCONTROL, VK_LCONTROL},
-                      SideCase{"LeftAlt", VK_MENU, 0x00380000, VK_LMENU, VK_RMENU},
-                      SideCase{"RightAlt", VK_MENU, 0x01380000, VK_RMENU, VK_LMENU},
-                      SideCase{"LeftShift", VK_SHIFT, 0x002A0000, VK_LSHIFT, VK_RSHIFT},
-                      SideCase{"RightShift", VK_SHIFT, 0x00360000, VK_RSHIFT, VK_LSHIFT},
-                      SideCase{"SidedKeyItself", VK_LCONTROL, 0, VK_LCONTROL, VK_RCONTROL},
-                      SideCase{"Escape", VK_ESCAPE, 0x00010000, VK_ESCAPE, 'A'}),
-    [](const ::testing::TestParamInfo<SideCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Sides, KeyboardStateFromMessages,
+                         ::testing::Values(SideCase{"LeftControl", VK_CONTROL, 0x001D0000, VK_LCONTROL, VK_RCONTROL},
+                                           SideCase{"RightControl", VK_CONTROL, 0x011D0000, VK_RCONTROL, VK_LCONTROL},
+                                           SideCase{"LeftAlt", VK_MENU, 0x00380000, VK_LMENU, VK_RMENU},
+                                           SideCase{"RightAlt", VK_MENU, 0x01380000, VK_RMENU, VK_LMENU},
+                                           SideCase{"LeftShift", VK_SHIFT, 0x002A0000, VK_LSHIFT, VK_RSHIFT},
+                                           SideCase{"RightShift", VK_SHIFT, 0x00360000, VK_RSHIFT, VK_LSHIFT},
+                                           SideCase{"SidedKeyItself", VK_LCONTROL, 0, VK_LCONTROL, VK_RCONTROL},
+                                           SideCase{"Escape", VK_ESCAPE, 0x00010000, VK_ESCAPE, 'A'}),
+                         [](const ::testing::TestParamInfo<SideCase>& info) { return std::string(info.param.name); });
 
 TEST_F(KeyboardHooks, HookSeesTheStateOfItsOwnKey) {
   Post(WM_KEYDOWN, VK_CONTROL, 0x001D0001);

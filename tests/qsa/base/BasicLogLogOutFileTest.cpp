@@ -9,6 +9,7 @@
 #include "LogFileTestSupport.h"
 #include "platform/system/Module.h"
 #include "qsa/base/BasicLogLogOutFile.h"
+#include "qsa/base/BasicLogLogOutFileStaging.h"
 #include "support/ChildProcess.h"
 
 namespace {
@@ -72,6 +73,7 @@ TEST_F(BasicLogLogOutFileTest, EncryptedFileIsRestoredIntoTheCacheFolderAndStore
     output.WriteLine(LOG_ERR, u"this run");
   }
   EXPECT_FALSE(fs::exists(Linux(live)));
+  EXPECT_EQ(Permissions(Linux(stored)), 0600u);
   EXPECT_EQ(DecryptedText(stored), std::u16string(1, kBom) + u"earlier run\r\nthis run\r\n");
   EXPECT_EQ(FolderNames(CacheFolder()), std::vector<std::string>{}) << "the private folder of the restore is gone";
 }
@@ -85,6 +87,7 @@ TEST_F(BasicLogLogOutFileTest, PackedFileEndsAsAnArchiveHoldingTheEncryptedFile)
     output.WriteLine(LOG_ERR, u"packed line");
   }
   EXPECT_EQ(FolderNames(kFolder), std::vector<std::string>{"app.ZIP"});
+  EXPECT_EQ(Permissions(Linux(kFolder + u"app.ZIP")), 0600u);
   EXPECT_FALSE(fs::exists(Linux(CacheFolder() + u"app.LOG")));
   const std::string listing = (Linux(kFolder) / "listing.txt").string();
   ASSERT_EQ(testsupport::RunShell("unzip -Z1 '" + Linux(kFolder + u"app.ZIP").string() + "' > '" + listing + "'"), 0);
@@ -194,6 +197,21 @@ TEST_F(BasicLogLogOutFileTest, LineToAFolderThatCannotHoldTheFileIsLost) {
   output.WriteLine(LOG_ERR, u"lost");
   EXPECT_FALSE(output.OpenForAppend().IsOpen());
   EXPECT_FALSE(fs::exists(Linux(u"C:\\missing")));
+}
+
+TEST_F(BasicLogLogOutFileTest, StagingFolderIsTheOwnersAloneAndGoesWithAllItHolds) {
+  fs::path made;
+  {
+    const C_BasicLog_StagingFolder staging(CString(kFolder.c_str()));
+    ASSERT_TRUE(staging.IsReady());
+    made = Linux(std::u16string(staging.GetPath().GetString()));
+    EXPECT_EQ(Permissions(made), 0700u);
+    WriteBytes(made / "inside" / "file", "x");
+    const C_BasicLog_StagingFolder second(CString(kFolder.c_str()));
+    EXPECT_NE(second.GetPath(), staging.GetPath());
+  }
+  EXPECT_FALSE(fs::exists(made));
+  EXPECT_FALSE(C_BasicLog_StagingFolder(CString(u"C:\\missing")).IsReady());
 }
 
 }  // namespace

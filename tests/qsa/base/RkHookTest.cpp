@@ -9,6 +9,8 @@
 #include "SettingsTestSupport.h"
 #include "platform/kernel/Clock.h"
 #include "platform/kernel/Process.h"
+#include "platform/mfc/AfxResource.h"
+#include "platform/system/Resources.h"
 #include "platform/ui/KeyState.h"
 #include "platform/ui/MessageLoop.h"
 #include "platform/ui/MessagePost.h"
@@ -185,6 +187,49 @@ TEST_F(RkHookTest, LowerCaseRegistrationMatchesLetterKeys) {
   EXPECT_EQ(g_zetaCalls, 1);
 }
 
+// A string table of its own as the current resource module, holding the word under kWordId.
+class RkHookResourceTest : public RkHookTest {
+ protected:
+  static constexpr UINT kWordId = 1234;
+  RkHookResourceTest() {
+    const std::u16string word = u"zeta";
+    m_block.assign(16, 0);
+    m_block[kWordId % 16] = static_cast<WCHAR>(word.size());
+    m_block.insert(m_block.begin() + kWordId % 16 + 1, word.begin(), word.end());
+    m_entry.type = platform::ResourceId{nullptr, 6};
+    m_entry.name = platform::ResourceId{nullptr, static_cast<WORD>(kWordId / 16 + 1)};
+    m_entry.data = m_block.data();
+    m_entry.size = static_cast<DWORD>(m_block.size() * sizeof(WCHAR));
+    platform::RegisterResourceTable(Module(), &m_entry, 1);
+    m_previous = AfxGetResourceHandle();
+    AfxSetResourceHandle(Module());
+  }
+  ~RkHookResourceTest() override {
+    AfxSetResourceHandle(m_previous);
+    platform::UnregisterResourceTable(Module());
+  }
+  static HMODULE Module() { return reinterpret_cast<HMODULE>(&s_moduleTag); }
+
+ private:
+  static inline int s_moduleTag = 0;
+  std::vector<WCHAR> m_block;
+  platform::ResourceEntry m_entry{};
+  HINSTANCE m_previous = nullptr;
+};
+
+TEST_F(RkHookResourceTest, WordsMayBeStringIds) {
+  CRkHook::RegisterMagicWord(MAKEINTRESOURCEW(kWordId), OnZeta);
+  CRkHook::RegisterMagicWord(MAKEINTRESOURCEW(kWordId + 1), OnOther);
+  Arm();
+  Type("ZETA");
+  EXPECT_EQ(g_zetaCalls, 1);
+  CRkHook::UnregisterMagicWord(MAKEINTRESOURCEW(kWordId));
+  Arm();
+  Type("ZETA");
+  EXPECT_EQ(g_zetaCalls, 1);
+  EXPECT_EQ(g_otherCalls, 0) << "an id without a text is no word";
+}
+
 TEST_F(RkHookTest, RegisteringAgainReplacesTheCallback) {
   CRkHook::RegisterMagicWord(u"ZETA", OnZeta);
   CRkHook::RegisterMagicWord(u"Zeta", OnOther);
@@ -316,12 +361,11 @@ TEST_P(RkHookWrapTest, PausesAreMeasuredAcrossTheTickWrap) {
   EXPECT_EQ(g_zetaCalls, c.runs ? 1 : 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Wraps, RkHookWrapTest,
-    ::testing::Values(WrapCase{"QuickKeysJustBeforeTheWrap", 0xFFFFFFFFull - 150, 100, true},
-                      WrapCase{"QuickKeysAtTheLastTick", 0xFFFFFFFFull, 100, true},
-                      WrapCase{"SlowKeysAcrossTheWrap", 0xFFFFFFFFull - 3000, 1900, true},
-                      WrapCase{"TooSlowAcrossTheWrap", 0xFFFFFFFFull - 1000, 2500, false}),
-    [](const ::testing::TestParamInfo<WrapCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Wraps, RkHookWrapTest,
+                         ::testing::Values(WrapCase{"QuickKeysJustBeforeTheWrap", 0xFFFFFFFFull - 150, 100, true},
+                                           WrapCase{"QuickKeysAtTheLastTick", 0xFFFFFFFFull, 100, true},
+                                           WrapCase{"SlowKeysAcrossTheWrap", 0xFFFFFFFFull - 3000, 1900, true},
+                                           WrapCase{"TooSlowAcrossTheWrap", 0xFFFFFFFFull - 1000, 2500, false}),
+                         [](const ::testing::TestParamInfo<WrapCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

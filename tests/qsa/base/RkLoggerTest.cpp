@@ -8,6 +8,7 @@
 
 #include "LogFileTestSupport.h"
 #include "SettingsTestSupport.h"
+#include "platform/inet/WinInet.h"
 #include "platform/kernel/Clock.h"
 #include "platform/kernel/Process.h"
 #include "platform/ui/KeyState.h"
@@ -301,6 +302,72 @@ TEST_F(RkLoggerTest, TypingTheExportWordExports) {
   EXPECT_TRUE(fs::exists(Linux(u"C:\\out\\typed.crp")));
   m_app.reset();
   platform::ResetKeyState();
+}
+
+// The texts of the ring's lines behind their prefix, tabs kept, after the header was written at the ring's level.
+std::vector<std::u16string> HeaderTexts(SettingsApp& app) {
+  app.WriteLogHeader();
+  std::vector<std::u16string> texts;
+  for (const std::u16string& line : settingstest::TakeRingLines(app)) {
+    const size_t ids = line.find(u']');
+    texts.push_back(ids == std::u16string::npos ? line : line.substr(ids + 1));
+  }
+  return texts;
+}
+
+bool HasLine(const std::vector<std::u16string>& texts, const std::u16string& start) {
+  for (const std::u16string& text : texts) {
+    if (text.starts_with(start)) return true;
+  }
+  return false;
+}
+
+TEST_F(RkLoggerTest, HeaderIsWrittenOnlyWhenTheOutputTakesInformation) {
+  UseSettings("logging*ringbufloglevel=5\n");
+  InitWithDefaults();
+  EXPECT_TRUE(HeaderTexts(*m_app).empty());
+}
+
+TEST_F(RkLoggerTest, HeaderWritesItsSectionsInOrder) {
+  UseSettings("logging*ringbufloglevel=6\n");
+  InitWithDefaults();
+  const std::vector<std::u16string> texts = HeaderTexts(*m_app);
+  const std::u16string dashes(57, u'-');
+  ASSERT_GE(texts.size(), 6u);
+  const std::vector<std::u16string> banner(texts.begin(), texts.begin() + 6);
+  EXPECT_EQ(banner, (std::vector<std::u16string>{u"\t", u"\t", u"\t" + dashes, u"\t   BEGIN OF LOGFILE",
+                                                  u"\t" + dashes, u"\t"}));
+  const std::u16string starts[] = {u"\t\tHOST-Appl   : ",     u"\t\tHOST-Version: ",
+                                   u"\t\tHOST-Loc-DLL : ",
+                                   u"\t\t ",                  u"\t\tOS Version Info",
+                                   u"\t\t\tWindows Version : ", u"\t\t\tBuild number    : ",
+                                   u"\t\t\tOS Product      : ", u"\t\tHardware information",
+                                   u"\t\t\tCPU      : ",        u"\t\t\tThere are ",
+                                   u"\t\tUser information",   u"\t\t\tComputer Name: ",
+                                   u"\t\tInternet Explorer Version", u"\t\t\tIE-Version : ",
+                                   u"\t\tMS XML Version",     u"\t\tInternet Options Logging",
+                                   u"\t\t\tINTERNET_OPTION_CONNECTED_STATE (4 bytes)", u"\t\tINTERNET_OPTION_PROXY"};
+  size_t at = 0;
+  for (const std::u16string& start : starts) {
+    while (at < texts.size() && !texts[at].starts_with(start)) ++at;
+    EXPECT_LT(at, texts.size()) << "missing or out of order: " << Utf16ToUtf8(start);
+  }
+}
+
+TEST_F(RkLoggerTest, HeaderNeverShowsAProxyPassword) {
+  DWORD size = 0;
+  InternetQueryOptionW(nullptr, INTERNET_OPTION_PROXY, nullptr, &size);
+  std::vector<BYTE> previous(size);
+  ASSERT_TRUE(InternetQueryOptionW(nullptr, INTERNET_OPTION_PROXY, previous.data(), &size));
+  INTERNET_PROXY_INFO proxy{INTERNET_OPEN_TYPE_PROXY, u"http://staff:hunter2@proxy.example:8080", u"<local>"};
+  ASSERT_TRUE(InternetSetOptionW(nullptr, INTERNET_OPTION_PROXY, &proxy, sizeof proxy));
+  UseSettings("logging*ringbufloglevel=6\n");
+  InitWithDefaults();
+  const std::vector<std::u16string> texts = HeaderTexts(*m_app);
+  ASSERT_TRUE(InternetSetOptionW(nullptr, INTERNET_OPTION_PROXY, previous.data(), size));
+  EXPECT_TRUE(HasLine(texts, u"\t\t\t<local>"));
+  EXPECT_TRUE(HasLine(texts, u"\t\t\thttp://staff:")) << "the proxy line is there";
+  for (const std::u16string& text : texts) EXPECT_EQ(text.find(u"hunter2"), std::u16string::npos) << Utf16ToUtf8(text);
 }
 
 }  // namespace

@@ -63,19 +63,17 @@ TEST_P(DumpValueTest, ValueTextFollowsTheType) {
 
 INSTANTIATE_TEST_SUITE_P(
     Types, DumpValueTest,
-    ::testing::Values(ValueCase{"String", REG_SZ, Wide(std::u16string(u"Start Page\0", 11)), u"Start Page"},
-                      ValueCase{"StringWithoutTerminator", REG_SZ, Wide(u"abc"), u"abc"},
-                      ValueCase{"ExpandableStringUnexpanded", REG_EXPAND_SZ, Wide(std::u16string(u"%TEMP%\\x\0", 9)),
-                                u"%TEMP%\\x"},
-                      ValueCase{"Link", REG_LINK, Wide(std::u16string(u"\\Registry\\x\0", 12)), u"\\Registry\\x"},
-                      ValueCase{"Dword", REG_DWORD, {0xCD, 0xAB, 0x34, 0x12}, u"dword:1234abcd"},
-                      ValueCase{"BigEndianDwordNotSwapped", REG_DWORD_BIG_ENDIAN, {0x00, 0x00, 0x01, 0x02},
-                                u"dword:02010000"},
-                      ValueCase{"MultiString", REG_MULTI_SZ, Wide(std::u16string(u"a\0b\0\0", 5)), u"a b "},
-                      ValueCase{"EmptyMultiString", REG_MULTI_SZ, Wide(std::u16string(u"\0", 1)), u""},
-                      ValueCase{"Binary", REG_BINARY, {1, 2, 3}, u""},
-                      ValueCase{"Qword", REG_QWORD, {1, 0, 0, 0, 0, 0, 0, 0}, u""},
-                      ValueCase{"None", REG_NONE, {}, u""}),
+    ::testing::Values(
+        ValueCase{"String", REG_SZ, Wide(std::u16string(u"Start Page\0", 11)), u"Start Page"},
+        ValueCase{"StringWithoutTerminator", REG_SZ, Wide(u"abc"), u"abc"},
+        ValueCase{"ExpandableStringUnexpanded", REG_EXPAND_SZ, Wide(std::u16string(u"%TEMP%\\x\0", 9)), u"%TEMP%\\x"},
+        ValueCase{"Link", REG_LINK, Wide(std::u16string(u"\\Registry\\x\0", 12)), u"\\Registry\\x"},
+        ValueCase{"Dword", REG_DWORD, {0xCD, 0xAB, 0x34, 0x12}, u"dword:1234abcd"},
+        ValueCase{"BigEndianDwordNotSwapped", REG_DWORD_BIG_ENDIAN, {0x00, 0x00, 0x01, 0x02}, u"dword:02010000"},
+        ValueCase{"MultiString", REG_MULTI_SZ, Wide(std::u16string(u"a\0b\0\0", 5)), u"a b "},
+        ValueCase{"EmptyMultiString", REG_MULTI_SZ, Wide(std::u16string(u"\0", 1)), u""},
+        ValueCase{"Binary", REG_BINARY, {1, 2, 3}, u""}, ValueCase{"Qword", REG_QWORD, {1, 0, 0, 0, 0, 0, 0, 0}, u""},
+        ValueCase{"None", REG_NONE, {}, u""}),
     [](const ::testing::TestParamInfo<ValueCase>& info) { return std::string(info.param.name); });
 
 TEST_F(RkSystemManagerTest, KeysAndLinesComeInOrdinalOrder) {
@@ -92,8 +90,8 @@ TEST_F(RkSystemManagerTest, KeysAndLinesComeInOrdinalOrder) {
   CString out;
   ASSERT_EQ(DumpInternetExplorerKey(out, HKEY_CURRENT_USER), 1);
   const std::u16string root = u"[HKEY_CURRENT_USER\\Software\\Microsoft\\Internet Explorer";
-  EXPECT_EQ(Text(out), root + u"\\Download]\n\t\"y\"=\"5\"\n" +                            //
-                           root + u"\\Main\\Sub]\n\t\"x\"=\"4\"\n" +                        //
+  EXPECT_EQ(Text(out), root + u"\\Download]\n\t\"y\"=\"5\"\n" +                                //
+                           root + u"\\Main\\Sub]\n\t\"x\"=\"4\"\n" +                           //
                            root + u"\\Main]\n\t\"Z\"=\"3\"\n\t\"a\"=\"1\"\n\t\"b\"=\"2\"\n" +  //
                            root + u"]\n\t\"top\"=\"6\"\n");
 }
@@ -127,7 +125,7 @@ TEST_F(RkSystemManagerTest, LogHoldsTheUserTextTwiceWhenTheMachineKeyIsMissing) 
     if (text.starts_with(u"[HKEY_")) dumps.push_back(text);
   }
   EXPECT_EQ(dumps, (std::vector<std::u16string>{std::u16string(kIeLine, std::size(kIeLine) - 2),
-                                                 std::u16string(kIeLine, std::size(kIeLine) - 2)}));
+                                                std::u16string(kIeLine, std::size(kIeLine) - 2)}));
 }
 
 TEST_F(RkSystemManagerTest, LogHoldsBothRootsTexts) {
@@ -141,7 +139,8 @@ TEST_F(RkSystemManagerTest, LogHoldsBothRootsTexts) {
     all += text + u"\n";
   }
   const size_t user = all.find(u"[HKEY_CURRENT_USER\\Software\\Microsoft\\Internet Explorer]\n\"Start Page\"");
-  const size_t machine = all.find(u"[HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Internet Explorer]\n\"Version\"=\"9.11\"");
+  const size_t machine =
+      all.find(u"[HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Internet Explorer]\n\"Version\"=\"9.11\"");
   EXPECT_NE(user, std::u16string::npos) << Utf16ToUtf8(all);
   EXPECT_NE(machine, std::u16string::npos) << Utf16ToUtf8(all);
   EXPECT_LT(user, machine);

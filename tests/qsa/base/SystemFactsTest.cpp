@@ -1,8 +1,8 @@
 // The system facts against the real machine (uname, /proc/meminfo, the user database, getifaddrs), the registry
 // facts with values written into a temporary machine hive, and the code-page copy.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
 #include <ifaddrs.h>
 #include <linux/if_packet.h>
 #include <net/if.h>
@@ -294,15 +294,18 @@ TEST_P(WideToMultiByteTest, ConvertsWithTheTerminatorOrAnswersNull) {
   EXPECT_EQ(std::string(out), c.bytes);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, WideToMultiByteTest,
-    ::testing::Values(MultiByteCase{"Ansi", u"Gr\u00FC\u00DFe", 16, CP_ACP, true, "Gr\xFC\xDF" "e"},
-                      MultiByteCase{"Utf8", u"\u00E4", 16, CP_UTF8, true, "\xC3\xA4"},
-                      MultiByteCase{"ExactlyFits", u"abc", 4, CP_ACP, true, "abc"},
-                      MultiByteCase{"TooSmall", u"abcd", 4, CP_ACP, false, ""},
-                      MultiByteCase{"NoRoom", u"abc", 0, CP_ACP, false, ""},
-                      MultiByteCase{"NullText", nullptr, 16, CP_ACP, false, ""}),
-    [](const ::testing::TestParamInfo<MultiByteCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, WideToMultiByteTest,
+                         ::testing::Values(MultiByteCase{"Ansi", u"Gr\u00FC\u00DFe", 16, CP_ACP, true,
+                                                         "Gr\xFC\xDF"
+                                                         "e"},
+                                           MultiByteCase{"Utf8", u"\u00E4", 16, CP_UTF8, true, "\xC3\xA4"},
+                                           MultiByteCase{"ExactlyFits", u"abc", 4, CP_ACP, true, "abc"},
+                                           MultiByteCase{"TooSmall", u"abcd", 4, CP_ACP, false, ""},
+                                           MultiByteCase{"NoRoom", u"abc", 0, CP_ACP, false, ""},
+                                           MultiByteCase{"NullText", nullptr, 16, CP_ACP, false, ""}),
+                         [](const ::testing::TestParamInfo<MultiByteCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 TEST(WideToMultiByte, NullBufferGivesNull) { EXPECT_EQ(WideToMultiByte(nullptr, u"abc", 16, CP_ACP), nullptr); }
 
