@@ -281,7 +281,7 @@ class CRkQsa2 : public CRkQsa {
  private:
   // The host log output joins the log with the first object of the process and serves all.
   void AddHostLogOutput();
-  // The log header, which ends with the list of settings files.
+  // The log header of the application's logger, which ends with the list of settings files.
   void WriteLogHeader();
   // The host's extra settings files go in front of the settings store.
   void AddHostIniFiles();

@@ -41,8 +41,9 @@ IUnknown* STDMETHODCALLTYPE CRkQsa2::GetNotifyCallback() { return m_pCallback; }
 // The host's lines reach it once the host log output is part of the log; until then the log keeps them itself.
 void CRkQsa2::AddHostLogOutput() {}
 
-// Of the header, the list of settings files for now.
-void CRkQsa2::WriteLogHeader() { WriteAppHeader(); }
+void CRkQsa2::WriteLogHeader() {
+  if (CRkLogger* logger = AppLogger()) logger->WriteLogHeader();
+}
 
 // The host names its extra settings files through its application-information callback, which is not asked yet.
 void CRkQsa2::AddHostIniFiles() {}
