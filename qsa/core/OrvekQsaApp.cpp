@@ -75,6 +75,7 @@ BOOL COrvekQsaApp::InitInstance() {
 }
 
 COrvekQsaApp::~COrvekQsaApp() {
+  if (m_pPendingHost != nullptr) m_pPendingHost->Release();
   if (!m_probeInstalled) return;
   SetServerReachableProbe(nullptr);
   SetServerVisit(nullptr);

@@ -4,6 +4,7 @@
 // takes the caption a setting may override.
 #pragma once
 
+#include "platform/com/Unknown.h"
 #include "platform/mfc/CStringArray.h"
 #include "platform/mfc/CWinApp.h"
 #include "platform/types/BaseTypes.h"
@@ -46,6 +47,10 @@ class COrvekQsaApp : public CWinApp, public RkIniParser, public CRkLogger, publi
   // The codes a language code is looked for as: "D" means "DE"; a five-character code such as "de-DE" gives the
   // whole code, its first two and its last two characters; any other code only itself.
   static void LanguageLibraryCandidates(const CString& code, CStringArray& candidates);
+
+  // The host interface RKSetHost handed over for the next central object, with a reference of its own; null when
+  // none is pending.
+  IUnknown* m_pPendingHost = nullptr;
 
  private:
   void RegisterSettingsFiles();

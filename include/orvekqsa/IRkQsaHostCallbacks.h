@@ -1,0 +1,39 @@
+// The host callbacks through which the central service object learns the host's product, languages, parent window
+// and wish to abort; the object asks the host's pointer for each before each call.
+#pragma once
+
+#include "orvekqsa/BaseTypes.h"
+#include "orvekqsa/IRkQsa.h"
+#include "orvekqsa/Unknown.h"
+
+struct HWND__;
+typedef HWND__* HWND;
+
+struct IRkQsaCB_GetProductInfo : public IUnknown {
+  virtual HRESULT STDMETHODCALLTYPE QSA_GetProductInfo(TQsaProductInfo* product) = 0;
+};
+struct IRkQsaCB_GetDesiredLanguage : public IUnknown {
+  virtual HRESULT STDMETHODCALLTYPE QSA_GetDesiredLanguage(TDesiredLanguageList* languages) = 0;
+};
+struct IRkQsaCB_GetParentWindow : public IUnknown {
+  virtual HRESULT STDMETHODCALLTYPE QSA_GetParentWindow(HWND* window) = 0;
+};
+// Only the low-order byte of the answer is looked at.
+struct IRkQsaCB_AbortRequested : public IUnknown {
+  virtual HRESULT STDMETHODCALLTYPE QSA_IsAbortRequested(BOOL* abort) = 0;
+};
+
+// {40441B95-1F6B-487D-9487-88676B9793DC}
+inline constexpr IID IID_IRkQsaCB_GetProductInfo = {
+    0x40441B95, 0x1F6B, 0x487D, {0x94, 0x87, 0x88, 0x67, 0x6B, 0x97, 0x93, 0xDC}};
+// {E92C6E69-1B03-45F7-98DD-5AF1E84DB7BA}
+inline constexpr IID IID_IRkQsaCB_GetDesiredLanguage = {
+    0xE92C6E69, 0x1B03, 0x45F7, {0x98, 0xDD, 0x5A, 0xF1, 0xE8, 0x4D, 0xB7, 0xBA}};
+// {2613C53E-0E92-4243-B3E2-91466C8E3230}
+inline constexpr IID IID_IRkQsaCB_GetParentWindow = {
+    0x2613C53E, 0x0E92, 0x4243, {0xB3, 0xE2, 0x91, 0x46, 0x6C, 0x8E, 0x32, 0x30}};
+// {1C468370-9D0C-4879-AFFF-69921B6B8EDC}
+inline constexpr IID IID_IRkQsaCB_AbortRequested = {
+    0x1C468370, 0x9D0C, 0x4879, {0xAF, 0xFF, 0x69, 0x92, 0x1B, 0x6B, 0x8E, 0xDC}};
+// {ADFC5CA8-8102-4028-BB56-A152E9493A38}
+inline constexpr IID IID_IRkQsaCB_Album = {0xADFC5CA8, 0x8102, 0x4028, {0xBB, 0x56, 0xA1, 0x52, 0xE9, 0x49, 0x3A, 0x38}};

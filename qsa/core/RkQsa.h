@@ -1,0 +1,292 @@
+// The central service object: the one object through which the host reaches every online function. It implements
+// the host's interfaces as base parts sharing one reference count, keeps the host pointer and the state of the run
+// going on, and is listed among the live central objects of the process. CRkQsa2 is the class the exports create.
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "orvekqsa/IRkQsa.h"
+#include "orvekqsa/IRkQsaFeatures.h"
+#include "orvekqsa/IRkQsaServiceInfo.h"
+#include "orvekqsa/IRkQsaWebBrowser.h"
+#include "platform/mfc/CArray.h"
+#include "platform/mfc/CString.h"
+#include "platform/mfc/CStringArray.h"
+#include "platform/mfc/CSyncObject.h"
+#include "platform/types/BaseTypes.h"
+#include "qsa/album/RkXmlApi.h"
+#include "qsa/base/TickTimer.h"
+#include "qsa/core/RkQsaInterfaces.h"
+#include "qsa/core/RkQsaParts.h"
+#include "qsa/dialogs/RkWebBrowser.h"
+#include "qsa/transport/NetworkStatistics.h"
+
+class CRkQsaDlgBase;
+class CRkMusicShopObject;
+class CRkQuimbrel;
+class CMusicShopAsyncDownloadDlg;
+struct _TCBFileInfo;
+
+// The settings of the page host's UI handler that every run starts from.
+inline constexpr DWORD kDefaultContextMenuMask = 20;
+inline constexpr DWORD kDefaultHostInfoFlags = 0x4008;
+// Service records the object keeps, one per start action.
+inline constexpr DWORD kServiceRecordCount = 6;
+
+class CRkQsa : public IRkQsa,
+               public IRkQsaServiceInfo,
+               public IRkQsaMusicShop,
+               public IRkQsaGetLogfile,
+               public IDocHostUIHandler,
+               public CRkXmlApi,
+               public IRkQsa_PodcastInfo,
+               public IRkQsa_WebBrowserEx,
+               public IRkNotifyEvents,
+               public IRkNotifyMimeEvents2,
+               public CRkNewsFeedPart,
+               public CRkCommunityPart,
+               public CRkCommunityBasePart,
+               public IRkNotifyExtendedMenuEvents,
+               public CRkUserDataExPart,
+               public CRkScreenSharingPart,
+               public CRkKnowledgeBasePart,
+               public CRkCommunicatorPart,
+               public IOleCommandTarget,
+               public IRkInternet,
+               public CRkMobileSyncPart {
+ public:
+  // Count 1, entered at the tail of the live objects, service records filled.
+  CRkQsa();
+  CRkQsa(const CRkQsa&) = delete;
+  CRkQsa& operator=(const CRkQsa&) = delete;
+
+  // Every part's IUnknown; the mobile-sync part answers IUnknown. A null out pointer gives E_NOINTERFACE.
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override;
+  ULONG STDMETHODCALLTYPE AddRef() override;
+  // Destroys the object at 0.
+  ULONG STDMETHODCALLTYPE Release() override;
+
+  // IRkQsa
+  HRESULT STDMETHODCALLTYPE QSA_GetQSAVersion(TQsaProductInfo* version) override;
+  HRESULT STDMETHODCALLTYPE QSA_RunQSA(IUnknown* callback, DWORD action, DWORD flags) override;
+  HRESULT STDMETHODCALLTYPE QSA_GetLastError(WCHAR* buffer, DWORD* length) override;
+  HRESULT STDMETHODCALLTYPE QSA_GetDesiredLanguage(IUnknown* callback, TDesiredLanguageList* languages) override;
+
+  // IRkQsaServiceInfo
+  HRESULT STDMETHODCALLTYPE GetServiceCount(DWORD* count) override;
+  HRESULT STDMETHODCALLTYPE GetServiceByIndex(DWORD index, _TServiceInfo** service) override;
+  HRESULT STDMETHODCALLTYPE GetServiceById(DWORD id, _TServiceInfo** service) override;
+  HRESULT STDMETHODCALLTYPE GetServiceDisplayInfo(TServiceDisplayInfo* info) override;
+
+  // IRkQsaMusicShop
+  HRESULT STDMETHODCALLTYPE QSA_MusicShop_Open(IUnknown* callback, HWND parent, const RECT* position,
+                                               DWORD flags) override;
+  HRESULT STDMETHODCALLTYPE QSA_MusicShop_Navigate(HWND window, const TMusicShopSearchInfo* search) override;
+
+  // IRkQsaGetLogfile
+  HRESULT STDMETHODCALLTYPE QSA_Logfile_Save(const WCHAR* fileName, DWORD flags) override;
+  HRESULT STDMETHODCALLTYPE QSA_Logfile_Stream(TQsaLogfileStreamCallback callback, void* context,
+                                               DWORD flags) override;
+  HRESULT STDMETHODCALLTYPE QSA_Logfile_Set(const WCHAR* fileName, BOOL append, DWORD level, DWORD minSize,
+                                            DWORD maxSize, BOOL delayed) override;
+
+  // IDocHostUIHandler
+  HRESULT STDMETHODCALLTYPE ShowContextMenu(DWORD id, POINT* point, IUnknown* commandTarget,
+                                            IDispatch* element) override;
+  HRESULT STDMETHODCALLTYPE GetHostInfo(DOCHOSTUIINFO* info) override;
+  HRESULT STDMETHODCALLTYPE ShowUI(DWORD id, IUnknown* activeObject, IUnknown* commandTarget, IUnknown* frame,
+                                   IUnknown* document) override;
+  HRESULT STDMETHODCALLTYPE HideUI() override;
+  HRESULT STDMETHODCALLTYPE UpdateUI() override;
+  HRESULT STDMETHODCALLTYPE EnableModeless(BOOL enable) override;
+  HRESULT STDMETHODCALLTYPE OnDocWindowActivate(BOOL activate) override;
+  HRESULT STDMETHODCALLTYPE OnFrameWindowActivate(BOOL activate) override;
+  HRESULT STDMETHODCALLTYPE ResizeBorder(const RECT* border, IUnknown* window, BOOL frameWindow) override;
+  HRESULT STDMETHODCALLTYPE TranslateAccelerator(MSG* message, const GUID* group, DWORD command) override;
+  HRESULT STDMETHODCALLTYPE GetOptionKeyPath(WCHAR** key, DWORD reserved) override;
+  HRESULT STDMETHODCALLTYPE GetDropTarget(IUnknown* dropTarget, IUnknown** replacement) override;
+  HRESULT STDMETHODCALLTYPE GetExternal(IDispatch** external) override;
+  HRESULT STDMETHODCALLTYPE TranslateUrl(DWORD flags, WCHAR* url, WCHAR** translated) override;
+  HRESULT STDMETHODCALLTYPE FilterDataObject(IUnknown* data, IUnknown** filtered) override;
+
+  // IRkQsa_PodcastInfo
+  HRESULT STDMETHODCALLTYPE GetLanguageName(DWORD index, WCHAR* buffer, DWORD capacity) override;
+  HRESULT STDMETHODCALLTYPE GetLanguageLcid(DWORD index, DWORD* lcid) override;
+  HRESULT STDMETHODCALLTYPE GetLanguageCode(DWORD index, WCHAR* buffer, DWORD capacity) override;
+
+  // IRkQsa_WebBrowserEx
+  HRESULT STDMETHODCALLTYPE CreateBrowser(IUnknown* callback, HWND parent, const RECT* rect, const WCHAR* name,
+                                          DWORD flags) override;
+  HRESULT STDMETHODCALLTYPE ShowServicesPage(const WCHAR* page) override;
+  HRESULT STDMETHODCALLTYPE DestroyBrowser() override;
+  HRESULT STDMETHODCALLTYPE UnregisterMimeFilter() override;
+  HRESULT STDMETHODCALLTYPE RegisterMimeFilter(const WCHAR* mimeTypes, const WCHAR* nameSpaces) override;
+  HRESULT STDMETHODCALLTYPE RegisterDefaultMimeFilter() override;
+  HRESULT STDMETHODCALLTYPE SetContextMenuFlags(void* reserved, DWORD flags) override;
+  HRESULT STDMETHODCALLTYPE SetExtendedContextMenu(void* reserved, const TExtendedMenuInfo* menu) override;
+
+  // IRkNotifyEvents
+  HRESULT STDMETHODCALLTYPE NotifyCreate(HWND browserWindow, IWebBrowser2* browser) override;
+  HRESULT STDMETHODCALLTYPE NotifyDestroy(HWND browserWindow) override;
+  HRESULT STDMETHODCALLTYPE NotifySecure(BOOL https) override;
+  HRESULT STDMETHODCALLTYPE NotifyWindowClosing() override;
+  HRESULT STDMETHODCALLTYPE NotifyBeforeNavigate(VARIANT* url, VARIANT* flags, VARIANT* targetFrameName,
+                                                 VARIANT* postData, VARIANT* headers, VARIANT_BOOL* cancel) override;
+  HRESULT STDMETHODCALLTYPE NotifyNavigateComplete(VARIANT* url) override;
+  HRESULT STDMETHODCALLTYPE NotifyStatusText(BSTR text) override;
+  HRESULT STDMETHODCALLTYPE NotifyProgress(long progress, long maximum) override;
+  HRESULT STDMETHODCALLTYPE NotifyNewWindow(BSTR openerUrl, BSTR url, VARIANT_BOOL* cancel) override;
+  HRESULT STDMETHODCALLTYPE NotifyTitle(BSTR title) override;
+  HRESULT STDMETHODCALLTYPE NotifyDocumentComplete(VARIANT* url) override;
+
+  // IRkNotifyMimeEvents2
+  HRESULT STDMETHODCALLTYPE NotifyResultDocument(CString url, IXMLDOMDocument* document) override;
+  HRESULT STDMETHODCALLTYPE NotifyData(CString url, const BYTE* data, INT64 size) override;
+  HRESULT STDMETHODCALLTYPE NotifyTransferProgress(CString url, INT64 received, INT64 total) override;
+  HRESULT STDMETHODCALLTYPE NotifyTransferStart(CString url, INT64 total, CStringArray* headerLines) override;
+  HRESULT STDMETHODCALLTYPE NotifyTerminateReport(BOOL completed) override;
+  HRESULT STDMETHODCALLTYPE NotifyResponseStart(CString url) override;
+  HRESULT STDMETHODCALLTYPE NotifyResponseComplete() override;
+  HRESULT STDMETHODCALLTYPE NotifyDataChunk(const BYTE* data, DWORD size) override;
+
+  // The news feed's resource-file hook.
+  HINSTANCE STDMETHODCALLTYPE LoadResourceLibrary(IUnknown* callback) override;
+
+  // IRkNotifyExtendedMenuEvents
+  HRESULT STDMETHODCALLTYPE NotifyMenuCommand(UINT commandId, IHTMLElement* element) override;
+  HRESULT STDMETHODCALLTYPE NotifyMenuItemState(UINT itemId, IHTMLElement* element) override;
+
+  // IOleCommandTarget
+  HRESULT STDMETHODCALLTYPE QueryStatus(const GUID* group, ULONG count, OLECMD* commands, OLECMDTEXT* text) override;
+  HRESULT STDMETHODCALLTYPE Exec(const GUID* group, DWORD command, DWORD options, VARIANT* in, VARIANT* out) override;
+
+  // IRkInternet
+  HRESULT STDMETHODCALLTYPE IsOffline(const WCHAR* checkUrl, void* reserved, WORD flags) override;
+  HRESULT STDMETHODCALLTYPE SetOffline(BYTE offline, void* reserved, BYTE flags) override;
+  HRESULT STDMETHODCALLTYPE UploadFile(const WCHAR* url, const WCHAR* file, IUnknown* callback, IStream** response,
+                                       DWORD flags) override;
+  HRESULT STDMETHODCALLTYPE DownloadFile(const WCHAR* url, const WCHAR* targetPath, WCHAR* nameBuffer,
+                                         DWORD bufferSize, IUnknown* callback, DWORD flags) override;
+  HRESULT STDMETHODCALLTYPE ResetSettings(DWORD reserved1, DWORD reserved2) override;
+
+  // The per-run reset: no running dialog, no abort, the UI handler's defaults, no last error, no collected albums,
+  // no status text, no keep-alive.
+  void ResetRunState();
+  // Bits 8 to 15 of the run flags, the index of indexed settings; 0 without an object.
+  static DWORD GetServicesVariant(const CRkQsa* object);
+
+  // The number of live central objects of the process.
+  static LONG GetInstanceCount();
+  // Calls visit for each live object from the oldest on, under the global lock, until it answers true; true when
+  // one did. visit must not log: the log's own lock comes before the global lock.
+  static bool VisitLiveObjects(const std::function<bool(CRkQsa&)>& visit);
+
+ protected:
+  // Removed from the live objects; the host's browser window closed.
+  ~CRkQsa() override;
+
+  // The six service records, ids in action order; the array is emptied first.
+  void FillServiceInfo();
+
+  // The reference count every part shares.
+  std::atomic<LONG> m_RefCount{1};
+
+  // The host pointer every host callback is asked of; null when the object has none.
+  IUnknown* m_pCallback = nullptr;
+  DWORD m_Action = 0;
+  DWORD m_Flags = 0;
+  CRkQsaDlgBase* m_pActiveDlg = nullptr;
+  // Guards m_LastError.
+  CCriticalSection m_LastErrorLock;
+  CString m_LastError;
+  // Temporary files deleted when a dialog ends.
+  CStringArray m_TempFiles;
+  std::atomic<bool> m_AbortRequested{false};
+
+  // The page host's UI handler settings.
+  DWORD m_IE_ShowContextMenu = kDefaultContextMenuMask;
+  bool m_IE_HandleCtrlN = false;
+  bool m_IE_HandleBackspace = true;
+  DWORD m_IE_HostInfoFlags = kDefaultHostInfoFlags;
+  DWORD m_IE_DoubleClick = 0;
+
+  // The browser window made for the host, its control, the host's browser callback and status callback.
+  CRkWebBrowser* m_pHostBrowser = nullptr;
+  IWebBrowser2* m_pHostBrowserControl = nullptr;
+  IUnknown* m_pHostBrowserCallback = nullptr;
+  CString m_HostBrowserUrl;
+  IUnknown* m_pHostStatusCallback = nullptr;
+  CStringArray m_MimeHeaderLines;
+  // Rate and remaining time of a caught transfer, reported at most every 500 ms.
+  CRkNetworkStatistics m_NetStats;
+  CTickTimer m_NetStatsTimer{500};
+
+  // Counter of unique temporary names.
+  LONG m_TempCounter = 0;
+  // The upload keep-alive: refresh address, whether it runs, its thread.
+  CString m_RefreshUrl;
+  std::atomic<bool> m_KeepAlive{false};
+  HANDLE m_hKeepAliveThread = nullptr;
+
+  // The albums collected for the album service: names, ids, file counts, and the accepted files of each.
+  CStringArray m_AlbumNames;
+  CDWordArray m_AlbumIds;
+  CDWordArray m_FileCounts;
+  std::vector<std::vector<std::shared_ptr<_TCBFileInfo>>> m_AlbumFiles;
+  CString m_LastStatusText;
+
+  // The partner-download dialog waiting to run, owned.
+  CRkQuimbrel* m_pPendingQuimbrel = nullptr;
+  // The open music-shop windows by window handle.
+  std::unordered_map<HWND, CRkMusicShopObject*> m_MusicShopWindows;
+  // The asynchronous music-download dialog, owned.
+  CMusicShopAsyncDownloadDlg* m_pAsyncDownloadDlg = nullptr;
+
+ private:
+  // Answers the part of the object for iid, without a reference; null for none. The host-callback ids are
+  // answered only by a class that implements them.
+  void* FindPart(REFIID iid);
+  void* FindHostCallbackPart(REFIID iid);
+  // Deletes the temporary files and empties their list.
+  void QSA_DeleteThumbnails();
+
+  // Enter and leave the list of live objects under the global lock; each answers the count it left.
+  LONG JoinLiveObjects();
+  LONG LeaveLiveObjects();
+
+  IRkQsaServiceInfo::_TServiceInfo m_ServiceInfo[kServiceRecordCount] = {};
+  DWORD m_ServiceCount = 0;
+
+  // The object's place in the list of live objects, guarded by the global lock.
+  CRkQsa* m_pPrevLive = nullptr;
+  CRkQsa* m_pNextLive = nullptr;
+};
+
+// The created class: the host pointer given at construction, and the album client's callback is the object's.
+class CRkQsa2 : public CRkQsa {
+ public:
+  // host may be null; it is kept with a reference of its own unless setting reset_callback says otherwise.
+  explicit CRkQsa2(IUnknown* host);
+
+  // With attach a non-null pointer replaces the current one (which is released) without a reference added, and
+  // null clears it without releasing; without attach, an ordinary replacement.
+  void STDMETHODCALLTYPE SetNotifyCallback(IUnknown* callback, bool attach) override;
+  // The host pointer without a reference added.
+  IUnknown* STDMETHODCALLTYPE GetNotifyCallback() override;
+
+ private:
+  // The host log output joins the log with the first object of the process and serves all.
+  void AddHostLogOutput();
+  // The log header of the application's logger, which ends with the list of settings files.
+  void WriteLogHeader();
+  // The host's extra settings files go in front of the settings store.
+  void AddHostIniFiles();
+  // The list of settings files after the host's were added.
+  void WriteAppHeader();
+  // Lets go of the host pointer unless setting reset_callback of section main is 0.
+  void ApplyResetCallback();
+};

@@ -1,0 +1,129 @@
+// The central object's operations whose behaviour the component does not offer yet: each answers E_NOTIMPL and
+// leaves every result it is given a place for empty, so a host can tell "not offered" from a result.
+#include <cstring>
+
+#include "qsa/core/RkQsa.h"
+
+namespace {
+
+HRESULT NotOffered() { return E_NOTIMPL; }
+
+template <class T>
+HRESULT NotOffered(T** result) {
+  if (result != nullptr) *result = nullptr;
+  return E_NOTIMPL;
+}
+
+HRESULT NotOfferedText(WCHAR* buffer, DWORD capacity) {
+  if (buffer != nullptr && capacity > 0) buffer[0] = 0;
+  return E_NOTIMPL;
+}
+
+template <class Record>
+HRESULT NotOfferedRecord(Record* record) {
+  if (record != nullptr) std::memset(static_cast<void*>(record), 0, sizeof(Record));
+  return E_NOTIMPL;
+}
+
+}  // namespace
+
+HRESULT STDMETHODCALLTYPE CRkQsa::QSA_GetQSAVersion(TQsaProductInfo* version) { return NotOfferedRecord(version); }
+HRESULT STDMETHODCALLTYPE CRkQsa::QSA_RunQSA(IUnknown*, DWORD, DWORD) { return NotOffered(); }
+HRESULT STDMETHODCALLTYPE CRkQsa::QSA_GetDesiredLanguage(IUnknown* callback, TDesiredLanguageList* languages) {
+  return callback == nullptr ? S_FALSE : NotOfferedRecord(languages);
+}
+
+HRESULT STDMETHODCALLTYPE CRkQsa::GetServiceDisplayInfo(TServiceDisplayInfo* info) {
+  if (info == nullptr) return E_INVALIDARG;
+  return NotOfferedRecord(info);
+}
+
+HRESULT STDMETHODCALLTYPE CRkQsa::QSA_MusicShop_Open(IUnknown*, HWND, const RECT*, DWORD) { return NotOffered(); }
+HRESULT STDMETHODCALLTYPE CRkQsa::QSA_MusicShop_Navigate(HWND, const TMusicShopSearchInfo*) { return NotOffered(); }
+
+HRESULT STDMETHODCALLTYPE CRkQsa::QSA_Logfile_Save(const WCHAR*, DWORD) { return NotOffered(); }
+HRESULT STDMETHODCALLTYPE CRkQsa::QSA_Logfile_Stream(TQsaLogfileStreamCallback, void*, DWORD) { return NotOffered(); }
+HRESULT STDMETHODCALLTYPE CRkQsa::QSA_Logfile_Set(const WCHAR*, BOOL, DWORD, DWORD, DWORD, BOOL) {
+  return NotOffered();
+}
+
+HRESULT STDMETHODCALLTYPE CRkQsa::ShowContextMenu(DWORD, POINT*, IUnknown*, IDispatch*) { return NotOffered(); }
+HRESULT STDMETHODCALLTYPE CRkQsa::GetHostInfo(DOCHOSTUIINFO*) { return NotOffered(); }
+HRESULT STDMETHODCALLTYPE CRkQsa::ShowUI(DWORD, IUnknown*, IUnknown*, IUnknown*, IUnknown*) { return NotOffered(); }
+HRESULT STDMETHODCALLTYPE CRkQsa::HideUI() { return NotOffered(); }
+HRESULT STDMETHODCALLTYPE CRkQsa::UpdateUI() { return NotOffered(); }
+HRESULT STDMETHODCALLTYPE CRkQsa::EnableModeless(BOOL) { return NotOffered(); }
+HRESULT STDMETHODCALLTYPE CRkQsa::OnDocWindowActivate(BOOL) { return NotOffered(); }
+HRESULT STDMETHODCALLTYPE CRkQsa::OnFrameWindowActivate(BOOL) { return NotOffered(); }
+HRESULT STDMETHODCALLTYPE CRkQsa::ResizeBorder(const RECT*, IUnknown*, BOOL) { return NotOffered(); }
+HRESULT STDMETHODCALLTYPE CRkQsa::TranslateAccelerator(MSG*, const GUID*, DWORD) { return NotOffered(); }
+HRESULT STDMETHODCALLTYPE CRkQsa::GetOptionKeyPath(WCHAR** key, DWORD) { return NotOffered(key); }
+HRESULT STDMETHODCALLTYPE CRkQsa::GetDropTarget(IUnknown*, IUnknown** replacement) { return NotOffered(replacement); }
+HRESULT STDMETHODCALLTYPE CRkQsa::GetExternal(IDispatch** external) { return NotOffered(external); }
+HRESULT STDMETHODCALLTYPE CRkQsa::TranslateUrl(DWORD, WCHAR*, WCHAR** translated) { return NotOffered(translated); }
+HRESULT STDMETHODCALLTYPE CRkQsa::FilterDataObject(IUnknown*, IUnknown** filtered) { return NotOffered(filtered); }
+
+HRESULT STDMETHODCALLTYPE CRkQsa::GetLanguageName(DWORD, WCHAR* buffer, DWORD capacity) {
+  return NotOfferedText(buffer, capacity);
+}
+HRESULT STDMETHODCALLTYPE CRkQsa::GetLanguageLcid(DWORD, DWORD* lcid) {
+  if (lcid != nullptr) *lcid = 0;
+  return NotOffered();
+}
+HRESULT STDMETHODCALLTYPE CRkQsa::GetLanguageCode(DWORD, WCHAR* buffer, DWORD capacity) {
+  return NotOfferedText(buffer, capacity);
+}
+
+HRESULT STDMETHODCALLTYPE CRkQsa::CreateBrowser(IUnknown*, HWND, const RECT*, const WCHAR*, DWORD) {
+  return NotOffered();
+}
+HRESULT STDMETHODCALLTYPE CRkQsa::ShowServicesPage(const WCHAR*) { return NotOffered(); }
+HRESULT STDMETHODCALLTYPE CRkQsa::UnregisterMimeFilter() { return NotOffered(); }
+HRESULT STDMETHODCALLTYPE CRkQsa::RegisterMimeFilter(const WCHAR*, const WCHAR*) { return NotOffered(); }
+HRESULT STDMETHODCALLTYPE CRkQsa::RegisterDefaultMimeFilter() { return NotOffered(); }
+HRESULT STDMETHODCALLTYPE CRkQsa::SetContextMenuFlags(void*, DWORD) { return NotOffered(); }
+HRESULT STDMETHODCALLTYPE CRkQsa::SetExtendedContextMenu(void*, const TExtendedMenuInfo*) { return NotOffered(); }
+
+HRESULT STDMETHODCALLTYPE CRkQsa::NotifyCreate(HWND, IWebBrowser2*) { return NotOffered(); }
+HRESULT STDMETHODCALLTYPE CRkQsa::NotifyDestroy(HWND) { return NotOffered(); }
+HRESULT STDMETHODCALLTYPE CRkQsa::NotifySecure(BOOL) { return NotOffered(); }
+HRESULT STDMETHODCALLTYPE CRkQsa::NotifyWindowClosing() { return NotOffered(); }
+HRESULT STDMETHODCALLTYPE CRkQsa::NotifyBeforeNavigate(VARIANT*, VARIANT*, VARIANT*, VARIANT*, VARIANT*,
+                                                       VARIANT_BOOL*) {
+  return NotOffered();
+}
+HRESULT STDMETHODCALLTYPE CRkQsa::NotifyNavigateComplete(VARIANT*) { return NotOffered(); }
+HRESULT STDMETHODCALLTYPE CRkQsa::NotifyStatusText(BSTR) { return NotOffered(); }
+HRESULT STDMETHODCALLTYPE CRkQsa::NotifyProgress(long, long) { return NotOffered(); }
+HRESULT STDMETHODCALLTYPE CRkQsa::NotifyNewWindow(BSTR, BSTR, VARIANT_BOOL*) { return NotOffered(); }
+HRESULT STDMETHODCALLTYPE CRkQsa::NotifyTitle(BSTR) { return NotOffered(); }
+HRESULT STDMETHODCALLTYPE CRkQsa::NotifyDocumentComplete(VARIANT*) { return NotOffered(); }
+
+HRESULT STDMETHODCALLTYPE CRkQsa::NotifyResultDocument(CString, IXMLDOMDocument*) { return NotOffered(); }
+HRESULT STDMETHODCALLTYPE CRkQsa::NotifyData(CString, const BYTE*, INT64) { return NotOffered(); }
+HRESULT STDMETHODCALLTYPE CRkQsa::NotifyTransferProgress(CString, INT64, INT64) { return NotOffered(); }
+HRESULT STDMETHODCALLTYPE CRkQsa::NotifyTransferStart(CString, INT64, CStringArray*) { return NotOffered(); }
+HRESULT STDMETHODCALLTYPE CRkQsa::NotifyTerminateReport(BOOL) { return NotOffered(); }
+HRESULT STDMETHODCALLTYPE CRkQsa::NotifyResponseStart(CString) { return NotOffered(); }
+HRESULT STDMETHODCALLTYPE CRkQsa::NotifyResponseComplete() { return NotOffered(); }
+HRESULT STDMETHODCALLTYPE CRkQsa::NotifyDataChunk(const BYTE*, DWORD) { return NotOffered(); }
+
+// No language library is loaded for a host yet, so the current resource module stays and nothing is to restore.
+HINSTANCE STDMETHODCALLTYPE CRkQsa::LoadResourceLibrary(IUnknown*) { return nullptr; }
+
+HRESULT STDMETHODCALLTYPE CRkQsa::NotifyMenuCommand(UINT, IHTMLElement*) { return NotOffered(); }
+HRESULT STDMETHODCALLTYPE CRkQsa::NotifyMenuItemState(UINT, IHTMLElement*) { return NotOffered(); }
+
+HRESULT STDMETHODCALLTYPE CRkQsa::QueryStatus(const GUID*, ULONG, OLECMD*, OLECMDTEXT*) { return NotOffered(); }
+HRESULT STDMETHODCALLTYPE CRkQsa::Exec(const GUID*, DWORD, DWORD, VARIANT*, VARIANT*) { return NotOffered(); }
+
+HRESULT STDMETHODCALLTYPE CRkQsa::IsOffline(const WCHAR*, void*, WORD) { return NotOffered(); }
+HRESULT STDMETHODCALLTYPE CRkQsa::SetOffline(BYTE, void*, BYTE) { return NotOffered(); }
+HRESULT STDMETHODCALLTYPE CRkQsa::UploadFile(const WCHAR*, const WCHAR*, IUnknown*, IStream** response, DWORD) {
+  return NotOffered(response);
+}
+HRESULT STDMETHODCALLTYPE CRkQsa::DownloadFile(const WCHAR*, const WCHAR*, WCHAR* nameBuffer, DWORD bufferSize,
+                                               IUnknown*, DWORD) {
+  return NotOfferedText(nameBuffer, bufferSize / sizeof(WCHAR));
+}
+HRESULT STDMETHODCALLTYPE CRkQsa::ResetSettings(DWORD, DWORD) { return NotOffered(); }
