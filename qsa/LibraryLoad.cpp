@@ -6,17 +6,15 @@
 // their own units: every string and every resource load below needs them), then the objects of this unit
 // (priority 102, in the order written; the last starts the application object), then the remaining globals of the
 // component's units (default priority). The start-up thus runs before those initialisers: a global that the
-// start-up may reach has to be constant-initialised or built on first use.
+// start-up may reach has to be constant-initialised or built on first use, as the list of live central objects
+// and its lock are (qsa/core/RkQsaLiveObjects.cpp).
 #include "platform/mfc/CArray.h"
-#include "platform/mfc/CList.h"
 #include "platform/mfc/CSyncObject.h"
 #include "platform/types/BaseTypes.h"
 #include "qsa/core/BasicLogLogOutByCallback.h"
 #include "qsa/core/OrvekQsaApp.h"
 #include "qsa/core/UdpInfo.h"
 #include "rklog4cplus/RkLog4CPlus.h"
-
-class CRkQsa2;
 
 namespace {
 
@@ -63,10 +61,6 @@ struct UdpInfoInitializer {
 COrvekQsaApp theApp __attribute__((init_priority(102)));
 // The central object's host log output; built without code, its destruction is registered here.
 C_BasicLog_LogOutByCallback g_hostLogOutput __attribute__((init_priority(102)));
-// Guards g_centralObjects.
-CCriticalSection g_centralObjectsLock __attribute__((init_priority(102)));
-// The live central objects.
-CList<CRkQsa2*, CRkQsa2*> g_centralObjects __attribute__((init_priority(102)))(10);
 // The music shop's windows and their in-place active objects, used by its keyboard hook.
 CArray<HWND, HWND> g_musicShopWindows __attribute__((init_priority(102)));
 CPtrArray g_musicShopActiveObjects __attribute__((init_priority(102)));
