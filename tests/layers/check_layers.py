@@ -14,7 +14,7 @@ INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"', re.M)
 # The component may use platform names only from the Linux hooks header.
 PLATFORM_NAME = re.compile(r'\bplatform::(?!hooks::)\w+')
 PLATFORM_NAMESPACE = re.compile(r'\bnamespace\s+platform\b|\busing\s+namespace\s+platform\b')
-COMPONENT_FOLDERS = ('rkosal', 'qsa_helper', 'qsa/')
+COMPONENT_FOLDERS = ('rkosal', 'qsa_helper', 'rklog4cplus', 'qsa/')
 SOURCE_SUFFIXES = ('.h', '.cpp', '.cc')
 
 
