@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/types/WideString.h"
+#include "qsa_helper/ThreadSlot.h"
 
 namespace {
 
@@ -48,11 +49,17 @@ class UserLocaleCache {
   std::vector<locale_t> m_made;
 };
 
-thread_local UserLocaleCache t_userLocale;
+// Each thread's user locale.
+CThreadSlot<UserLocaleCache> g_userLocales;
+
+locale_t UserLocale() {
+  UserLocaleCache* cache = g_userLocales.Get();
+  return cache != nullptr ? cache->Get() : static_cast<locale_t>(0);
+}
 
 }  // namespace
 
-CUserLocaleScope::CUserLocaleScope() : m_previous(uselocale(static_cast<locale_t>(0))), m_user(t_userLocale.Get()) {
+CUserLocaleScope::CUserLocaleScope() : m_previous(uselocale(static_cast<locale_t>(0))), m_user(UserLocale()) {
   if (m_user != static_cast<locale_t>(0)) uselocale(m_user);
 }
 

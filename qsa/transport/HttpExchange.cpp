@@ -7,6 +7,7 @@
 #include "platform/types/LastError.h"
 #include "qsa/base/InternetSettings.h"
 #include "qsa/base/StringSplit.h"
+#include "qsa_helper/ThreadSlot.h"
 
 namespace {
 
@@ -16,16 +17,16 @@ namespace {
 class CZeroedReadBuffer {
  public:
   explicit CZeroedReadBuffer(DWORD size) {
-    std::vector<BYTE>& kept = Kept();
-    if (kept.size() == size) {
-      m_bytes.swap(kept);
+    std::vector<BYTE>* kept = s_kept.Get();
+    if (kept != nullptr && kept->size() == size) {
+      m_bytes.swap(*kept);
     } else {
       m_bytes.assign(size, 0);
     }
   }
   ~CZeroedReadBuffer() {
     Clear();
-    Kept().swap(m_bytes);
+    if (std::vector<BYTE>* kept = s_kept.Get()) kept->swap(m_bytes);
   }
   CZeroedReadBuffer(const CZeroedReadBuffer&) = delete;
   CZeroedReadBuffer& operator=(const CZeroedReadBuffer&) = delete;
@@ -39,10 +40,8 @@ class CZeroedReadBuffer {
   }
 
  private:
-  static std::vector<BYTE>& Kept() {
-    thread_local std::vector<BYTE> kept;
-    return kept;
-  }
+  // Each thread's kept buffer.
+  static inline CThreadSlot<std::vector<BYTE>> s_kept;
 
   std::vector<BYTE> m_bytes;
   size_t m_dirty = 0;
