@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "InternetSettingsDialogUser.h"
 #include "SettingsTestSupport.h"
 #include "platform/kernel/Clock.h"
 #include "platform/kernel/Process.h"
@@ -36,16 +37,8 @@ constexpr LPARAM kRelease = static_cast<LPARAM>(0xC0000001u);
 constexpr int kRecordBound = 30000;
 constexpr const char16_t* kAppPaths = u"Software\\Microsoft\\Windows\\CurrentVersion\\App Paths\\";
 
-int g_dialogsShown = 0;
-
-// Counts the Internet-settings dialog once its modal loop is idle and leaves it with Escape.
-void CALLBACK LeaveDialog(HWND, UINT, UINT_PTR timer, DWORD) {
-  KillTimer(nullptr, timer);
-  const HWND dialog = FindWindowW(u"#32770", u"Internet Settings");
-  if (dialog == nullptr) return;
-  ++g_dialogsShown;
-  PostMessageW(dialog, WM_KEYDOWN, VK_ESCAPE, 0);
-}
+using settingsdialogtest::g_dialogsShown;
+using settingsdialogtest::LeaveDialog;
 
 class HiddenWordsTest : public testing::Test {
  protected:

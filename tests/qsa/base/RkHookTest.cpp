@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "ScopedStringTable.h"
 #include "SettingsTestSupport.h"
 #include "platform/kernel/Clock.h"
 #include "platform/kernel/Process.h"
@@ -191,30 +192,7 @@ TEST_F(RkHookTest, LowerCaseRegistrationMatchesLetterKeys) {
 class RkHookResourceTest : public RkHookTest {
  protected:
   static constexpr UINT kWordId = 1234;
-  RkHookResourceTest() {
-    const std::u16string word = u"zeta";
-    m_block.assign(16, 0);
-    m_block[kWordId % 16] = static_cast<WCHAR>(word.size());
-    m_block.insert(m_block.begin() + kWordId % 16 + 1, word.begin(), word.end());
-    m_entry.type = platform::ResourceId{nullptr, 6};
-    m_entry.name = platform::ResourceId{nullptr, static_cast<WORD>(kWordId / 16 + 1)};
-    m_entry.data = m_block.data();
-    m_entry.size = static_cast<DWORD>(m_block.size() * sizeof(WCHAR));
-    platform::RegisterResourceTable(Module(), &m_entry, 1);
-    m_previous = AfxGetResourceHandle();
-    AfxSetResourceHandle(Module());
-  }
-  ~RkHookResourceTest() override {
-    AfxSetResourceHandle(m_previous);
-    platform::UnregisterResourceTable(Module());
-  }
-  static HMODULE Module() { return reinterpret_cast<HMODULE>(&s_moduleTag); }
-
- private:
-  static inline int s_moduleTag = 0;
-  std::vector<WCHAR> m_block;
-  platform::ResourceEntry m_entry{};
-  HINSTANCE m_previous = nullptr;
+  ScopedStringTable m_table{kWordId, u"zeta"};
 };
 
 TEST_F(RkHookResourceTest, WordsMayBeStringIds) {

@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <cstdarg>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "ScopedStringTable.h"
 #include "platform/mfc/AfxMessageBox.h"
 #include "platform/mfc/AfxResource.h"
 #include "platform/system/Module.h"
@@ -264,31 +266,15 @@ class LanguageModuleTest : public RkQsaExceptionTest {
  protected:
   void SetUp() override {
     RkQsaExceptionTest::SetUp();
-    const std::u16string text = u"XML failure in %s.";
-    m_block.assign(16, 0);
-    m_block[71 % 16] = static_cast<WCHAR>(text.size());
-    m_block.insert(m_block.begin() + 71 % 16 + 1, text.begin(), text.end());
-    m_entry.type = platform::ResourceId{nullptr, 6};
-    m_entry.name = platform::ResourceId{nullptr, 71 / 16 + 1};
-    m_entry.language = 0x0409;
-    m_entry.data = m_block.data();
-    m_entry.size = static_cast<DWORD>(m_block.size() * sizeof(WCHAR));
-    platform::RegisterResourceTable(Module(), &m_entry, 1);
-    m_previous = AfxGetResourceHandle();
-    AfxSetResourceHandle(Module());
+    m_table.emplace(71, u"XML failure in %s.", 0x0409);
   }
   void TearDown() override {
-    AfxSetResourceHandle(m_previous);
-    platform::UnregisterResourceTable(Module());
+    m_table.reset();
     RkQsaExceptionTest::TearDown();
   }
-  static HMODULE Module() { return reinterpret_cast<HMODULE>(&s_moduleTag); }
 
  private:
-  static inline int s_moduleTag = 0;
-  std::vector<WCHAR> m_block;
-  platform::ResourceEntry m_entry{};
-  HINSTANCE m_previous = nullptr;
+  std::optional<ScopedStringTable> m_table;
 };
 
 TEST_F(LanguageModuleTest, MessageComesFromTheCurrentResourceModule) {

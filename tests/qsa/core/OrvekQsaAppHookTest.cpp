@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "qsa/base/InternetSettingsDialogUser.h"
 #include "platform/kernel/Clock.h"
 #include "platform/kernel/Process.h"
 #include "platform/ui/KeyState.h"
@@ -23,16 +24,8 @@ constexpr SYSTEMTIME kSomeDay = {2024, 4, 3, 3, 10, 20, 30, 0};
 constexpr LPARAM kPress = 0x00000001;
 constexpr LPARAM kRelease = static_cast<LPARAM>(0xC0000001u);
 
-int g_dialogsShown = 0;
-
-// Counts the Internet-settings dialog once its modal loop is idle and leaves it with Escape.
-void CALLBACK LeaveDialog(HWND, UINT, UINT_PTR timer, DWORD) {
-  KillTimer(nullptr, timer);
-  const HWND dialog = FindWindowW(u"#32770", u"Internet Settings");
-  if (dialog == nullptr) return;
-  ++g_dialogsShown;
-  PostMessageW(dialog, WM_KEYDOWN, VK_ESCAPE, 0);
-}
+using settingsdialogtest::g_dialogsShown;
+using settingsdialogtest::LeaveDialog;
 
 class OrvekQsaAppHookTest : public testing::Test {
  protected:
