@@ -22,6 +22,7 @@
 #include "platform/ui/MessageLoop.h"
 #include "platform/ui/MessagePost.h"
 #include "platform/ui/WindowMessages.h"
+#include "support/ProcessMaps.h"
 #include "support/ScopedEnvironment.h"
 
 extern char** environ;
@@ -38,14 +39,7 @@ constexpr int kHostKeyLost = 13;
 constexpr int kHostFileMissing = 14;
 constexpr int kHostFileThere = 15;
 
-bool Mapped(const std::string& name) {
-  std::ifstream maps("/proc/self/maps");
-  std::string line;
-  while (std::getline(maps, line)) {
-    if (line.find(name) != std::string::npos) return true;
-  }
-  return false;
-}
+using testsupport::IsMapped;
 
 // A key pressed and let go, taken out of the thread's queue as a host's message loop takes it: the keyboard hooks of
 // the thread run.
@@ -74,7 +68,7 @@ int RunHost(int count, char** steps) {
       }
     } else if (step == "unload") {
       dlclose(library);
-      if (Mapped(fs::path(ORVEK_COMPONENT_LIBRARY).filename().string())) return kHostStillMapped;
+      if (IsMapped(fs::path(ORVEK_COMPONENT_LIBRARY).filename().string())) return kHostStillMapped;
     } else if (step == "key") {
       if (!PressKey()) return kHostKeyLost;
     } else if (step.rfind("present=", 0) == 0) {

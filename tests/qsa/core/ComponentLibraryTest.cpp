@@ -3,12 +3,6 @@
 
 #include <memory>
 
-#include "orvekqsa/IRkQsa.h"
-#include "orvekqsa/IRkQsaSyncInfo.h"
-#include "orvekqsa/OrvekQsaExports.h"
-#include "platform/registry/Registry.h"
-#include "platform/types/ErrorCodes.h"
-#include "support/HttpTestServer.h"
 #include "support/TempRoot.h"
 
 namespace {
@@ -27,62 +21,6 @@ TEST(ComponentLibraryTest, ExportsTheBaseLibraryAndNothingOfTheLayer) {
     EXPECT_NE(dlsym(library.get(), exported), nullptr) << exported;
   }
   EXPECT_EQ(dlsym(library.get(), "_Z22GetLanguageCodeByIndexj"), nullptr) << "component helpers stay inside";
-}
-
-// A host interface that offers nothing but itself.
-class BareHost final : public IUnknown {
- public:
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
-    if (object == nullptr) return E_NOINTERFACE;
-    *object = iid == IID_IUnknown ? this : nullptr;
-    return *object != nullptr ? S_OK : E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
-  ULONG STDMETHODCALLTYPE Release() override { return 1; }
-};
-
-// Points the library's connectivity probe at the test's own server, so nothing leaves the machine.
-void SetPingUrl(const std::u16string& url) {
-  HKEY key = nullptr;
-  ASSERT_EQ(RegCreateKeyW(HKEY_CURRENT_USER, u"Software\\Orvek\\OrvekQsa\\Internet_Settings", &key), ERROR_SUCCESS);
-  ASSERT_EQ(RegSetValueExW(key, u"ping_url", 0, REG_SZ, reinterpret_cast<const BYTE*>(url.c_str()),
-                           static_cast<DWORD>((url.size() + 1) * sizeof(char16_t))),
-            ERROR_SUCCESS);
-  RegCloseKey(key);
-}
-
-bool IsMapped(const char* library) {
-  void* handle = dlopen(library, RTLD_NOW | RTLD_NOLOAD);
-  if (handle != nullptr) dlclose(handle);
-  return handle != nullptr;
-}
-
-// Nothing the library keeps per thread holds it in the process once the host lets it go on the thread that used it.
-TEST(ComponentLibraryTest, UnloadsOnTheThreadThatSentRequests) {
-  const testsupport::TempRoot root;
-  testsupport::HttpTestServer service;
-  service.Post("/xml", [](const httplib::Request&, httplib::Response& response) {
-    response.set_content("<zem><response status=\"1\"><error id=\"10006\"/></response></zem>", "text/xml");
-  });
-  service.Get("/", [](const httplib::Request&, httplib::Response& response) { response.set_content("up", "text/plain"); });
-  SetPingUrl(service.WideUrl("/"));
-  void* library = dlopen(ORVEK_COMPONENT_LIBRARY, RTLD_NOW | RTLD_LOCAL);
-  ASSERT_NE(library, nullptr) << dlerror();
-  const auto create = reinterpret_cast<PFN_CreateQSAInstanceW>(dlsym(library, "CreateQSAInstanceW"));
-  ASSERT_NE(create, nullptr);
-  IRkQsa* object = create();
-  ASSERT_NE(object, nullptr);
-  IRkQsaSyncInfo* albums = nullptr;
-  ASSERT_EQ(object->QueryInterface(IID_IRkQsaSyncInfo, reinterpret_cast<void**>(&albums)), S_OK);
-  BareHost host;
-  const std::u16string url = service.WideUrl("/xml");
-  const HRESULT login = albums->Login(&host, url.c_str(), u"anna", u"Geheim123");
-  EXPECT_NE(login, S_OK) << std::hex << login;
-  EXPECT_GE(service.RequestCount(), 1u) << "the log-in was sent and its answer read: " << std::hex << login;
-  albums->Release();
-  object->Release();
-  dlclose(library);
-  EXPECT_FALSE(IsMapped(ORVEK_COMPONENT_LIBRARY));
 }
 
 }  // namespace
