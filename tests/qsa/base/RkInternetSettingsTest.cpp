@@ -41,10 +41,12 @@ constexpr int kReceiveId = 12297;
 // What the running dialog is asked to do, once its modal loop is idle.
 std::function<void(HWND dialog)> g_script;
 
+// The modal loop shows the dialog the first time it finds no message waiting, which a slow start can leave until
+// after the timer is due: the script waits for the next tick until the dialog is shown.
 void CALLBACK RunScript(HWND, UINT, UINT_PTR timer, DWORD) {
-  KillTimer(nullptr, timer);
   const HWND dialog = FindWindowW(u"#32770", u"Internet Settings");
-  ASSERT_NE(dialog, nullptr);
+  if (dialog == nullptr || !IsWindowVisible(dialog)) return;
+  KillTimer(nullptr, timer);
   g_script(dialog);
 }
 
