@@ -1,0 +1,37 @@
+// How the host shows the progress of a transfer or a status line: on a terminal one bar that is redrawn, with rate
+// and time left; otherwise plain lines at every tenth.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+namespace qsahost {
+
+class ProgressDisplay {
+ public:
+  ProgressDisplay(std::FILE* out, bool terminal);
+
+  // totalBytes 0: the size is unknown and no rate is shown.
+  void Begin(const std::string& label, int64_t totalBytes);
+  void Update(unsigned percent);
+  void End();
+  // A line of status text; a bar being drawn goes on below it.
+  void Note(const std::string& text);
+
+ private:
+  void DrawBar(unsigned percent);
+  void ClearBar();
+
+  std::FILE* m_out;
+  bool m_terminal;
+  bool m_open = false;
+  std::string m_label;
+  int64_t m_totalBytes = 0;
+  int m_lastShown = -1;
+  unsigned m_percent = 0;
+  std::chrono::steady_clock::time_point m_start;
+};
+
+}  // namespace qsahost
