@@ -26,6 +26,8 @@ void PrintMedia(const AlbumSession& session, DWORD albumId, std::FILE* out) {
   for (DWORD position = 1; position <= count; ++position) {
     TMediaInfo media = Blank<TMediaInfo>();
     session.Check(session->GetMediaInfo(albumId, position, &media), "reading a media item");
+    // The tree names the items; their size comes with their details.
+    session.Check(session->GetMediaDetail(media.mediaId, &media), "reading media " + std::to_string(media.mediaId));
     std::fprintf(out, "    media %u \"%s\" %lld bytes %ux%u\n", media.mediaId, Narrow(media.name).c_str(),
                  static_cast<long long>(media.fileSize), media.width, media.height);
   }
