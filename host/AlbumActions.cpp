@@ -20,9 +20,14 @@ Record Blank() {
   return record;
 }
 
-void PrintMedia(const AlbumSession& session, DWORD albumId, std::FILE* out) {
+DWORD MediaCount(const AlbumSession& session, DWORD albumId) {
   DWORD count = 0;
   session.Check(session->GetMediaCount(albumId, &count), "counting the media of album " + std::to_string(albumId));
+  return count;
+}
+
+void PrintMedia(const AlbumSession& session, DWORD albumId, std::FILE* out) {
+  const DWORD count = MediaCount(session, albumId);
   for (DWORD position = 1; position <= count; ++position) {
     TMediaInfo media = Blank<TMediaInfo>();
     session.Check(session->GetMediaInfo(albumId, position, &media), "reading a media item");
@@ -34,6 +39,24 @@ void PrintMedia(const AlbumSession& session, DWORD albumId, std::FILE* out) {
 }
 
 }  // namespace
+
+void LoadMedia(const AlbumSession& session, DWORD albumId) { MediaCount(session, albumId); }
+
+void LoadAllMedia(const AlbumSession& session) {
+  DWORD folders = 0;
+  session.Check(session->LoadFolderTree(&folders), "loading the folder tree");
+  for (DWORD position = 1; position <= folders; ++position) {
+    TFolderInfo folder = Blank<TFolderInfo>();
+    session.Check(session->GetFolderInfo(position, &folder), "reading a folder");
+    DWORD albums = 0;
+    session.Check(session->GetAlbumCount(folder.folderId, &albums), "counting the albums of a folder");
+    for (DWORD albumPosition = 1; albumPosition <= albums; ++albumPosition) {
+      TAlbumInfo album = Blank<TAlbumInfo>();
+      session.Check(session->GetAlbumInfo(folder.folderId, albumPosition, &album), "reading an album");
+      LoadMedia(session, album.albumId);
+    }
+  }
+}
 
 void PrintTree(const AlbumSession& session, std::FILE* out) {
   DWORD folders = 0;

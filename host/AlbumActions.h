@@ -10,6 +10,9 @@
 
 namespace qsahost {
 
+// Has the client read an album's media list, or every album's: it acts only on media of albums it has read.
+void LoadMedia(const AlbumSession& session, DWORD albumId);
+void LoadAllMedia(const AlbumSession& session);
 void PrintTree(const AlbumSession& session, std::FILE* out);
 DWORD MakeFolder(const AlbumSession& session, const std::string& name, const std::string& description);
 DWORD MakeAlbum(const AlbumSession& session, DWORD folderId, const std::string& name, const std::string& description);

@@ -11,17 +11,8 @@ namespace qsahost {
 
 namespace {
 
-const std::string& Operand(const HostOptions& options, size_t index, const char* what) {
-  if (options.operands.size() <= index) throw std::invalid_argument(options.command + " needs " + what);
-  return options.operands[index];
-}
-
-void NoMoreOperands(const HostOptions& options, size_t count) {
-  if (options.operands.size() > count) throw std::invalid_argument("unexpected operand " + options.operands[count]);
-}
-
 int LoginOnly(HostProgram& program, const HostOptions& options) {
-  NoMoreOperands(options, 0);
+  options.NoMoreOperands(0);
   AlbumSession session = program.LogIn();
   session.Logout();
   std::printf("logged in and out as %s\n", options.Value("user").value_or("demo").c_str());
@@ -29,7 +20,7 @@ int LoginOnly(HostProgram& program, const HostOptions& options) {
 }
 
 int Tree(HostProgram& program, const HostOptions& options) {
-  NoMoreOperands(options, 0);
+  options.NoMoreOperands(0);
   AlbumSession session = program.LogIn();
   PrintTree(session, stdout);
   session.Logout();
@@ -37,8 +28,8 @@ int Tree(HostProgram& program, const HostOptions& options) {
 }
 
 int CreateFolder(HostProgram& program, const HostOptions& options) {
-  const std::string name = Operand(options, 0, "a folder name");
-  NoMoreOperands(options, 1);
+  const std::string name = options.Operand(0, "a folder name");
+  options.NoMoreOperands(1);
   AlbumSession session = program.LogIn();
   std::printf("folder %u\n", MakeFolder(session, name, options.Value("description").value_or("")));
   session.Logout();
@@ -46,8 +37,8 @@ int CreateFolder(HostProgram& program, const HostOptions& options) {
 }
 
 int CreateAlbum(HostProgram& program, const HostOptions& options) {
-  const std::string name = Operand(options, 0, "an album name");
-  NoMoreOperands(options, 1);
+  const std::string name = options.Operand(0, "an album name");
+  options.NoMoreOperands(1);
   const DWORD folderId = options.Number("folder");
   AlbumSession session = program.LogIn();
   std::printf("album %u\n", MakeAlbum(session, folderId, name, options.Value("description").value_or("")));
@@ -56,7 +47,7 @@ int CreateAlbum(HostProgram& program, const HostOptions& options) {
 }
 
 int Upload(HostProgram& program, const HostOptions& options) {
-  Operand(options, 0, "at least one FILE");
+  options.Operand(0, "at least one FILE");
   const DWORD albumId = options.Number("album");
   for (const std::string& file : options.operands) {
     if (!std::filesystem::is_regular_file(file)) throw std::invalid_argument("no such file: " + file);
@@ -70,8 +61,8 @@ int Upload(HostProgram& program, const HostOptions& options) {
 }
 
 int Download(HostProgram& program, const HostOptions& options) {
-  const DWORD mediaId = ParseNumber(Operand(options, 0, "a media id"), "the media id");
-  NoMoreOperands(options, 1);
+  const DWORD mediaId = ParseNumber(options.Operand(0, "a media id"), "the media id");
+  options.NoMoreOperands(1);
   const DWORD albumId = options.Number("album");
   const DWORD quality = options.NumberOr("quality", 0);
   const std::filesystem::path folder = options.Value("to").value_or(".");
@@ -83,10 +74,11 @@ int Download(HostProgram& program, const HostOptions& options) {
 }
 
 int Move(HostProgram& program, const HostOptions& options) {
-  const DWORD mediaId = ParseNumber(Operand(options, 0, "a media id"), "the media id");
-  NoMoreOperands(options, 1);
+  const DWORD mediaId = ParseNumber(options.Operand(0, "a media id"), "the media id");
+  options.NoMoreOperands(1);
   const DWORD from = options.Number("from"), to = options.Number("to");
   AlbumSession session = program.LogIn();
+  LoadMedia(session, from);
   session.Check(session->MoveMedia(from, to, mediaId), "moving media " + std::to_string(mediaId));
   session.Logout();
   std::printf("moved media %u from %u to %u\n", mediaId, from, to);
@@ -94,14 +86,15 @@ int Move(HostProgram& program, const HostOptions& options) {
 }
 
 int Delete(HostProgram& program, const HostOptions& options) {
-  const std::string kind = Operand(options, 0, "media, album or folder");
-  const DWORD id = ParseNumber(Operand(options, 1, "an id"), "the id");
-  NoMoreOperands(options, 2);
+  const std::string kind = options.Operand(0, "media, album or folder");
+  const DWORD id = ParseNumber(options.Operand(1, "an id"), "the id");
+  options.NoMoreOperands(2);
   if (kind != "media" && kind != "album" && kind != "folder") {
     throw std::invalid_argument("delete takes media, album or folder, not " + kind);
   }
   const BOOL withContents = options.withContents ? 1 : 0;
   AlbumSession session = program.LogIn();
+  LoadAllMedia(session);
   const HRESULT result = kind == "media"   ? session->DeleteMedia(id)
                          : kind == "album" ? session->DeleteAlbum(id, withContents)
                                            : session->DeleteFolder(id, withContents);
@@ -112,7 +105,7 @@ int Delete(HostProgram& program, const HostOptions& options) {
 }
 
 int Limits(HostProgram& program, const HostOptions& options) {
-  NoMoreOperands(options, 0);
+  options.NoMoreOperands(0);
   AlbumSession session = program.LogIn();
   TUsedLimits limits = {};
   limits.dwSize = sizeof limits;

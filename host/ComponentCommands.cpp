@@ -12,22 +12,18 @@ namespace {
 
 // The log file's bounds the host asks for when it sets one: every level, no size limits of its own.
 constexpr DWORD kLogLevelAll = 7;
-
-const std::string& Operand(const HostOptions& options, size_t index, const char* what) {
-  if (options.operands.size() <= index) throw std::invalid_argument(options.command + " needs " + what);
-  return options.operands[index];
-}
+constexpr DWORD kErrorTextSize = 512;
 
 // The central object's last error text, for a failed operation of its own.
 std::string LastError(IRkQsa* central) {
-  WCHAR text[512] = {};
-  DWORD length = 512;
+  WCHAR text[kErrorTextSize] = {};
+  DWORD length = kErrorTextSize;
   if (central->QSA_GetLastError(text, &length) < 0) return {};
   return Narrow(text);
 }
 
 int Services(HostProgram& program, const HostOptions& options) {
-  if (!options.operands.empty()) throw std::invalid_argument("unexpected operand " + options.operands[0]);
+  options.NoMoreOperands(0);
   auto services = InterfaceRef<IRkQsaServiceInfo>::Query(program.Central(), IID_IRkQsaServiceInfo, "its services");
   DWORD count = 0;
   CheckResult(services->GetServiceCount(&count), "counting the services");
@@ -48,14 +44,14 @@ void StreamText(const WCHAR* text, UINT count, void*) {
 }
 
 int Log(HostProgram& program, const HostOptions& options) {
-  const std::string what = Operand(options, 0, "stream, save FILE or set FILE");
+  const std::string what = options.Operand(0, "stream, save FILE or set FILE");
   auto log = InterfaceRef<IRkQsaGetLogfile>::Query(program.Central(), IID_IRkQsaGetLogfile, "its log");
   if (what == "stream") {
     CheckResult(log->QSA_Logfile_Stream(StreamText, nullptr, 0), "streaming the log");
   } else if (what == "save") {
-    CheckResult(log->QSA_Logfile_Save(WindowsPath(Operand(options, 1, "a FILE")).c_str(), 0), "saving the log");
+    CheckResult(log->QSA_Logfile_Save(WindowsPath(options.Operand(1, "a FILE")).c_str(), 0), "saving the log");
   } else if (what == "set") {
-    CheckResult(log->QSA_Logfile_Set(WindowsPath(Operand(options, 1, "a FILE")).c_str(), 1, kLogLevelAll, 0, 0, 0),
+    CheckResult(log->QSA_Logfile_Set(WindowsPath(options.Operand(1, "a FILE")).c_str(), 1, kLogLevelAll, 0, 0, 0),
                 "setting the log file");
   } else {
     throw std::invalid_argument("log takes stream, save FILE or set FILE, not " + what);
@@ -64,7 +60,7 @@ int Log(HostProgram& program, const HostOptions& options) {
 }
 
 int Run(HostProgram& program, const HostOptions& options) {
-  const DWORD action = ParseNumber(Operand(options, 0, "an ACTION"), "the action");
+  const DWORD action = ParseNumber(options.Operand(0, "an ACTION"), "the action");
   const DWORD flags = options.NumberOr("flags", 0);
   const HRESULT result = program.Central()->QSA_RunQSA(program.Host().Unknown(), action, flags);
   CheckResult(result, "running action " + std::to_string(action), result < 0 ? LastError(program.Central()) : "");

@@ -51,7 +51,7 @@ class DownloadFolder {
 }  // namespace
 
 int RunDemo(HostProgram& program, const HostOptions& options) {
-  if (!options.operands.empty()) throw std::invalid_argument("unexpected operand " + options.operands[0]);
+  options.NoMoreOperands(0);
   const std::vector<std::filesystem::path> pictures = SamplePictures();
   AlbumSession session = program.LogIn();
   std::printf("logged in as %s\n", options.Value("user").value_or("demo").c_str());

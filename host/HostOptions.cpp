@@ -21,6 +21,15 @@ std::optional<std::string> HostOptions::Value(const std::string& name) const {
   return found->second;
 }
 
+const std::string& HostOptions::Operand(size_t index, const char* what) const {
+  if (operands.size() <= index) throw std::invalid_argument(command + " needs " + what);
+  return operands[index];
+}
+
+void HostOptions::NoMoreOperands(size_t count) const {
+  if (operands.size() > count) throw std::invalid_argument("unexpected operand " + operands[count]);
+}
+
 DWORD HostOptions::Number(const std::string& name) const {
   const auto value = Value(name);
   if (!value) throw std::invalid_argument(command + " needs --" + name);

@@ -19,6 +19,10 @@ struct HostOptions {
   bool help = false;
 
   std::optional<std::string> Value(const std::string& name) const;
+  // The operand at index; throws std::invalid_argument saying the command needs what.
+  const std::string& Operand(size_t index, const char* what) const;
+  // Throws std::invalid_argument when more than count operands were given.
+  void NoMoreOperands(size_t count) const;
   // The option as a 32-bit number; throws std::invalid_argument naming the option when it is missing or no number.
   DWORD Number(const std::string& name) const;
   DWORD NumberOr(const std::string& name, DWORD fallback) const;

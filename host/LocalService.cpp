@@ -59,7 +59,14 @@ LocalService::LocalService(const std::filesystem::path& program, const std::file
                              const_cast<char*>(data.c_str()),        const_cast<char*>("--user"),
                              const_cast<char*>(user.c_str()),        const_cast<char*>("--port"),
                              const_cast<char*>("0"),                 nullptr};
-  const int spawned = posix_spawn(&m_pid, programText.c_str(), &actions, nullptr, argv.data(), environ);
+  // A process group of its own: Ctrl-C reaches only the host, which asks the component to abort and then stops the
+  // service itself.
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+  posix_spawnattr_setpgroup(&attributes, 0);
+  const int spawned = posix_spawn(&m_pid, programText.c_str(), &actions, &attributes, argv.data(), environ);
+  posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
   close(pipeFds[1]);
   if (spawned != 0) {

@@ -108,6 +108,24 @@ class QsaHostServiceTest : public ::testing::Test {
     return RunHost(arguments, {{"QSA_PASSWORD", password}}, m_root.Path());
   }
 
+  // Runs a command that must succeed and answers the id its output gives after word.
+  unsigned NewId(const std::vector<std::string>& arguments, const std::string& word) {
+    const HostRun run = Host(arguments);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    const unsigned id = IdAfter(run.out, word);
+    EXPECT_NE(id, 0u) << run.out;
+    return id;
+  }
+  // The tree's lines below the album line of albumId, up to the next album or folder.
+  std::string AlbumLines(unsigned albumId) {
+    const HostRun tree = Host({"tree"});
+    EXPECT_EQ(tree.exitCode, 0) << tree.err;
+    const size_t start = tree.out.find("  album " + std::to_string(albumId) + " ");
+    if (start == std::string::npos) return "no album";
+    const size_t end = tree.out.find("album ", start + 8);
+    return tree.out.substr(start, end == std::string::npos ? std::string::npos : end - start);
+  }
+
   testsupport::TempRoot m_root;
   localservice::AlbumService m_service;
 };
@@ -142,6 +160,27 @@ TEST_F(QsaHostServiceTest, FolderAlbumUploadTreeAndDownload) {
   const std::string saved = download.out.substr(0, download.out.find('\n'));
   EXPECT_EQ(std::filesystem::path(saved).parent_path(), std::filesystem::path(target)) << saved;
   EXPECT_EQ(ReadFile(saved), ReadFile(kSamples + "/harbour.jpg"));
+}
+
+TEST_F(QsaHostServiceTest, MoveAndDelete) {
+  const std::string folder = std::to_string(NewId({"create-folder", "Reisen"}, "folder"));
+  const unsigned first = NewId({"create-album", "Hin", "--folder", folder}, "album");
+  const unsigned second = NewId({"create-album", "Her", "--folder", folder}, "album");
+  const unsigned media = NewId({"upload", kSamples + "/dawn.jpg", "--album", std::to_string(first)}, "media");
+  const std::string mediaLine = "media " + std::to_string(media) + " \"dawn.jpg\"";
+
+  const HostRun move =
+      Host({"move", std::to_string(media), "--from", std::to_string(first), "--to", std::to_string(second)});
+  ASSERT_EQ(move.exitCode, 0) << move.err;
+  EXPECT_EQ(AlbumLines(first).find(mediaLine), std::string::npos);
+  EXPECT_NE(AlbumLines(second).find(mediaLine), std::string::npos);
+
+  const HostRun deleteMedia = Host({"delete", "media", std::to_string(media)});
+  ASSERT_EQ(deleteMedia.exitCode, 0) << deleteMedia.err;
+  EXPECT_EQ(AlbumLines(second).find(mediaLine), std::string::npos);
+  const HostRun deleteAlbum = Host({"delete", "album", std::to_string(first)});
+  ASSERT_EQ(deleteAlbum.exitCode, 0) << deleteAlbum.err;
+  EXPECT_EQ(AlbumLines(first), "no album");
 }
 
 TEST_F(QsaHostServiceTest, WrongPasswordIsOneReadableLine) {
