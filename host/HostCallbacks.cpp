@@ -35,7 +35,7 @@ HRESULT HostProgressDialog::QSA_SetText(const char* text, DWORD) {
 }
 
 HRESULT HostProgressDialog::QSA_Open(const WCHAR* caption, DWORD, DWORD) {
-  m_display.Begin(caption == nullptr ? std::string("progress") : Narrow(caption), 0);
+  m_display.Open(caption == nullptr || caption[0] == 0 ? std::string("progress") : Narrow(caption));
   return kOk;
 }
 
@@ -45,24 +45,16 @@ HRESULT HostProgressDialog::QSA_SetPosition(BYTE percent) {
 }
 
 HRESULT HostProgressDialog::QSA_Close() {
-  m_display.End();
+  m_display.Close();
   return kOk;
 }
 
 HostCallbacks::HostCallbacks(ProgressDisplay& display, std::vector<DWORD> languages, const std::atomic<bool>& abort)
     : m_display(display), m_dialog(display), m_languages(std::move(languages)), m_abort(abort) {}
 
-void HostCallbacks::BeginTransfer(const std::string& label, int64_t totalBytes) {
-  m_transferLabel = label;
-  m_transferBytes = totalBytes;
-  m_display.Begin(label, totalBytes);
-}
+void HostCallbacks::BeginTransfer(const std::string& label, int64_t totalBytes) { m_display.Begin(label, totalBytes); }
 
-void HostCallbacks::EndTransfer() {
-  m_transferLabel.clear();
-  m_transferBytes = 0;
-  m_display.End();
-}
+void HostCallbacks::EndTransfer() { m_display.End(); }
 
 HRESULT HostCallbacks::QueryInterface(REFIID iid, void** object) {
   if (object == nullptr) return kPointer;
@@ -115,7 +107,7 @@ HRESULT HostCallbacks::QSA_HideStatusLine(BOOL* shouldHide) {
 
 HRESULT HostCallbacks::QSA_OpenStatus(INT64 maxValue) {
   m_statusMaximum = maxValue > 0 ? maxValue : 100;
-  m_display.Begin(m_transferLabel.empty() ? std::string("working") : m_transferLabel, m_transferBytes);
+  m_display.Open("working");
   return kOk;
 }
 
@@ -125,7 +117,7 @@ HRESULT HostCallbacks::QSA_SetStatus(INT64 curValue) {
 }
 
 HRESULT HostCallbacks::QSA_CloseStatus() {
-  m_display.End();
+  m_display.Close();
   return kOk;
 }
 

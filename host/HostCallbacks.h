@@ -76,9 +76,7 @@ class HostCallbacks : public IRkQsaCB_GetProductInfo,
   std::vector<DWORD> m_languages;
   const std::atomic<bool>& m_abort;
   INT64 m_statusMaximum = 100;
-  // The transfer under way, whose name and size the status line shows.
-  std::string m_transferLabel;
-  int64_t m_transferBytes = 0;
+
   std::atomic<ULONG> m_refs{0};
 };
 

@@ -27,11 +27,23 @@ ProgressDisplay::ProgressDisplay(std::FILE* out, bool terminal) : m_out(out), m_
 void ProgressDisplay::Begin(const std::string& label, int64_t totalBytes) {
   End();
   m_open = true;
+  m_drawn = false;
   m_label = label;
   m_totalBytes = totalBytes;
   m_lastShown = -1;
   m_percent = 0;
   m_start = std::chrono::steady_clock::now();
+  m_held = true;
+}
+
+void ProgressDisplay::Open(const std::string& label) {
+  if (m_open) return;
+  Begin(label, 0);
+  m_held = false;
+}
+
+void ProgressDisplay::Close() {
+  if (!m_held) End();
 }
 
 void ProgressDisplay::Update(unsigned percent) {
@@ -47,14 +59,16 @@ void ProgressDisplay::Update(unsigned percent) {
 
 void ProgressDisplay::End() {
   if (!m_open) return;
-  if (m_terminal) std::fputc('\n', m_out);
+  if (m_drawn) std::fputc('\n', m_out);
   m_open = false;
+  m_held = false;
+  m_drawn = false;
 }
 
 void ProgressDisplay::Note(const std::string& text) {
-  if (m_open && m_terminal) ClearBar();
+  if (m_drawn) ClearBar();
   std::fprintf(m_out, "%s\n", text.c_str());
-  if (m_open && m_terminal) DrawBar(m_percent);
+  if (m_drawn) DrawBar(m_percent);
 }
 
 void ProgressDisplay::DrawBar(unsigned percent) {
@@ -72,6 +86,7 @@ void ProgressDisplay::DrawBar(unsigned percent) {
   }
   std::fprintf(m_out, "%s\x1b[K", line.c_str());
   std::fflush(m_out);
+  m_drawn = true;
 }
 
 void ProgressDisplay::ClearBar() { std::fputs("\r\x1b[K", m_out); }

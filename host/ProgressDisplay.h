@@ -13,8 +13,12 @@ class ProgressDisplay {
  public:
   ProgressDisplay(std::FILE* out, bool terminal);
 
-  // totalBytes 0: the size is unknown and no rate is shown.
+  // A bar the host holds open for a transfer it names until End; totalBytes 0: the size is unknown, no rate shown.
   void Begin(const std::string& label, int64_t totalBytes);
+  // The component's status line or progress dialog: a bar of its own unless the host holds one, and closing it
+  // leaves the host's bar open.
+  void Open(const std::string& label);
+  void Close();
   void Update(unsigned percent);
   void End();
   // A line of status text; a bar being drawn goes on below it.
@@ -27,6 +31,9 @@ class ProgressDisplay {
   std::FILE* m_out;
   bool m_terminal;
   bool m_open = false;
+  bool m_held = false;
+  // A bar is on the terminal's current line.
+  bool m_drawn = false;
   std::string m_label;
   int64_t m_totalBytes = 0;
   int m_lastShown = -1;
