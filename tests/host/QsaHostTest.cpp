@@ -72,12 +72,15 @@ TEST(QsaHostTest, WrongUseIsOneReadableLine) {
       {{"download", "x", "--album", "1"}, kWrongCommandLine, "the media id is not a number: x"},
       {{"delete", "everything", "1"}, kWrongCommandLine, "delete takes media, album or folder"},
       {{"upload", "/nowhere/a.jpg", "--album", "1"}, kWrongCommandLine, "no such file: /nowhere/a.jpg"},
+      {{"download", "1", "--album", "1", "--to", "/nowhere"}, kWrongCommandLine, "no such folder: /nowhere"},
+      {{"log", "set"}, kWrongCommandLine, "log needs a FILE"},
+      {{"tree", "--service", "ftp://127.0.0.1/xml"}, kWrongCommandLine, "not an http or https address"},
       {{"run", "0"}, 1, "running action 0 failed: not offered by the component yet"},
       {{"log", "stream"}, 1, "streaming the log failed"},
   };
   for (const WrongUse& use : cases) {
     SCOPED_TRACE(use.arguments[0]);
-    const HostRun run = RunHost(use.arguments, {}, root.Path());
+    const HostRun run = RunHost(use.arguments, {{"QSA_PASSWORD", "Geheim123"}}, root.Path());
     EXPECT_EQ(run.exitCode, use.exitCode);
     ExpectOneErrorLine(run, use.fragment);
   }
