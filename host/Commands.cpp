@@ -1,0 +1,18 @@
+#include "Commands.h"
+
+namespace qsahost {
+
+bool LogsIn(const std::string& name) { return name == "demo" || AlbumCommands().count(name) != 0; }
+
+const Command* FindCommand(const std::string& name) {
+  static const CommandTable table = [] {
+    CommandTable all = AlbumCommands();
+    all.merge(ComponentCommands());
+    all.emplace("demo", RunDemo);
+    return all;
+  }();
+  const auto found = table.find(name);
+  return found == table.end() ? nullptr : &found->second;
+}
+
+}  // namespace qsahost

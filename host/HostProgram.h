@@ -1,0 +1,51 @@
+// What one run of qsa-host holds: the display, the host interface, the component's library and central object, the
+// password, and the local service it starts when no address is given. Members go in reverse order of making.
+#pragma once
+
+#include <atomic>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "ComponentLibrary.h"
+#include "HostCallbacks.h"
+#include "HostOptions.h"
+#include "InterfaceRef.h"
+#include "LocalService.h"
+#include "ProgressDisplay.h"
+
+namespace qsahost {
+
+class AlbumSession;
+
+class HostProgram {
+ public:
+  // abort: raised by the Ctrl-C handler; logsIn: the command talks to the album service, which is then made ready
+  // before the library loads. Throws std::runtime_error when the service, the library or the object cannot be made.
+  HostProgram(const HostOptions& options, const std::atomic<bool>& abort, bool logsIn);
+
+  IRkQsa* Central() const { return m_central.Get(); }
+  HostCallbacks& Host() { return m_host; }
+  ProgressDisplay& Display() { return m_display; }
+  // Logs in to the album service.
+  AlbumSession LogIn();
+
+  // The folder of the program's build, where the library and the local service are found.
+  static std::filesystem::path BuildFolder();
+
+ private:
+  // The service's address, after starting the local one when none was given.
+  std::string PrepareService();
+
+  const HostOptions& m_options;
+  ProgressDisplay m_display;
+  HostCallbacks m_host;
+  std::string m_login;
+  std::string m_password;
+  std::unique_ptr<LocalService> m_localService;
+  std::string m_serviceUrl;
+  ComponentLibrary m_library;
+  InterfaceRef<IRkQsa> m_central;
+};
+
+}  // namespace qsahost
