@@ -20,8 +20,10 @@
 #include "platform/types/BaseTypes.h"
 #include "qsa/album/RkXmlApi.h"
 #include "qsa/base/TickTimer.h"
+#include "qsa/core/RkCommunityBase.h"
 #include "qsa/core/RkQsaInterfaces.h"
 #include "qsa/core/RkQsaParts.h"
+#include "qsa/core/RkUserDataEx.h"
 #include "qsa/dialogs/RkWebBrowser.h"
 #include "qsa/transport/NetworkStatistics.h"
 
@@ -48,10 +50,10 @@ class CRkQsa : public IRkQsa,
                public IRkNotifyEvents,
                public IRkNotifyMimeEvents2,
                public CRkNewsFeedPart,
-               public CRkCommunityPart,
-               public CRkCommunityBasePart,
+               public IRkCommunity,
+               public CRkCommunityBase,
                public IRkNotifyExtendedMenuEvents,
-               public CRkUserDataExPart,
+               public CRkUserDataEx,
                public CRkScreenSharingPart,
                public CRkKnowledgeBasePart,
                public CRkCommunicatorPart,
@@ -245,6 +247,36 @@ class CRkQsa : public IRkQsa,
   std::unordered_map<HWND, CRkMusicShopObject*> m_MusicShopWindows;
   // The asynchronous music-download dialog, owned.
   CMusicShopAsyncDownloadDlg* m_pAsyncDownloadDlg = nullptr;
+
+  // Service records, mandators and the overrides of the user data and community base: what the central object
+  // knows better than its parts.
+ public:
+  // IRkCommunity, on the user data's plug-ins.
+  HRESULT STDMETHODCALLTYPE GetCommunityList(IUnknown* context, DWORD kind, TCommunityInfo* list) override;
+  HRESULT STDMETHODCALLTYPE InvokeCommunityWithData(void* data, DWORD id, DWORD value) override;
+  HRESULT STDMETHODCALLTYPE InvokeCommunityWithId(DWORD id) override;
+  HRESULT STDMETHODCALLTYPE MapCommunityId(DWORD id, DWORD* serviceId) override;
+  HRESULT STDMETHODCALLTYPE QueryCommunities(IUnknown* context, DWORD id, DWORD* count) override;
+  // The community base used as a community forwards to the plug-in of the id.
+  HRESULT STDMETHODCALLTYPE InvokeWithData(void* data, DWORD id, DWORD value) override;
+  HRESULT STDMETHODCALLTYPE InvokeWithId(DWORD id) override;
+  HRESULT STDMETHODCALLTYPE MapId(DWORD id, DWORD* serviceId) override;
+
+  // The user data's mandator: the one named in the host's product information; empty on any error.
+  CString* STDMETHODCALLTYPE GetMandator(CString* out, IUnknown* callback) override;
+  // The host's product information and desired languages, asked of the callback or else of the host pointer;
+  // a host that offers none leaves the record zeroed.
+  HRESULT STDMETHODCALLTYPE GetProductInfo(TQsaProductInfo* record, IUnknown* callback) override;
+  HRESULT STDMETHODCALLTYPE GetDesiredLanguage(TDesiredLanguageList* list, IUnknown* callback) override;
+
+  // "p*m#a": the product id before the first '*' or '#', the mandator after a '*', the partner after a '#'; a later
+  // '*' or '#' switches again and the separators are dropped.
+  static void SplitProductName(const CString& text, CString& productId, CString& mandator, CString& partner);
+  static CString GetMandatorFromProductName(const CString& productName);
+
+ protected:
+  // The service directory's addresses of the service being run.
+  TServiceUrls m_ServiceUrls = {};
 
  private:
   // Answers the part of the object for iid, without a reference; null for none. The host-callback ids are
