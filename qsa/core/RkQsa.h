@@ -11,6 +11,7 @@
 
 #include "orvekqsa/IRkQsa.h"
 #include "orvekqsa/IRkQsaFeatures.h"
+#include "orvekqsa/IRkQsaImpersonation.h"
 #include "orvekqsa/IRkQsaServiceInfo.h"
 #include "orvekqsa/IRkQsaWebBrowser.h"
 #include "platform/mfc/CArray.h"
@@ -273,6 +274,19 @@ class CRkQsa : public IRkQsa,
   // '*' or '#' switches again and the separators are dropped.
   static void SplitProductName(const CString& text, CString& productId, CString& mandator, CString& partner);
   static CString GetMandatorFromProductName(const CString& productName);
+  // The user-visible name of the album service: with fromMandator and an impersonated mandator, that mandator's
+  // registered name; otherwise setting uservisname of section qsa, else string 48.
+  void GetUserVisibleName(CString& name, bool fromMandator);
+
+  // The mandators registered under the function "orvekqsa_v2": each one's start address ("url") and visible name
+  // ("name"). Reading one that is not registered raises E_FAIL.
+  void RegisterMandator(const WCHAR* mandator, const WCHAR* startUrl, const WCHAR* name, bool force);
+  CString GetRegisteredMandatorName(const WCHAR* mandator);
+  CString GetRegisteredMandatorUrl(const WCHAR* mandator);
+  // The registered mandators with their names, for the host; those without a readable name are left out.
+  void GetRegisteredMandatorList(std::vector<_TMandatorInfo>& list);
+  // The mandator the host acts as, asked of the host pointer; empty when it names none.
+  void GetImpersonatedMandator(CString& mandator);
 
  protected:
   // The service directory's addresses of the service being run.
