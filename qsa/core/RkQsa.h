@@ -277,6 +277,8 @@ class CRkQsa : public IRkQsa,
   // The user-visible name of the album service: with fromMandator and an impersonated mandator, that mandator's
   // registered name; otherwise setting uservisname of section qsa, else string 48.
   void GetUserVisibleName(CString& name, bool fromMandator);
+  // The record of the current run action lists the host file type.
+  bool IsFileTypeAccepted(DWORD fileType);
 
   // The mandators registered under the function "orvekqsa_v2": each one's start address ("url") and visible name
   // ("name"). Reading one that is not registered raises E_FAIL.
