@@ -17,7 +17,6 @@ constexpr HRESULT kBufferTooSmall = static_cast<HRESULT>(0xE1350000u);
 class ProbeServices : public ProbeQsa {
  public:
   ProbeServices() : ProbeQsa(nullptr) {}
-  using CRkQsa::IsFileTypeAccepted;
   using CRkQsa::m_Action;
 };
 
