@@ -190,6 +190,24 @@ TEST_F(RkQsaMandatorTest, MandatorThatWouldNameAnotherKeyIsRefused) {
   EXPECT_EQ(0, mandators.GetSize());
 }
 
+// The registry takes no key name this long, so the write fails as it does without the right to write.
+TEST_F(RkQsaMandatorTest, RegistryThatRefusesTheWriteRaisesTheRegistrationMessage) {
+  const CString mandator(std::u16string(300, u'm').c_str());
+  CString message;
+  try {
+    m_object->RegisterMandator(mandator, u"https://album.example/", u"Name", true);
+    ADD_FAILURE() << "no error raised";
+  } catch (CRkQsaException* error) {
+    EXPECT_EQ(E_FAIL, error->m_hr);
+    message = error->m_strMessage;
+    error->Delete();
+  }
+  EXPECT_EQ(0, message.Find(u"Die Online-Komponente konnte nicht im System registriert werden"));
+  std::vector<_TMandatorInfo> list;
+  m_object->GetRegisteredMandatorList(list);
+  EXPECT_TRUE(list.empty());
+}
+
 class RkQsaImpersonationTest : public RkQsaMandatorTest {
  protected:
   RkQsaImpersonationTest() {
