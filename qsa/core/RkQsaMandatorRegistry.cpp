@@ -16,7 +16,6 @@ constexpr const WCHAR* kNameParameter = u"name";
 void CopyToField(WCHAR* field, int fieldBytes, const CString& text) {
   const int count = PrepareBufferForString(field, fieldBytes, text);
   std::memcpy(field, text.GetString(), static_cast<size_t>(count) * sizeof(WCHAR));
-  field[fieldBytes / sizeof(WCHAR) - 1] = 0;
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The central object's service records as the host reads them (count, by position, by id, the display names) and
 // the file types each start action accepts.
+#include <algorithm>
 #include <cstring>
 #include <iterator>
 
@@ -40,7 +41,6 @@ constexpr TServiceRow kServiceRows[kServiceRecordCount] = {
 void CopyToField(WCHAR* field, int fieldBytes, const CString& text) {
   const int count = PrepareBufferForString(field, fieldBytes, text);
   std::memcpy(field, text.GetString(), static_cast<size_t>(count) * sizeof(WCHAR));
-  field[fieldBytes / sizeof(WCHAR) - 1] = 0;
 }
 
 // The print service's window title: setting activatehotfixwintitle of section vkd, else string 24.
@@ -74,9 +74,12 @@ void CRkQsa::FillServiceInfo() {
 bool CRkQsa::IsFileTypeAccepted(DWORD fileType) {
   _TServiceInfo* record = nullptr;
   if (FAILED(GetServiceById(m_Action, &record))) return false;
-  const DWORD count = record->m_FileTypeCount;
-  for (DWORD i = 0; i < count && i < std::size(record->m_FileTypes); ++i) {
-    if (record->m_FileTypes[i] == fileType) return true;
+  // Packed fields are read into locals: the record lies at no aligned address.
+  const DWORD listedCount = record->m_FileTypeCount;
+  const DWORD count = std::min<DWORD>(listedCount, sizeof record->m_FileTypes / sizeof(DWORD));
+  for (DWORD i = 0; i < count; ++i) {
+    const DWORD listed = record->m_FileTypes[i];
+    if (listed == fileType) return true;
   }
   return false;
 }
@@ -106,6 +109,7 @@ HRESULT STDMETHODCALLTYPE CRkQsa::GetServiceById(DWORD id, _TServiceInfo** servi
 
 HRESULT STDMETHODCALLTYPE CRkQsa::GetServiceDisplayInfo(TServiceDisplayInfo* info) {
   if (info == nullptr) return E_INVALIDARG;
+  std::memset(info, 0, sizeof *info);
   info->m_cbSize = sizeof(TServiceDisplayInfo);
   CString visibleName;
   GetUserVisibleName(visibleName, false);

@@ -2,6 +2,7 @@
 // podcast languages of the language table with their buffer rules.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,13 @@ namespace {
 using rkqsatest::ProbeQsa;
 
 constexpr HRESULT kBufferTooSmall = static_cast<HRESULT>(0xE1350000u);
+
+// The text of a packed record's 256-character field, which may lie at an odd address.
+std::u16string FieldText(const void* field) {
+  char16_t text[256];
+  std::memcpy(text, field, sizeof text);
+  return std::u16string(text, std::char_traits<char16_t>::length(text));
+}
 
 class ProbeServices : public ProbeQsa {
  public:
@@ -68,9 +76,12 @@ TEST_F(RkQsaServiceInfoTest, SixRecordsWithNamesStatesAndFileTypes) {
     const DWORD count = byIndex->m_FileTypeCount;
     EXPECT_EQ(781u, size);
     EXPECT_EQ(c.enabled, byIndex->m_Enabled != 0);
-    EXPECT_EQ(std::u16string(c.name), std::u16string(byIndex->m_DisplayName));
+    EXPECT_EQ(std::u16string(c.name), FieldText(byIndex->m_DisplayName));
     ASSERT_EQ(c.fileTypes.size(), count);
-    for (DWORD i = 0; i < count; ++i) EXPECT_EQ(c.fileTypes[i], byIndex->m_FileTypes[i]);
+    for (DWORD i = 0; i < count; ++i) {
+      const DWORD fileType = byIndex->m_FileTypes[i];
+      EXPECT_EQ(c.fileTypes[i], fileType);
+    }
   }
 }
 
