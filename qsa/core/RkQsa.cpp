@@ -1,5 +1,5 @@
-// The central object's life: construction and destruction in their steps, the shared reference count, the per-run
-// reset and the service records.
+// The central object's life: construction and destruction in their steps, the shared reference count and the
+// per-run reset.
 #include "qsa/core/RkQsa.h"
 
 #include "platform/fs/FileManagement.h"
@@ -64,16 +64,6 @@ void CRkQsa::ResetRunState() {
 
 DWORD CRkQsa::GetServicesVariant(const CRkQsa* object) {
   return object == nullptr ? 0 : (object->m_Flags >> 8) & 0xFF;
-}
-
-void CRkQsa::FillServiceInfo() {
-  m_ServiceCount = 0;
-  for (DWORD action = QSA_ACTION_DEFAULT; action <= QSA_ACTION_AUTOSETTING; ++action) {
-    _TServiceInfo& record = m_ServiceInfo[m_ServiceCount++];
-    record = {};
-    record.m_cbSize = sizeof(_TServiceInfo);
-    record.m_ServiceId = action;
-  }
 }
 
 void CRkQsa::QSA_DeleteThumbnails() {

@@ -11,6 +11,7 @@
 
 #include "orvekqsa/IRkQsa.h"
 #include "orvekqsa/IRkQsaFeatures.h"
+#include "orvekqsa/IRkQsaImpersonation.h"
 #include "orvekqsa/IRkQsaServiceInfo.h"
 #include "orvekqsa/IRkQsaWebBrowser.h"
 #include "platform/mfc/CArray.h"
@@ -20,8 +21,10 @@
 #include "platform/types/BaseTypes.h"
 #include "qsa/album/RkXmlApi.h"
 #include "qsa/base/TickTimer.h"
+#include "qsa/core/RkCommunityBase.h"
 #include "qsa/core/RkQsaInterfaces.h"
 #include "qsa/core/RkQsaParts.h"
+#include "qsa/core/RkUserDataEx.h"
 #include "qsa/dialogs/RkWebBrowser.h"
 #include "qsa/transport/NetworkStatistics.h"
 
@@ -48,10 +51,10 @@ class CRkQsa : public IRkQsa,
                public IRkNotifyEvents,
                public IRkNotifyMimeEvents2,
                public CRkNewsFeedPart,
-               public CRkCommunityPart,
-               public CRkCommunityBasePart,
+               public IRkCommunity,
+               public CRkCommunityBase,
                public IRkNotifyExtendedMenuEvents,
-               public CRkUserDataExPart,
+               public CRkUserDataEx,
                public CRkScreenSharingPart,
                public CRkKnowledgeBasePart,
                public CRkCommunicatorPart,
@@ -245,6 +248,51 @@ class CRkQsa : public IRkQsa,
   std::unordered_map<HWND, CRkMusicShopObject*> m_MusicShopWindows;
   // The asynchronous music-download dialog, owned.
   CMusicShopAsyncDownloadDlg* m_pAsyncDownloadDlg = nullptr;
+
+  // Service records, mandators and the overrides of the user data and community base: what the central object
+  // knows better than its parts.
+ public:
+  // IRkCommunity, on the user data's plug-ins.
+  HRESULT STDMETHODCALLTYPE GetCommunityList(IUnknown* context, DWORD kind, TCommunityInfo* list) override;
+  HRESULT STDMETHODCALLTYPE InvokeCommunityWithData(void* data, DWORD id, DWORD value) override;
+  HRESULT STDMETHODCALLTYPE InvokeCommunityWithId(DWORD id) override;
+  HRESULT STDMETHODCALLTYPE MapCommunityId(DWORD id, DWORD* serviceId) override;
+  HRESULT STDMETHODCALLTYPE QueryCommunities(IUnknown* context, DWORD id, DWORD* count) override;
+  // The community base used as a community forwards to the plug-in of the id.
+  HRESULT STDMETHODCALLTYPE InvokeWithData(void* data, DWORD id, DWORD value) override;
+  HRESULT STDMETHODCALLTYPE InvokeWithId(DWORD id) override;
+  HRESULT STDMETHODCALLTYPE MapId(DWORD id, DWORD* serviceId) override;
+
+  // The user data's mandator: the one named in the host's product information; empty on any error.
+  CString* STDMETHODCALLTYPE GetMandator(CString* out, IUnknown* callback) override;
+  // The host's product information and desired languages, asked of the callback or else of the host pointer;
+  // a host that offers none leaves the record zeroed.
+  HRESULT STDMETHODCALLTYPE GetProductInfo(TQsaProductInfo* record, IUnknown* callback) override;
+  HRESULT STDMETHODCALLTYPE GetDesiredLanguage(TDesiredLanguageList* list, IUnknown* callback) override;
+
+  // "p*m#a": the product id before the first '*' or '#', the mandator after a '*', the partner after a '#'; a later
+  // '*' or '#' switches again and the separators are dropped.
+  static void SplitProductName(const CString& text, CString& productId, CString& mandator, CString& partner);
+  static CString GetMandatorFromProductName(const CString& productName);
+  // The user-visible name of the album service: with fromMandator and an impersonated mandator, that mandator's
+  // registered name; otherwise setting uservisname of section qsa, else string 48.
+  void GetUserVisibleName(CString& name, bool fromMandator);
+  // The record of the current run action lists the host file type.
+  bool IsFileTypeAccepted(DWORD fileType);
+
+  // The mandators registered under the function "orvekqsa_v2": each one's start address ("url") and visible name
+  // ("name"). Reading one that is not registered raises E_FAIL.
+  void RegisterMandator(const WCHAR* mandator, const WCHAR* startUrl, const WCHAR* name, bool force);
+  CString GetRegisteredMandatorName(const WCHAR* mandator);
+  CString GetRegisteredMandatorUrl(const WCHAR* mandator);
+  // The registered mandators with their names, for the host; those without a readable name are left out.
+  void GetRegisteredMandatorList(std::vector<_TMandatorInfo>& list);
+  // The mandator the host acts as, asked of the host pointer; empty when it names none.
+  void GetImpersonatedMandator(CString& mandator);
+
+ protected:
+  // The service directory's addresses of the service being run.
+  TServiceUrls m_ServiceUrls = {};
 
  private:
   // Answers the part of the object for iid, without a reference; null for none. The host-callback ids are

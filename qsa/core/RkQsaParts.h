@@ -1,5 +1,5 @@
-// Stand-ins for the central object's base parts whose classes are not built yet (news feed, community, user data,
-// screen sharing, knowledge base, communicator, mobile sync): each has its interfaces' slots in order and answers
+// Stand-ins for the central object's base parts whose classes are not built yet (news feed, screen sharing,
+// knowledge base, communicator, mobile sync): each has its interfaces' slots in order and answers
 // E_NOTIMPL, so the object's layout and QueryInterface are already those of the finished object.
 #pragma once
 
@@ -27,38 +27,6 @@ class CRkNewsFeedPart : public IRkQsa_NewsFeed, public IRkAutoUpdateEx {
   CString& GetFileSize(CString& size, LPCWSTR) override { return size; }
   HRESULT GetProductInfo(TQsaProductInfo*, IUnknown*) override { return E_NOTIMPL; }
   CString& GetLanguage(CString& language, IUnknown*) override { return language; }
-};
-
-// The community interface over the user data's plug-ins.
-class CRkCommunityPart : public IUnknown {
- public:
-  // {D9CBE858-D498-4992-A973-BAA5A553F2AA}
-  static constexpr IID kIid = {0xD9CBE858, 0xD498, 0x4992, {0xA9, 0x73, 0xBA, 0xA5, 0xA5, 0x53, 0xF2, 0xAA}};
-
-  virtual HRESULT STDMETHODCALLTYPE GetCommunityList(IUnknown*, DWORD, void*) { return E_NOTIMPL; }
-  virtual HRESULT STDMETHODCALLTYPE InvokeCommunityWithData(void*, DWORD, DWORD) { return E_NOTIMPL; }
-  virtual HRESULT STDMETHODCALLTYPE InvokeCommunityWithId(DWORD) { return E_NOTIMPL; }
-  virtual HRESULT STDMETHODCALLTYPE MapCommunityId(DWORD, DWORD* serviceId) {
-    if (serviceId != nullptr) *serviceId = 0;
-    return E_NOTIMPL;
-  }
-  virtual HRESULT STDMETHODCALLTYPE QueryCommunities(IUnknown*, DWORD, DWORD* count) {
-    if (count != nullptr) *count = 0;
-    return E_NOTIMPL;
-  }
-};
-
-// The base every community plug-in object shares.
-class CRkCommunityBasePart {
- public:
-  virtual ~CRkCommunityBasePart() = default;
-};
-
-// The user data behind IRkUserData.
-class CRkUserDataExPart : public IUnknown {
- public:
-  // {A49D3E64-01D0-4C83-B81D-5623919B4ECC}
-  static constexpr IID kIid = {0xA49D3E64, 0x01D0, 0x4C83, {0xB8, 0x1D, 0x56, 0x23, 0x91, 0x9B, 0x4E, 0xCC}};
 };
 
 class CRkScreenSharingPart : public IRkScreenSharing {

@@ -33,11 +33,6 @@ HRESULT STDMETHODCALLTYPE CRkQsa::QSA_GetDesiredLanguage(IUnknown* callback, TDe
   return callback == nullptr ? S_FALSE : NotOfferedRecord(languages);
 }
 
-HRESULT STDMETHODCALLTYPE CRkQsa::GetServiceDisplayInfo(TServiceDisplayInfo* info) {
-  if (info == nullptr) return E_INVALIDARG;
-  return NotOfferedRecord(info);
-}
-
 HRESULT STDMETHODCALLTYPE CRkQsa::QSA_MusicShop_Open(IUnknown*, HWND, const RECT*, DWORD) { return NotOffered(); }
 HRESULT STDMETHODCALLTYPE CRkQsa::QSA_MusicShop_Navigate(HWND, const TMusicShopSearchInfo*) { return NotOffered(); }
 
@@ -62,17 +57,6 @@ HRESULT STDMETHODCALLTYPE CRkQsa::GetDropTarget(IUnknown*, IUnknown** replacemen
 HRESULT STDMETHODCALLTYPE CRkQsa::GetExternal(IDispatch** external) { return NotOffered(external); }
 HRESULT STDMETHODCALLTYPE CRkQsa::TranslateUrl(DWORD, WCHAR*, WCHAR** translated) { return NotOffered(translated); }
 HRESULT STDMETHODCALLTYPE CRkQsa::FilterDataObject(IUnknown*, IUnknown** filtered) { return NotOffered(filtered); }
-
-HRESULT STDMETHODCALLTYPE CRkQsa::GetLanguageName(DWORD, WCHAR* buffer, DWORD capacity) {
-  return NotOfferedText(buffer, capacity);
-}
-HRESULT STDMETHODCALLTYPE CRkQsa::GetLanguageLcid(DWORD, DWORD* lcid) {
-  if (lcid != nullptr) *lcid = 0;
-  return NotOffered();
-}
-HRESULT STDMETHODCALLTYPE CRkQsa::GetLanguageCode(DWORD, WCHAR* buffer, DWORD capacity) {
-  return NotOfferedText(buffer, capacity);
-}
 
 HRESULT STDMETHODCALLTYPE CRkQsa::CreateBrowser(IUnknown*, HWND, const RECT*, const WCHAR*, DWORD) {
   return NotOffered();

@@ -39,10 +39,10 @@ void* CRkQsa::FindPart(REFIID iid) {
   if (iid == IID_IRkNotifyEvents) return static_cast<IRkNotifyEvents*>(this);
   if (iid == IID_IRkNotifyMimeEvents || iid == IID_IRkNotifyMimeEvents2) return static_cast<IRkNotifyMimeEvents2*>(this);
   if (iid == IID_IRkQsa_NewsFeed) return static_cast<IRkQsa_NewsFeed*>(this);
-  if (iid == CRkCommunityPart::kIid) return static_cast<CRkCommunityPart*>(this);
+  if (iid == IID_IRkCommunity) return static_cast<IRkCommunity*>(this);
   if (iid == IID_IRkQsa_WebBrowser) return static_cast<IRkQsa_WebBrowserEx*>(this);
   if (iid == IID_IRkNotifyExtendedMenuEvents) return static_cast<IRkNotifyExtendedMenuEvents*>(this);
-  if (iid == CRkUserDataExPart::kIid) return static_cast<CRkUserDataExPart*>(this);
+  if (iid == IID_IRkUserData) return static_cast<IRkUserData*>(this);
   if (iid == IID_IRkScreenSharing) return static_cast<IRkScreenSharing*>(this);
   if (iid == IID_IRkKnowledgeBase) return static_cast<IRkKnowledgeBase*>(this);
   if (iid == IID_IRkCommunicator) return static_cast<IRkCommunicator*>(this);

@@ -14,6 +14,7 @@
 #include "platform/system/Module.h"
 #include "platform/types/WideString.h"
 #include "qsa/core/RkCommunityBase.h"
+#include "qsa/core/RkQsa.h"
 #include "qsa/core/RkUserDataTestSupport.h"
 
 namespace {
@@ -182,6 +183,31 @@ TEST_F(PluginLoaderTest, NullContextLoadsNothing) {
   TServiceUrls urls{};
   urls.cbSize = sizeof urls;
   EXPECT_EQ(E_FAIL, m_data.GetServiceURL(nullptr, &urls, u"youtube"));
+}
+
+// The central object offers the plug-ins as IRkCommunity, and its own community base forwards to the plug-in of the
+// id it is given.
+TEST_F(PluginLoaderTest, CentralObjectReachesThePluginsThroughBothParts) {
+  Plant("libcommunity_sample.so", 0755);
+  MakeComponentFolder();
+  CRkQsa2* object = new CRkQsa2(nullptr);
+  IRkCommunity* community = nullptr;
+  ASSERT_EQ(S_OK, object->QueryInterface(IID_IRkCommunity, reinterpret_cast<void**>(&community)));
+  DWORD count = 0;
+  ASSERT_EQ(S_OK, community->QueryCommunities(&m_host, 1, &count));
+  CRkCommunityBase* base = object;
+  EXPECT_EQ(S_OK, base->InvokeWithId(1));
+  EXPECT_EQ(S_OK, base->InvokeWithId(1));
+  DWORD data = 0;
+  EXPECT_EQ(S_OK, base->InvokeWithData(&data, 1, 40));
+  EXPECT_EQ(42u, data);
+  DWORD serviceId = 0;
+  EXPECT_EQ(S_OK, base->MapId(1, &serviceId));
+  EXPECT_EQ(15u, serviceId);
+  EXPECT_EQ(E_INVALIDARG, base->MapId(0, &serviceId));
+  community->Release();
+  EXPECT_EQ(0u, object->Release());
+  EXPECT_EQ(1u, m_host.references.load());
 }
 
 }  // namespace
