@@ -31,7 +31,7 @@ int C_BasicLog_LogOutByCallback::MapHostLevel(DWORD answer) {
 }
 
 bool C_BasicLog_LogOutByCallback::LevelIsFresh() const {
-  return m_levelAsked.load(std::memory_order_acquire) &&
+  return m_levelGeneration.load(std::memory_order_acquire) == m_hostsGeneration.load(std::memory_order_acquire) &&
          GetTickCount() - m_levelAskedAt.load(std::memory_order_acquire) < kLevelLifetimeMs;
 }
 
@@ -82,6 +82,7 @@ void C_BasicLog_LogOutByCallback::Run(TDelivery* delivery) {
 
 void C_BasicLog_LogOutByCallback::RefreshLevel() {
   if (LevelIsFresh()) return;
+  const DWORD generation = m_hostsGeneration.load(std::memory_order_acquire);
   int level = 0;
   if (IRkQsaCB_LogSink* sink = GetHostLogSink()) {
     DWORD answer = 0;
@@ -94,7 +95,7 @@ void C_BasicLog_LogOutByCallback::RefreshLevel() {
   }
   m_hostLevel.store(level, std::memory_order_release);
   m_levelAskedAt.store(GetTickCount(), std::memory_order_release);
-  m_levelAsked.store(true, std::memory_order_release);
+  m_levelGeneration.store(generation, std::memory_order_release);
 }
 
 void C_BasicLog_LogOutByCallback::Deliver(const TLine& line) {

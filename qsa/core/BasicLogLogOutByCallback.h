@@ -52,6 +52,8 @@ class C_BasicLog_LogOutByCallback : public C_BasicLog_LogOut {
 
   // Delivers the lines queued so far and ends the delivery thread; later lines are dropped. For the unload.
   void Stop();
+  // The host pointers changed: the level in hand is the old host's, so the next line asks again.
+  void ForgetLevel() { m_hostsGeneration.fetch_add(1, std::memory_order_acq_rel); }
 
  private:
   struct TLine {
@@ -77,8 +79,11 @@ class C_BasicLog_LogOutByCallback : public C_BasicLog_LogOut {
   std::unique_ptr<TDelivery> m_pDelivery;
   bool m_stopped = false;
 
-  // The host's mapped level and the tick it was asked at; written by the delivery thread only.
+  // The host's mapped level, the tick it was asked at and the host pointers' generation it was asked for; written
+  // by the delivery thread only. The level is fresh while it is young and the generation still stands.
   std::atomic<int> m_hostLevel{0};
   std::atomic<DWORD> m_levelAskedAt{0};
-  std::atomic<bool> m_levelAsked{false};
+  std::atomic<DWORD> m_levelGeneration{0};
+  // Counts changes of the host pointers, from 1 so that a level never asked is not fresh.
+  std::atomic<DWORD> m_hostsGeneration{1};
 };

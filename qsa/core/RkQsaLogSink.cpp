@@ -1,6 +1,8 @@
 // The live objects' host pointers as the host log output reads them: changed and taken under the global lock.
 #include "qsa/core/RkQsa.h"
 
+#include "qsa/core/BasicLogLogOutByCallback.h"
+
 namespace {
 
 // The host's answer; a host that raises instead counts as one without a sink.
@@ -27,6 +29,7 @@ IRkQsaCB_LogSink* CRkQsa::FindHostLogSink() {
   return sink;
 }
 
+// The level in hand is forgotten once the new pointer is in place, so that a level asked meanwhile is not kept.
 IUnknown* CRkQsa::ExchangeHostPointer(IUnknown* next) {
   IUnknown* previous = nullptr;
   const bool listed = VisitLiveObjects([&](CRkQsa& object) {
@@ -35,9 +38,11 @@ IUnknown* CRkQsa::ExchangeHostPointer(IUnknown* next) {
     m_pCallback = next;
     return true;
   });
-  if (listed) return previous;
-  // Outside the list no other thread can reach the pointer.
-  previous = m_pCallback;
-  m_pCallback = next;
+  if (!listed) {
+    // Outside the list no other thread can reach the pointer.
+    previous = m_pCallback;
+    m_pCallback = next;
+  }
+  C_BasicLog_LogOutByCallback::Instance().ForgetLevel();
   return previous;
 }

@@ -14,80 +14,17 @@
 
 #include "platform/kernel/Clock.h"
 #include "qsa_helper/BasicLogLog.h"
+#include "tests/qsa/core/LogSinkHost.h"
 #include "tests/qsa/core/RkQsaTestSupport.h"
 
 namespace {
 
 using rkqsatest::CountingHost;
 using rkqsatest::ProbeQsa;
+using rkqsatest::SinkHost;
 
 // Built without code, as the library's own instance is.
 constinit C_BasicLog_LogOutByCallback g_constantOutput;
-
-// A host offering the log sink: answers its level and keeps the lines it is given.
-class SinkHost : public IRkQsaCB_LogSink {
- public:
-  explicit SinkHost(DWORD level) : m_level(level) {}
-  // The delivery thread may still hold the sink for a line it took before the object went.
-  virtual ~SinkHost() {
-    for (LONG held = refs.load(); held != 0; held = refs.load()) refs.wait(held);
-  }
-
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
-    *object = iid == IID_IUnknown || iid == IID_IRkQsaCB_LogSink ? this : nullptr;
-    if (*object == nullptr) return E_NOINTERFACE;
-    AddRef();
-    return S_OK;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return static_cast<ULONG>(++refs); }
-  ULONG STDMETHODCALLTYPE Release() override {
-    const LONG left = --refs;
-    refs.notify_all();
-    return static_cast<ULONG>(left);
-  }
-  HRESULT STDMETHODCALLTYPE QSA_GetLogLevel(DWORD* level) override {
-    ++levelQuestions;
-    *level = m_level.load();
-    return S_OK;
-  }
-  HRESULT STDMETHODCALLTYPE QSA_WriteLog(const WCHAR* text) override {
-    const std::u16string line(text);
-    OnLine(line);
-    std::lock_guard<std::mutex> hold(m_lock);
-    m_lines.push_back(line);
-    m_changed.notify_all();
-    return S_OK;
-  }
-
-  // Waits until a line ending in the text has come; the lines up to then.
-  std::vector<std::u16string> WaitFor(const std::u16string& end) {
-    std::unique_lock<std::mutex> hold(m_lock);
-    m_changed.wait(hold, [&] {
-      for (const std::u16string& line : m_lines) {
-        if (line.ends_with(end)) return true;
-      }
-      return false;
-    });
-    return m_lines;
-  }
-  std::vector<std::u16string> Lines() {
-    std::lock_guard<std::mutex> hold(m_lock);
-    return m_lines;
-  }
-  void SetLevel(DWORD level) { m_level = level; }
-
-  std::atomic<LONG> refs{0};
-  std::atomic<int> levelQuestions{0};
-
- protected:
-  virtual void OnLine(const std::u16string&) {}
-
- private:
-  std::atomic<DWORD> m_level;
-  std::mutex m_lock;
-  std::condition_variable m_changed;
-  std::vector<std::u16string> m_lines;
-};
 
 bool EndsWithAny(const std::vector<std::u16string>& lines, const std::u16string& end) {
   for (const std::u16string& line : lines) {
