@@ -1,5 +1,7 @@
 #include "qsa/core/BasicLogLogOutByCallback.h"
 
+#include <algorithm>
+
 #include "platform/kernel/Clock.h"
 #include "qsa/core/RkQsa.h"
 
@@ -30,17 +32,20 @@ int C_BasicLog_LogOutByCallback::MapHostLevel(DWORD answer) {
   }
 }
 
+bool C_BasicLog_LogOutByCallback::LevelIsKnown() const {
+  return m_levelGeneration.load(std::memory_order_acquire) == m_hostsGeneration.load(std::memory_order_acquire);
+}
+
 bool C_BasicLog_LogOutByCallback::LevelIsFresh() const {
-  return m_levelGeneration.load(std::memory_order_acquire) == m_hostsGeneration.load(std::memory_order_acquire) &&
-         GetTickCount() - m_levelAskedAt.load(std::memory_order_acquire) < kLevelLifetimeMs;
+  return LevelIsKnown() && GetTickCount() - m_levelAskedAt.load(std::memory_order_acquire) < kLevelLifetimeMs;
 }
 
 int C_BasicLog_LogOutByCallback::GetLevel() {
-  return LevelIsFresh() ? m_hostLevel.load(std::memory_order_acquire) : kEveryLevel;
+  return LevelIsKnown() ? std::max(m_hostLevel.load(std::memory_order_acquire), LOG_ERR) : kEveryLevel;
 }
 
 void C_BasicLog_LogOutByCallback::WriteLine(int level, LPCWSTR text) {
-  if (level > GetLevel()) return;
+  if (LevelIsFresh() && level > m_hostLevel.load(std::memory_order_acquire)) return;
   const std::lock_guard<std::mutex> hold(m_queueLock);
   if (m_stopped || m_pending.size() >= kMaxPendingLines) return;
   if (!m_pDelivery) {
@@ -82,7 +87,9 @@ void C_BasicLog_LogOutByCallback::Run(TDelivery* delivery) {
 
 void C_BasicLog_LogOutByCallback::RefreshLevel() {
   if (LevelIsFresh()) return;
+  // The answer is as young as the moment before the question.
   const DWORD generation = m_hostsGeneration.load(std::memory_order_acquire);
+  const DWORD askedAt = GetTickCount();
   int level = 0;
   if (IRkQsaCB_LogSink* sink = GetHostLogSink()) {
     DWORD answer = 0;
@@ -94,8 +101,9 @@ void C_BasicLog_LogOutByCallback::RefreshLevel() {
     sink->Release();
   }
   m_hostLevel.store(level, std::memory_order_release);
-  m_levelAskedAt.store(GetTickCount(), std::memory_order_release);
+  m_levelAskedAt.store(askedAt, std::memory_order_release);
   m_levelGeneration.store(generation, std::memory_order_release);
+  LevelsChanged();
 }
 
 void C_BasicLog_LogOutByCallback::Deliver(const TLine& line) {

@@ -39,13 +39,16 @@ class C_BasicLog_LogOutByCallback : public C_BasicLog_LogOut {
   // The log level for a host's answer to QSA_GetLogLevel; 0 for an answer it does not know.
   static int MapHostLevel(DWORD answer);
 
-  // TRUE while the host's level, lately asked, is 0.
-  BOOL IsSuspended() override { return GetLevel() == 0; }
-  // Queues the line when the level may take it; the delivery thread starts with the first line.
+  // Never: error lines keep coming, so that a host that chose 0 is asked again once its answer is old.
+  BOOL IsSuspended() override { return FALSE; }
+  // Queues the line when the host's level may take it, or when that level is old and is to be asked again; the
+  // delivery thread starts with the first line.
   void WriteLine(int level, LPCWSTR text) override;
   DWORD GetMaxDepth() override { return kMaxDepth; }
-  // The host's level when asked less than kLevelLifetimeMs ago, else kEveryLevel.
+  // kEveryLevel until the host of the present host pointers has been asked, then its level, at least LOG_ERR.
   int GetLevel() override;
+  // Every change of GetLevel's answer is announced: a change of host pointers and every answer of the host.
+  BOOL AnnouncesLevelChanges() override { return TRUE; }
   // The level is the host's to choose.
   void SetLevel(int) override {}
   DWORD GetFlags() override { return kFlags; }
@@ -53,7 +56,10 @@ class C_BasicLog_LogOutByCallback : public C_BasicLog_LogOut {
   // Delivers the lines queued so far and ends the delivery thread; later lines are dropped. For the unload.
   void Stop();
   // The host pointers changed: the level in hand is the old host's, so the next line asks again.
-  void ForgetLevel() { m_hostsGeneration.fetch_add(1, std::memory_order_acq_rel); }
+  void ForgetLevel() {
+    m_hostsGeneration.fetch_add(1, std::memory_order_acq_rel);
+    LevelsChanged();
+  }
 
  private:
   struct TLine {
@@ -70,6 +76,9 @@ class C_BasicLog_LogOutByCallback : public C_BasicLog_LogOut {
   // Asks the host's level when the one in hand is too old.
   void RefreshLevel();
   void Deliver(const TLine& line);
+  // Whether the level in hand was asked for the present host pointers, and whether also less than
+  // kLevelLifetimeMs ago.
+  bool LevelIsKnown() const;
   bool LevelIsFresh() const;
 
   // Guards m_pending, m_pDelivery, m_stopped and the delivery's wake-up. A plain mutex that never logs: it is taken

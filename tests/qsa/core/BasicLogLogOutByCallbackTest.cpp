@@ -205,10 +205,26 @@ TEST_F(HostLogTest, TheLevelIsAskedAtMostOnceInItsLifetime) {
   host.SetLevel(3);
   LogPrintf(g_pBasicLog, LOG_DEBUG, u"before the level is old");
   clock.Advance(C_BasicLog_LogOutByCallback::kLevelLifetimeMs);
+  // The first line the old level takes has the host asked again.
+  LogPrintf(g_pBasicLog, LOG_ERR, u"the level is old");
+  host.WaitFor(u"the level is old");
   LogPrintf(g_pBasicLog, LOG_DEBUG, u"after the level is old");
   const std::vector<std::u16string> lines = host.WaitFor(u"after the level is old");
   EXPECT_FALSE(EndsWithAny(lines, u"before the level is old"));
   EXPECT_EQ(host.levelQuestions.load(), asked + 1);
+  object->Release();
+}
+
+TEST_F(HostLogTest, AHostThatChoseNothingIsAskedAgainOnceItsAnswerIsOld) {
+  platform::TestClock clock({2026, 1, 4, 1, 0, 0, 0, 0}, 2000000);
+  SinkHost host(0);
+  ProbeQsa* object = new ProbeQsa(&host);
+  // The construction's own lines have the host asked.
+  host.WaitForQuestions(1);
+  host.SetLevel(1);
+  clock.Advance(C_BasicLog_LogOutByCallback::kLevelLifetimeMs);
+  LogPrintf(g_pBasicLog, LOG_ERR, u"heard now");
+  host.WaitFor(u"heard now");
   object->Release();
 }
 

@@ -34,8 +34,9 @@ class SinkHost : public IRkQsaCB_LogSink {
     return static_cast<ULONG>(left);
   }
   HRESULT STDMETHODCALLTYPE QSA_GetLogLevel(DWORD* level) override {
-    ++levelQuestions;
     *level = m_level.load();
+    ++levelQuestions;
+    levelQuestions.notify_all();
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE QSA_WriteLog(const WCHAR* text) override {
@@ -57,6 +58,10 @@ class SinkHost : public IRkQsaCB_LogSink {
       return false;
     });
     return m_lines;
+  }
+  // Waits until the level has been asked at least this often.
+  void WaitForQuestions(int count) {
+    for (int asked = levelQuestions.load(); asked < count; asked = levelQuestions.load()) levelQuestions.wait(asked);
   }
   std::vector<std::u16string> Lines() {
     std::lock_guard<std::mutex> hold(m_lock);
