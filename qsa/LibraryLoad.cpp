@@ -44,6 +44,8 @@ class LibraryEntry {
     if (g_pendingExit != this) return;
     g_pendingExit = nullptr;
     m_app.ExitInstance();
+    // The host log output's delivery thread calls into the host; it ends here, while the host still stands.
+    C_BasicLog_LogOutByCallback::Instance().Stop();
   }
 
  private:
@@ -59,8 +61,6 @@ struct UdpInfoInitializer {
 
 // The application object: settings store, logger (its ring buffer records from here on) and keyboard hook.
 COrvekQsaApp theApp __attribute__((init_priority(102)));
-// The central object's host log output; built without code, its destruction is registered here.
-C_BasicLog_LogOutByCallback g_hostLogOutput __attribute__((init_priority(102)));
 // The music shop's windows and their in-place active objects, used by its keyboard hook.
 CArray<HWND, HWND> g_musicShopWindows __attribute__((init_priority(102)));
 CPtrArray g_musicShopActiveObjects __attribute__((init_priority(102)));

@@ -304,6 +304,12 @@ void CRkLogger::StartFileLog(LPCWSTR defaultLogFile, int defaultLevel, int defau
   C_BasicLog_Log::SetOutput(&m_multiplier);
 }
 
+void CRkLogger::AddOutputOnce(C_BasicLog_LogOut* output) {
+  CSingleLock logHold(&m_log.GetLock(), TRUE);
+  m_multiplier.RemoveOutput(output);
+  m_multiplier.AddOutput(output);
+}
+
 void CRkLogger::StopFileLog() {
   C_BasicLog_SingleLock hold(u"" __FILE__, __LINE__, &m_lock, TRUE);
   if (m_startCount > 0) --m_startCount;

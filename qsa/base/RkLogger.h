@@ -48,6 +48,9 @@ class CRkLogger {
   void StopFileLog();
   void Exit() { StopFileLog(); }
 
+  // Appends an output the logger does not own to the multiplier, unless it is there already, under the log's lock;
+  // it stays until the logger goes.
+  void AddOutputOnce(C_BasicLog_LogOut* output);
   C_BasicLog_LogOut_RingBuffer& GetRingBuffer() { return m_ringBuffer; }
   // The file output while file logging runs with a file; null otherwise.
   C_BasicLog_LogOut_File* GetFileOutput() const { return m_pFileOutput.get(); }

@@ -12,6 +12,7 @@
 #include "orvekqsa/IRkQsa.h"
 #include "orvekqsa/IRkQsaFeatures.h"
 #include "orvekqsa/IRkQsaImpersonation.h"
+#include "orvekqsa/IRkQsaLogSink.h"
 #include "orvekqsa/IRkQsaServiceInfo.h"
 #include "orvekqsa/IRkQsaWebBrowser.h"
 #include "platform/mfc/CArray.h"
@@ -293,6 +294,15 @@ class CRkQsa : public IRkQsa,
  protected:
   // The service directory's addresses of the service being run.
   TServiceUrls m_ServiceUrls = {};
+  // The host log output's access to the host pointers. The pointer changes under the global lock, and the output
+  // takes it with a reference under that lock, so no pointer is released while the output is using it.
+  friend class C_BasicLog_LogOutByCallback;
+  // The log sink of the first live object, oldest first, whose host pointer offers one, with a reference; null
+  // for none. Each host is asked under the global lock: its QueryInterface must not create central objects.
+  static IRkQsaCB_LogSink* FindHostLogSink();
+  // Puts next in place of the host pointer under the global lock and answers the previous one; references are the
+  // caller's.
+  IUnknown* ExchangeHostPointer(IUnknown* next);
 
  private:
   // Answers the part of the object for iid, without a reference; null for none. The host-callback ids are

@@ -5,6 +5,7 @@
 #include "platform/mfc/CWinApp.h"
 #include "qsa/base/RkLogger.h"
 #include "qsa/base/SettingsAccess.h"
+#include "qsa/core/BasicLogLogOutByCallback.h"
 
 namespace {
 
@@ -13,8 +14,8 @@ CRkLogger* AppLogger() { return dynamic_cast<CRkLogger*>(AfxGetApp()); }
 }  // namespace
 
 CRkQsa2::CRkQsa2(IUnknown* host) {
-  m_pCallback = host;
-  if (m_pCallback != nullptr) m_pCallback->AddRef();
+  if (host != nullptr) host->AddRef();
+  ExchangeHostPointer(host);
   AddHostLogOutput();
   WriteLogHeader();
   AddHostIniFiles();
@@ -26,20 +27,20 @@ CRkQsa2::CRkQsa2(IUnknown* host) {
 
 void STDMETHODCALLTYPE CRkQsa2::SetNotifyCallback(IUnknown* callback, bool attach) {
   if (attach) {
-    if (callback != nullptr && m_pCallback != nullptr) m_pCallback->Release();
-    m_pCallback = callback;
+    IUnknown* previous = ExchangeHostPointer(callback);
+    if (callback != nullptr && previous != nullptr) previous->Release();
     return;
   }
   if (callback != nullptr) callback->AddRef();
-  IUnknown* previous = m_pCallback;
-  m_pCallback = callback;
+  IUnknown* previous = ExchangeHostPointer(callback);
   if (previous != nullptr) previous->Release();
 }
 
 IUnknown* STDMETHODCALLTYPE CRkQsa2::GetNotifyCallback() { return m_pCallback; }
 
-// The host's lines reach it once the host log output is part of the log; until then the log keeps them itself.
-void CRkQsa2::AddHostLogOutput() {}
+void CRkQsa2::AddHostLogOutput() {
+  if (CRkLogger* logger = AppLogger()) logger->AddOutputOnce(&C_BasicLog_LogOutByCallback::Instance());
+}
 
 void CRkQsa2::WriteLogHeader() {
   if (CRkLogger* logger = AppLogger()) logger->WriteLogHeader();
@@ -54,6 +55,5 @@ void CRkQsa2::WriteAppHeader() {
 
 void CRkQsa2::ApplyResetCallback() {
   if (ReadSettingInt(u"main", u"reset_callback", 1) == 0 || m_pCallback == nullptr) return;
-  m_pCallback->Release();
-  m_pCallback = nullptr;
+  ExchangeHostPointer(nullptr)->Release();
 }

@@ -36,12 +36,6 @@ HRESULT STDMETHODCALLTYPE CRkQsa::QSA_GetDesiredLanguage(IUnknown* callback, TDe
 HRESULT STDMETHODCALLTYPE CRkQsa::QSA_MusicShop_Open(IUnknown*, HWND, const RECT*, DWORD) { return NotOffered(); }
 HRESULT STDMETHODCALLTYPE CRkQsa::QSA_MusicShop_Navigate(HWND, const TMusicShopSearchInfo*) { return NotOffered(); }
 
-HRESULT STDMETHODCALLTYPE CRkQsa::QSA_Logfile_Save(const WCHAR*, DWORD) { return NotOffered(); }
-HRESULT STDMETHODCALLTYPE CRkQsa::QSA_Logfile_Stream(TQsaLogfileStreamCallback, void*, DWORD) { return NotOffered(); }
-HRESULT STDMETHODCALLTYPE CRkQsa::QSA_Logfile_Set(const WCHAR*, BOOL, DWORD, DWORD, DWORD, BOOL) {
-  return NotOffered();
-}
-
 HRESULT STDMETHODCALLTYPE CRkQsa::ShowContextMenu(DWORD, POINT*, IUnknown*, IDispatch*) { return NotOffered(); }
 HRESULT STDMETHODCALLTYPE CRkQsa::GetHostInfo(DOCHOSTUIINFO*) { return NotOffered(); }
 HRESULT STDMETHODCALLTYPE CRkQsa::ShowUI(DWORD, IUnknown*, IUnknown*, IUnknown*, IUnknown*) { return NotOffered(); }
