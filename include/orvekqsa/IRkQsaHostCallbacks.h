@@ -1,8 +1,9 @@
-// The host callbacks through which the central service object learns the host's product, languages, parent window
-// and wish to abort; the object asks the host's pointer for each before each call.
+// The host callbacks through which the central service object learns the host's product, languages, parent window,
+// application facts and wish to abort; the object asks the host's pointer for each before each call.
 #pragma once
 
 #include "orvekqsa/BaseTypes.h"
+#include "orvekqsa/HostInfoRecords.h"
 #include "orvekqsa/IRkQsa.h"
 #include "orvekqsa/Unknown.h"
 
@@ -22,6 +23,10 @@ struct IRkQsaCB_GetParentWindow : public IUnknown {
 struct IRkQsaCB_AbortRequested : public IUnknown {
   virtual HRESULT STDMETHODCALLTYPE QSA_IsAbortRequested(BOOL* abort) = 0;
 };
+// The host fills the buffers of the entries for one info id (kAppInfo*) and may lower the count.
+struct IRkQsaCB_AppInfo : public IUnknown {
+  virtual HRESULT STDMETHODCALLTYPE QSA_GetAppInfo(DWORD infoId, TQsaAppInfoEntry** entries, DWORD* count) = 0;
+};
 
 // {40441B95-1F6B-487D-9487-88676B9793DC}
 inline constexpr IID IID_IRkQsaCB_GetProductInfo = {
@@ -35,5 +40,8 @@ inline constexpr IID IID_IRkQsaCB_GetParentWindow = {
 // {1C468370-9D0C-4879-AFFF-69921B6B8EDC}
 inline constexpr IID IID_IRkQsaCB_AbortRequested = {
     0x1C468370, 0x9D0C, 0x4879, {0xAF, 0xFF, 0x69, 0x92, 0x1B, 0x6B, 0x8E, 0xDC}};
+// {FAE6D0B3-3D03-446F-9881-591A96B19C70}
+inline constexpr IID IID_IRkQsaCB_AppInfo = {
+    0xFAE6D0B3, 0x3D03, 0x446F, {0x98, 0x81, 0x59, 0x1A, 0x96, 0xB1, 0x9C, 0x70}};
 // {ADFC5CA8-8102-4028-BB56-A152E9493A38}
 inline constexpr IID IID_IRkQsaCB_Album = {0xADFC5CA8, 0x8102, 0x4028, {0xBB, 0x56, 0xA1, 0x52, 0xE9, 0x49, 0x3A, 0x38}};

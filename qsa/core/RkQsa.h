@@ -9,11 +9,13 @@
 #include <unordered_map>
 #include <vector>
 
+#include "orvekqsa/HostInfoRecords.h"
 #include "orvekqsa/IRkQsa.h"
 #include "orvekqsa/IRkQsaFeatures.h"
 #include "orvekqsa/IRkQsaServiceInfo.h"
 #include "orvekqsa/IRkQsaWebBrowser.h"
 #include "platform/mfc/CArray.h"
+#include "platform/mfc/CException.h"
 #include "platform/mfc/CString.h"
 #include "platform/mfc/CStringArray.h"
 #include "platform/mfc/CSyncObject.h"
@@ -245,6 +247,34 @@ class CRkQsa : public IRkQsa,
   std::unordered_map<HWND, CRkMusicShopObject*> m_MusicShopWindows;
   // The asynchronous music-download dialog, owned.
   CMusicShopAsyncDownloadDlg* m_pAsyncDownloadDlg = nullptr;
+
+  // The host callbacks and the run operation. Each wrapper asks callback, or the host pointer when it is null.
+  // The host's parent window for dialogs; null when not offered or failed.
+  HWND CB_GetParentWindow();
+  // Latched: once the host asked to abort, true until the next run's reset without asking again.
+  bool CB_IsAbortRequested();
+  void SetAbortRequested();
+  // The host's language id, 0 when not offered or failed.
+  DWORD GetAppLanguage(IUnknown* callback);
+  // The host's language code, empty when not offered or failed.
+  void GetAppLanguageText(CString& code, IUnknown* callback);
+  // The desired languages: a forced id or the host's list, then the fall-back languages.
+  void GetDesiredLanguage(TDesiredLanguageList* languages, IUnknown* callback);
+  // Raises the component's error for the run's error edge; messageId 0 gives no text beyond the support line.
+  [[noreturn]] void ThrowError(LPCWSTR sourceFile, int line, HRESULT hr, UINT messageId = 0, LONG argument = 0);
+  // The error edge of host-facing operations: takes and deletes the error, adds its text to the last error, shows
+  // it in a box when the run flags are 0, and answers the HRESULT for the host.
+  HRESULT TakeRunError(CException* error);
+
+ private:
+  // The run's body inside QSA_RunQSA once the object is known not to run already.
+  HRESULT RunExclusive(IUnknown* callback, DWORD action, DWORD flags);
+  // Runs the start action of an enabled service, or raises why it is not available.
+  void StartServiceAction();
+  // The pointer a wrapper asks: callback, or the host pointer when it is null.
+  IUnknown* HostFor(IUnknown* callback) const;
+  // Set while QSA_RunQSA runs, so that a second run on the object is refused.
+  std::atomic<bool> m_RunActive{false};
 
  private:
   // Answers the part of the object for iid, without a reference; null for none. The host-callback ids are

@@ -27,12 +27,6 @@ HRESULT NotOfferedRecord(Record* record) {
 
 }  // namespace
 
-HRESULT STDMETHODCALLTYPE CRkQsa::QSA_GetQSAVersion(TQsaProductInfo* version) { return NotOfferedRecord(version); }
-HRESULT STDMETHODCALLTYPE CRkQsa::QSA_RunQSA(IUnknown*, DWORD, DWORD) { return NotOffered(); }
-HRESULT STDMETHODCALLTYPE CRkQsa::QSA_GetDesiredLanguage(IUnknown* callback, TDesiredLanguageList* languages) {
-  return callback == nullptr ? S_FALSE : NotOfferedRecord(languages);
-}
-
 HRESULT STDMETHODCALLTYPE CRkQsa::GetServiceDisplayInfo(TServiceDisplayInfo* info) {
   if (info == nullptr) return E_INVALIDARG;
   return NotOfferedRecord(info);

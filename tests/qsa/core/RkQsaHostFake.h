@@ -1,0 +1,87 @@
+// A fake host for the central object's callback tests: it offers the callbacks a test chooses, answers them with
+// the test's values, counts how often each is asked and keeps its reference count, and never deletes itself.
+#pragma once
+
+#include <atomic>
+#include <cstring>
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "orvekqsa/IRkQsaHostCallbacks.h"
+#include "platform/types/BaseTypes.h"
+#include "platform/types/ErrorCodes.h"
+
+namespace rkqsatest {
+
+class FakeHost : public IRkQsaCB_GetParentWindow,
+                 public IRkQsaCB_AbortRequested,
+                 public IRkQsaCB_AppInfo,
+                 public IRkQsaCB_GetDesiredLanguage {
+ public:
+  // The callbacks answered: any of the four IIDs above.
+  std::set<const IID*> offered;
+  HRESULT answer = S_OK;
+  HWND window = reinterpret_cast<HWND>(0x1234);
+  std::vector<BOOL> abortAnswers;
+  DWORD language = 0;
+  std::u16string languageCode;
+  TDesiredLanguageList languages{};
+  std::atomic<LONG> refs{0};
+  int abortAsked = 0;
+  int appInfoAsked = 0;
+  // Called inside every callback, after its answer is written.
+  std::function<void()> during;
+
+  void Offer(const IID& iid) { offered.insert(&iid); }
+  IUnknown* Unknown() { return static_cast<IRkQsaCB_GetParentWindow*>(this); }
+
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
+    *object = nullptr;
+    if (iid == IID_IUnknown) *object = static_cast<IRkQsaCB_GetParentWindow*>(this);
+    if (Offers(iid, IID_IRkQsaCB_GetParentWindow)) *object = static_cast<IRkQsaCB_GetParentWindow*>(this);
+    if (Offers(iid, IID_IRkQsaCB_AbortRequested)) *object = static_cast<IRkQsaCB_AbortRequested*>(this);
+    if (Offers(iid, IID_IRkQsaCB_AppInfo)) *object = static_cast<IRkQsaCB_AppInfo*>(this);
+    if (Offers(iid, IID_IRkQsaCB_GetDesiredLanguage)) *object = static_cast<IRkQsaCB_GetDesiredLanguage*>(this);
+    if (*object == nullptr) return E_NOINTERFACE;
+    AddRef();
+    return S_OK;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return static_cast<ULONG>(++refs); }
+  ULONG STDMETHODCALLTYPE Release() override { return static_cast<ULONG>(--refs); }
+
+  HRESULT STDMETHODCALLTYPE QSA_GetParentWindow(HWND* result) override {
+    *result = window;
+    return Answered();
+  }
+  HRESULT STDMETHODCALLTYPE QSA_IsAbortRequested(BOOL* abort) override {
+    *abort = abortAsked < static_cast<int>(abortAnswers.size()) ? abortAnswers[abortAsked] : FALSE;
+    ++abortAsked;
+    return Answered();
+  }
+  HRESULT STDMETHODCALLTYPE QSA_GetAppInfo(DWORD infoId, TQsaAppInfoEntry** entries, DWORD* count) override {
+    ++appInfoAsked;
+    if (*count >= 1 && infoId == kAppInfoLanguageId && entries[0]->bufferSize >= sizeof(DWORD)) {
+      std::memcpy(entries[0]->buffer, &language, sizeof(DWORD));
+    }
+    if (*count >= 1 && infoId == kAppInfoLanguageCode) {
+      const size_t bytes = (languageCode.size() + 1) * sizeof(char16_t);
+      if (bytes <= entries[0]->bufferSize) std::memcpy(entries[0]->buffer, languageCode.c_str(), bytes);
+    }
+    return Answered();
+  }
+  HRESULT STDMETHODCALLTYPE QSA_GetDesiredLanguage(TDesiredLanguageList* list) override {
+    *list = languages;
+    return Answered();
+  }
+
+ private:
+  bool Offers(REFIID asked, const IID& iid) const { return asked == iid && offered.count(&iid) != 0; }
+  HRESULT Answered() {
+    if (during) during();
+    return answer;
+  }
+};
+
+}  // namespace rkqsatest
