@@ -258,6 +258,15 @@ class CRkQsa : public IRkQsa,
   DWORD GetAppLanguage(IUnknown* callback);
   // The host's language code, empty when not offered or failed.
   void GetAppLanguageText(CString& code, IUnknown* callback);
+  // The host's extra settings files go in front of the settings store, the host's last one first.
+  void AddHostIniFiles(IUnknown* callback);
+  // The status info text for the host; a repeat of the last text reaches the host once. S_OK.
+  HRESULT CB_SetAddInfo(LPCWSTR text);
+  // Progress for the host: a maximum of 0 or more opens the status, a current value above 0 sets it, a negative
+  // one (or 0 without a maximum) closes it. Without the host's status interface the thread's messages are pumped.
+  HRESULT CB_SetStatus(INT64 current, INT64 maximum);
+  // False only when the host asks to hide its status line.
+  bool CB_IsStatusLineShown();
   // The desired languages: a forced id or the host's list, then the fall-back languages.
   void GetDesiredLanguage(TDesiredLanguageList* languages, IUnknown* callback);
   // Raises the component's error for the run's error edge; messageId 0 gives no text beyond the support line.
@@ -313,8 +322,6 @@ class CRkQsa2 : public CRkQsa {
   void AddHostLogOutput();
   // The log header of the application's logger, which ends with the list of settings files.
   void WriteLogHeader();
-  // The host's extra settings files go in front of the settings store.
-  void AddHostIniFiles();
   // The list of settings files after the host's were added.
   void WriteAppHeader();
   // Lets go of the host pointer unless setting reset_callback of section main is 0.

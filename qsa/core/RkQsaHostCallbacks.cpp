@@ -1,10 +1,15 @@
 // The central object's wrappers of the host callbacks: each asks the host anew for the interface, calls it once,
 // logs the call and lets the interface go; a host that does not offer one gets the documented default.
 #include <cstring>
+#include <vector>
 
 #include "orvekqsa/IRkQsaHostCallbacks.h"
+#include "orvekqsa/QsaHostCallbacks.h"
 #include "platform/mfc/AfxResource.h"
+#include "platform/mfc/CWinApp.h"
 #include "qsa/base/FileHelpers.h"
+#include "qsa/base/MessagePump.h"
+#include "qsa/base/RkIniParser.h"
 #include "qsa/base/SettingsAccess.h"
 #include "qsa/base/VersionInfo.h"
 #include "qsa/core/RkQsa.h"
@@ -15,8 +20,9 @@ namespace {
 
 // The languages every desired-language list ends with: the neutral and the system default.
 constexpr DWORD kFallbackLanguages[] = {0x400, 0x800};
-// The host's language code fills one buffer of this many bytes.
+// The host's language code fills one buffer of this many bytes, each settings file path one of the other.
 constexpr int kLanguageCodeBytes = 260;
+constexpr int kIniFilePathBytes = 520;
 
 // One host callback interface asked for one call, released when it goes.
 template <class I>
@@ -63,6 +69,16 @@ bool AskAppInfo(IUnknown* host, DWORD infoId, void* buffer, int bytes) {
   LogPrintf(g_pBasicLog, CallbackLevel(hr), u"*callback* QSA_GetAppInfo(this=0x%08lx, ICallback=0x%08lx, id=%ld) -> hres=0x%08lx",
             host, appInfo.get(), infoId, hr);
   return SUCCEEDED(hr) && count >= 1;
+}
+
+// Asks the host whether to hide its status line and logs the answer; false when the call failed.
+bool AskHideStatusLine(IRkQsaCB_ActionStatusInfo* status, const void* object) {
+  BOOL hide = FALSE;
+  const HRESULT hr = status->QSA_HideStatusLine(&hide);
+  LogPrintf(g_pBasicLog, CallbackLevel(hr),
+            u"*callback* QSA_HideStatusLine(this=0x%08lx, ICallback=0x%08lx) -> hres=0x%08lx, ShouldHide=%s", object,
+            status, hr, hide ? u"true" : u"false");
+  return SUCCEEDED(hr) && hide;
 }
 
 }  // namespace
@@ -132,4 +148,81 @@ void CRkQsa::GetDesiredLanguage(TDesiredLanguageList* languages, IUnknown* callb
     AddLanguage(list, GetVersionInfoLanguage(GetModulePath(AfxGetResourceHandle())));
   }
   for (DWORD language : kFallbackLanguages) AddLanguage(list, language);
+}
+
+void CRkQsa::AddHostIniFiles(IUnknown* callback) {
+  IUnknown* host = HostFor(callback);
+  CHostInterface<IRkQsaCB_AppInfo> appInfo(host, IID_IRkQsaCB_AppInfo);
+  auto* settings = dynamic_cast<RkIniParser*>(AfxGetApp());
+  if (!appInfo || settings == nullptr) return;
+  std::vector<WCHAR> buffers(kAppInfoIniFileSlots * (kIniFilePathBytes / sizeof(WCHAR) + 1), 0);
+  TQsaAppInfoEntry entries[kAppInfoIniFileSlots];
+  TQsaAppInfoEntry* pointers[kAppInfoIniFileSlots];
+  for (int i = 0; i < kAppInfoIniFileSlots; ++i) {
+    entries[i] = {kIniFilePathBytes, &buffers[i * (kIniFilePathBytes / sizeof(WCHAR) + 1)]};
+    pointers[i] = &entries[i];
+  }
+  DWORD count = kAppInfoIniFileSlots;
+  const HRESULT hr = appInfo->QSA_GetAppInfo(kAppInfoIniFiles, pointers, &count);
+  LogPrintf(g_pBasicLog, CallbackLevel(hr),
+            u"*callback* QSA_GetAppInfo(this=0x%08lx, ICallback=0x%08lx, id=%ld) -> hres=0x%08lx", this,
+            appInfo.get(), kAppInfoIniFiles, hr);
+  if (FAILED(hr)) return;
+  const DWORD used = count < kAppInfoIniFileSlots ? count : kAppInfoIniFileSlots;
+  for (DWORD i = 0; i < used; ++i) {
+    const auto* path = static_cast<const WCHAR*>(entries[i].buffer);
+    if (path[0] != 0) settings->AddIniFile(path, TRUE, FALSE);
+  }
+}
+
+HRESULT CRkQsa::CB_SetAddInfo(LPCWSTR text) {
+  const CString shown(text != nullptr ? text : u"");
+  if (shown == m_LastStatusText) return S_OK;
+  C_BasicLog_ScopeLog scope(LOG_DEBUG, g_pBasicLog, u"CRkQsa::CB_SetAddInfo(this=0x%08lx, what=%s)", this,
+                            shown.GetString());
+  CHostInterface<IRkQsaCB_ActionStatusInfo> status(m_pCallback, IID_IRkQsaCB_ActionStatusInfo);
+  if (status) {
+    AskHideStatusLine(status.get(), this);
+    const HRESULT hr = status->QSA_SetAddInfo(shown);
+    LogPrintf(g_pBasicLog, CallbackLevel(hr),
+              u"*callback* QSA_SetAddInfo(this=0x%08lx, ICallback=0x%08lx, str=%s) -> hres=0x%08lx", this,
+              status.get(), shown.GetString(), hr);
+  }
+  m_LastStatusText = shown;
+  return S_OK;
+}
+
+HRESULT CRkQsa::CB_SetStatus(INT64 current, INT64 maximum) {
+  CHostInterface<IRkQsaCB_ActionStatusInfo> status(m_pCallback, IID_IRkQsaCB_ActionStatusInfo);
+  if (!status) {
+    PumpMessages(0, 0);
+    return S_OK;
+  }
+  HRESULT result = S_OK;
+  AskHideStatusLine(status.get(), this);
+  if (maximum >= 0) {
+    const HRESULT hr = status->QSA_OpenStatus(maximum);
+    LogPrintf(g_pBasicLog, CallbackLevel(hr),
+              u"*callback* QSA_OpenStatus(this=0x%08lx, ICallback=0x%08lx, maxValue=%I64d) -> hres=0x%08lx", this,
+              status.get(), maximum, hr);
+  }
+  if (current > 0) {
+    result = status->QSA_SetStatus(current);
+    LogPrintf(g_pBasicLog, CallbackLevel(result),
+              u"*callback* QSA_SetStatus(this=0x%08lx, ICallback=0x%08lx, curValue=%I64d) -> hres=0x%08lx", this,
+              status.get(), current, result);
+  } else if (current < 0 || maximum < 0) {
+    // A start at 0 with a maximum only opens the status; closing it at once would hide the progress it begins.
+    CB_SetAddInfo(u"");
+    result = status->QSA_CloseStatus();
+    LogPrintf(g_pBasicLog, CallbackLevel(result),
+              u"*callback* QSA_CloseStatus(this=0x%08lx, ICallback=0x%08lx) -> hres=0x%08lx", this, status.get(),
+              result);
+  }
+  return result;
+}
+
+bool CRkQsa::CB_IsStatusLineShown() {
+  CHostInterface<IRkQsaCB_ActionStatusInfo> status(m_pCallback, IID_IRkQsaCB_ActionStatusInfo);
+  return !status || !AskHideStatusLine(status.get(), this);
 }

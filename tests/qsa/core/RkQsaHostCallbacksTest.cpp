@@ -15,7 +15,11 @@ using rkqsatest::FakeHost;
 class HostProbe : public CRkQsa2 {
  public:
   explicit HostProbe(IUnknown* host) : CRkQsa2(host) {}
+  using CRkQsa::AddHostIniFiles;
   using CRkQsa::CB_GetParentWindow;
+  using CRkQsa::CB_IsStatusLineShown;
+  using CRkQsa::CB_SetAddInfo;
+  using CRkQsa::CB_SetStatus;
   using CRkQsa::CB_IsAbortRequested;
   using CRkQsa::GetAppLanguage;
   using CRkQsa::GetAppLanguageText;
@@ -162,6 +166,82 @@ TEST_F(RkQsaHostCallbacksTest, TheHostsDesiredLanguagesAreAskedThroughTheGivenCa
   EXPECT_EQ(list.languageIds[0], 1043u);
   EXPECT_EQ(m_object->m_pCallback, nullptr) << "the callback is only lent";
   EXPECT_EQ(caller.refs, 0);
+}
+
+struct StatusCase {
+  INT64 current;
+  INT64 maximum;
+  std::vector<std::string> calls;
+};
+
+TEST_F(RkQsaHostCallbacksTest, StatusCallsOpenSetAndCloseTheHostsStatus) {
+  m_host.Offer(IID_IRkQsaCB_ActionStatusInfo);
+  const StatusCase cases[] = {
+      {1, 100, {"hide", "open 100", "set 1"}},
+      {50, -1, {"hide", "set 50"}},
+      {0, 100, {"hide", "open 100"}},
+      {0, 0, {"hide", "open 0"}},
+      {-1, -1, {"hide", "close"}},
+      {0, -1, {"hide", "close"}},
+      {-1, 10, {"hide", "open 10", "close"}},
+  };
+  for (const StatusCase& entry : cases) {
+    m_host.statusCalls.clear();
+    EXPECT_EQ(m_object->CB_SetStatus(entry.current, entry.maximum), S_OK);
+    EXPECT_EQ(m_host.statusCalls, entry.calls) << entry.current << ", " << entry.maximum;
+  }
+}
+
+TEST_F(RkQsaHostCallbacksTest, ClosingTheStatusClearsTheInfoTextAndAnswersTheHostsResult) {
+  m_host.Offer(IID_IRkQsaCB_ActionStatusInfo);
+  m_object->CB_SetAddInfo(u"Uploading");
+  m_host.statusCalls.clear();
+  m_host.answer = E_ABORT;
+  EXPECT_EQ(m_object->CB_SetStatus(-1, -1), E_ABORT);
+  EXPECT_EQ(m_host.statusCalls, (std::vector<std::string>{"hide", "hide", "info ", "close"}));
+  EXPECT_EQ(m_object->CB_SetStatus(5, -1), E_ABORT) << "the set's result is the result";
+}
+
+TEST_F(RkQsaHostCallbacksTest, WithoutTheStatusInterfaceProgressStillSucceeds) {
+  EXPECT_EQ(m_object->CB_SetStatus(1, 100), S_OK);
+  EXPECT_EQ(m_object->CB_SetStatus(-1, -1), S_OK);
+  EXPECT_TRUE(m_object->CB_IsStatusLineShown());
+  EXPECT_TRUE(m_host.statusCalls.empty());
+}
+
+TEST_F(RkQsaHostCallbacksTest, TheSameInfoTextReachesTheHostOnce) {
+  m_host.Offer(IID_IRkQsaCB_ActionStatusInfo);
+  EXPECT_EQ(m_object->CB_SetAddInfo(u"Sending"), S_OK);
+  EXPECT_EQ(m_object->CB_SetAddInfo(u"Sending"), S_OK);
+  EXPECT_EQ(m_object->CB_SetAddInfo(nullptr), S_OK);
+  EXPECT_EQ(m_object->CB_SetAddInfo(u""), S_OK);
+  EXPECT_EQ(m_host.statusCalls, (std::vector<std::string>{"hide", "info Sending", "hide", "info "}));
+}
+
+TEST_F(RkQsaHostCallbacksTest, TheStatusLineIsHiddenOnlyWhenTheHostSaysSoSuccessfully) {
+  m_host.Offer(IID_IRkQsaCB_ActionStatusInfo);
+  EXPECT_TRUE(m_object->CB_IsStatusLineShown());
+  m_host.hideStatusLine = TRUE;
+  EXPECT_FALSE(m_object->CB_IsStatusLineShown());
+  m_host.answer = E_FAIL;
+  EXPECT_TRUE(m_object->CB_IsStatusLineShown());
+}
+
+TEST_F(RkQsaHostCallbacksTest, HostsSettingsFilesGoInFrontTheLastOneFirst) {
+  const std::u16string first = u"C:\\hostcb-first.ini";
+  const std::u16string second = u"C:\\hostcb-second.ini";
+  m_host.Offer(IID_IRkQsaCB_AppInfo);
+  m_host.iniFiles = {first, u"", second};
+  CStringArray before;
+  CByteArray enabled;
+  m_app.GetIniFiles(before, enabled);
+  m_object->AddHostIniFiles(nullptr);
+  CStringArray after;
+  m_app.GetIniFiles(after, enabled);
+  ASSERT_EQ(after.GetSize(), before.GetSize() + 2) << "the empty entry is left out";
+  EXPECT_EQ(std::u16string(after[0].GetString()), second);
+  EXPECT_EQ(std::u16string(after[1].GetString()), first);
+  EXPECT_EQ(enabled[0], 0) << "a missing file is not created";
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "orvekqsa/IRkQsaHostCallbacks.h"
+#include "orvekqsa/QsaHostCallbacks.h"
 #include "platform/types/BaseTypes.h"
 #include "platform/types/ErrorCodes.h"
 
@@ -18,9 +19,10 @@ namespace rkqsatest {
 class FakeHost : public IRkQsaCB_GetParentWindow,
                  public IRkQsaCB_AbortRequested,
                  public IRkQsaCB_AppInfo,
-                 public IRkQsaCB_GetDesiredLanguage {
+                 public IRkQsaCB_GetDesiredLanguage,
+                 public IRkQsaCB_ActionStatusInfo {
  public:
-  // The callbacks answered: any of the four IIDs above.
+  // The callbacks answered: any of the five IIDs above.
   std::set<const IID*> offered;
   HRESULT answer = S_OK;
   HWND window = reinterpret_cast<HWND>(0x1234);
@@ -28,6 +30,10 @@ class FakeHost : public IRkQsaCB_GetParentWindow,
   DWORD language = 0;
   std::u16string languageCode;
   TDesiredLanguageList languages{};
+  std::vector<std::u16string> iniFiles;
+  BOOL hideStatusLine = FALSE;
+  // The status calls in order: "hide", "open <max>", "set <value>", "close", "info <text>".
+  std::vector<std::string> statusCalls;
   std::atomic<LONG> refs{0};
   int abortAsked = 0;
   int appInfoAsked = 0;
@@ -44,6 +50,7 @@ class FakeHost : public IRkQsaCB_GetParentWindow,
     if (Offers(iid, IID_IRkQsaCB_AbortRequested)) *object = static_cast<IRkQsaCB_AbortRequested*>(this);
     if (Offers(iid, IID_IRkQsaCB_AppInfo)) *object = static_cast<IRkQsaCB_AppInfo*>(this);
     if (Offers(iid, IID_IRkQsaCB_GetDesiredLanguage)) *object = static_cast<IRkQsaCB_GetDesiredLanguage*>(this);
+    if (Offers(iid, IID_IRkQsaCB_ActionStatusInfo)) *object = static_cast<IRkQsaCB_ActionStatusInfo*>(this);
     if (*object == nullptr) return E_NOINTERFACE;
     AddRef();
     return S_OK;
@@ -69,6 +76,13 @@ class FakeHost : public IRkQsaCB_GetParentWindow,
       const size_t bytes = (languageCode.size() + 1) * sizeof(char16_t);
       if (bytes <= entries[0]->bufferSize) std::memcpy(entries[0]->buffer, languageCode.c_str(), bytes);
     }
+    if (infoId == kAppInfoIniFiles) {
+      DWORD written = 0;
+      for (; written < *count && written < iniFiles.size(); ++written) {
+        std::memcpy(entries[written]->buffer, iniFiles[written].c_str(), (iniFiles[written].size() + 1) * 2);
+      }
+      *count = written;
+    }
     return Answered();
   }
   HRESULT STDMETHODCALLTYPE QSA_GetDesiredLanguage(TDesiredLanguageList* list) override {
@@ -76,7 +90,24 @@ class FakeHost : public IRkQsaCB_GetParentWindow,
     return Answered();
   }
 
+  HRESULT STDMETHODCALLTYPE QSA_HideStatusLine(BOOL* shouldHide) override {
+    *shouldHide = hideStatusLine;
+    return Status("hide");
+  }
+  HRESULT STDMETHODCALLTYPE QSA_OpenStatus(INT64 maxValue) override {
+    return Status("open " + std::to_string(maxValue));
+  }
+  HRESULT STDMETHODCALLTYPE QSA_SetStatus(INT64 curValue) override { return Status("set " + std::to_string(curValue)); }
+  HRESULT STDMETHODCALLTYPE QSA_CloseStatus() override { return Status("close"); }
+  HRESULT STDMETHODCALLTYPE QSA_SetAddInfo(const WCHAR* text) override {
+    return Status("info " + std::string(text, text + std::char_traits<char16_t>::length(text)));
+  }
+
  private:
+  HRESULT Status(const std::string& call) {
+    statusCalls.push_back(call);
+    return Answered();
+  }
   bool Offers(REFIID asked, const IID& iid) const { return asked == iid && offered.count(&iid) != 0; }
   HRESULT Answered() {
     if (during) during();
