@@ -1,5 +1,6 @@
 // The host callbacks through which the central service object learns the host's product, languages, parent window,
-// application facts and wish to abort; the object asks the host's pointer for each before each call.
+// application facts, language library and wish to abort; the object asks the host's pointer for each before each
+// call.
 #pragma once
 
 #include "orvekqsa/BaseTypes.h"
@@ -23,6 +24,10 @@ struct IRkQsaCB_GetParentWindow : public IUnknown {
 struct IRkQsaCB_AbortRequested : public IUnknown {
   virtual HRESULT STDMETHODCALLTYPE QSA_IsAbortRequested(BOOL* abort) = 0;
 };
+// The host names its language resource library: a file name in buffer, capacity characters with the terminator.
+struct IRkQsaCB_GetResourceFileName : public IUnknown {
+  virtual HRESULT STDMETHODCALLTYPE QSA_GetResourceFileName(WCHAR* buffer, DWORD capacity) = 0;
+};
 // The host fills the buffers of the entries for one info id (kAppInfo*) and may lower the count.
 struct IRkQsaCB_AppInfo : public IUnknown {
   virtual HRESULT STDMETHODCALLTYPE QSA_GetAppInfo(DWORD infoId, TQsaAppInfoEntry** entries, DWORD* count) = 0;
@@ -43,5 +48,8 @@ inline constexpr IID IID_IRkQsaCB_AbortRequested = {
 // {FAE6D0B3-3D03-446F-9881-591A96B19C70}
 inline constexpr IID IID_IRkQsaCB_AppInfo = {
     0xFAE6D0B3, 0x3D03, 0x446F, {0x98, 0x81, 0x59, 0x1A, 0x96, 0xB1, 0x9C, 0x70}};
+// {613418B2-6CC0-408F-A30D-F51AC2C1264D}
+inline constexpr IID IID_IRkQsaCB_GetResourceFileName = {
+    0x613418B2, 0x6CC0, 0x408F, {0xA3, 0x0D, 0xF5, 0x1A, 0xC2, 0xC1, 0x26, 0x4D}};
 // {ADFC5CA8-8102-4028-BB56-A152E9493A38}
 inline constexpr IID IID_IRkQsaCB_Album = {0xADFC5CA8, 0x8102, 0x4028, {0xBB, 0x56, 0xA1, 0x52, 0xE9, 0x49, 0x3A, 0x38}};

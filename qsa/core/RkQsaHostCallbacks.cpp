@@ -58,7 +58,7 @@ void AddLanguage(TDesiredLanguageList& list, DWORD language) {
 }
 
 // Asks the host's application information for one entry of bytes bytes into buffer; true when the host answered.
-bool AskAppInfo(IUnknown* host, DWORD infoId, void* buffer, int bytes) {
+bool AskAppInfo(const void* object, IUnknown* host, DWORD infoId, void* buffer, int bytes) {
   CHostInterface<IRkQsaCB_AppInfo> appInfo(host, IID_IRkQsaCB_AppInfo);
   if (!appInfo) return false;
   std::memset(buffer, 0, bytes);
@@ -66,8 +66,9 @@ bool AskAppInfo(IUnknown* host, DWORD infoId, void* buffer, int bytes) {
   TQsaAppInfoEntry* entries[] = {&entry};
   DWORD count = 1;
   const HRESULT hr = appInfo->QSA_GetAppInfo(infoId, entries, &count);
-  LogPrintf(g_pBasicLog, CallbackLevel(hr), u"*callback* QSA_GetAppInfo(this=0x%08lx, ICallback=0x%08lx, id=%ld) -> hres=0x%08lx",
-            host, appInfo.get(), infoId, hr);
+  LogPrintf(g_pBasicLog, CallbackLevel(hr),
+            u"*callback* QSA_GetAppInfo(this=0x%08lx, ICallback=0x%08lx, id=%ld) -> hres=0x%08lx", object,
+            appInfo.get(), infoId, hr);
   return SUCCEEDED(hr) && count >= 1;
 }
 
@@ -91,8 +92,8 @@ HWND CRkQsa::CB_GetParentWindow() {
   HWND window = nullptr;
   HRESULT hr = E_FAIL;
   {
-    C_BasicLog_ScopeLog scope(LOG_DEBUG, g_pBasicLog, u"*callback* QSA_GetParentWindow(this=0x%08lx, ICallback=0x%08lx)",
-                              this, parent.get());
+    C_BasicLog_ScopeLog scope(LOG_DEBUG, g_pBasicLog,
+                              u"*callback* QSA_GetParentWindow(this=0x%08lx, ICallback=0x%08lx)", this, parent.get());
     hr = parent->QSA_GetParentWindow(&window);
     scope.SetExitText(LOG_DEBUG, u"*callback* QSA_GetParentWindow HRES=0x%08lx hwnd=0x%08lx", hr, window);
   }
@@ -105,8 +106,8 @@ bool CRkQsa::CB_IsAbortRequested() {
   if (!abort) return false;
   BOOL answer = FALSE;
   if (SUCCEEDED(abort->QSA_IsAbortRequested(&answer)) && (answer & 0xFF) != 0) {
-    LogPrintf(g_pBasicLog, LOG_INFO, u"*callback* QSA_IsAbortRequested(this=0x%08lx, cb=0x%08lx) -> REQUEST BREAK", this,
-              abort.get());
+    LogPrintf(g_pBasicLog, LOG_INFO, u"*callback* QSA_IsAbortRequested(this=0x%08lx, cb=0x%08lx) -> REQUEST BREAK",
+              this, abort.get());
     m_AbortRequested = true;
   }
   return m_AbortRequested;
@@ -116,13 +117,13 @@ void CRkQsa::SetAbortRequested() { m_AbortRequested = true; }
 
 DWORD CRkQsa::GetAppLanguage(IUnknown* callback) {
   DWORD language = 0;
-  return AskAppInfo(HostFor(callback), kAppInfoLanguageId, &language, sizeof(language)) ? language : 0;
+  return AskAppInfo(this, HostFor(callback), kAppInfoLanguageId, &language, sizeof(language)) ? language : 0;
 }
 
 void CRkQsa::GetAppLanguageText(CString& code, IUnknown* callback) {
   code.Empty();
   WCHAR buffer[kLanguageCodeBytes / sizeof(WCHAR) + 1] = {};
-  if (!AskAppInfo(HostFor(callback), kAppInfoLanguageCode, buffer, kLanguageCodeBytes)) return;
+  if (!AskAppInfo(this, HostFor(callback), kAppInfoLanguageCode, buffer, kLanguageCodeBytes)) return;
   code = buffer;
 }
 

@@ -102,9 +102,6 @@ HRESULT STDMETHODCALLTYPE CRkQsa::NotifyResponseStart(CString) { return NotOffer
 HRESULT STDMETHODCALLTYPE CRkQsa::NotifyResponseComplete() { return NotOffered(); }
 HRESULT STDMETHODCALLTYPE CRkQsa::NotifyDataChunk(const BYTE*, DWORD) { return NotOffered(); }
 
-// No language library is loaded for a host yet, so the current resource module stays and nothing is to restore.
-HINSTANCE STDMETHODCALLTYPE CRkQsa::LoadResourceLibrary(IUnknown*) { return nullptr; }
-
 HRESULT STDMETHODCALLTYPE CRkQsa::NotifyMenuCommand(UINT, IHTMLElement*) { return NotOffered(); }
 HRESULT STDMETHODCALLTYPE CRkQsa::NotifyMenuItemState(UINT, IHTMLElement*) { return NotOffered(); }
 

@@ -20,9 +20,10 @@ class FakeHost : public IRkQsaCB_GetParentWindow,
                  public IRkQsaCB_AbortRequested,
                  public IRkQsaCB_AppInfo,
                  public IRkQsaCB_GetDesiredLanguage,
-                 public IRkQsaCB_ActionStatusInfo {
+                 public IRkQsaCB_ActionStatusInfo,
+                 public IRkQsaCB_GetResourceFileName {
  public:
-  // The callbacks answered: any of the five IIDs above.
+  // The callbacks answered: any of the six IIDs above.
   std::set<const IID*> offered;
   HRESULT answer = S_OK;
   HWND window = reinterpret_cast<HWND>(0x1234);
@@ -32,6 +33,7 @@ class FakeHost : public IRkQsaCB_GetParentWindow,
   TDesiredLanguageList languages{};
   std::vector<std::u16string> iniFiles;
   BOOL hideStatusLine = FALSE;
+  std::u16string resourceFileName;
   // The status calls in order: "hide", "open <max>", "set <value>", "close", "info <text>".
   std::vector<std::string> statusCalls;
   std::atomic<LONG> refs{0};
@@ -51,6 +53,7 @@ class FakeHost : public IRkQsaCB_GetParentWindow,
     if (Offers(iid, IID_IRkQsaCB_AppInfo)) *object = static_cast<IRkQsaCB_AppInfo*>(this);
     if (Offers(iid, IID_IRkQsaCB_GetDesiredLanguage)) *object = static_cast<IRkQsaCB_GetDesiredLanguage*>(this);
     if (Offers(iid, IID_IRkQsaCB_ActionStatusInfo)) *object = static_cast<IRkQsaCB_ActionStatusInfo*>(this);
+    if (Offers(iid, IID_IRkQsaCB_GetResourceFileName)) *object = static_cast<IRkQsaCB_GetResourceFileName*>(this);
     if (*object == nullptr) return E_NOINTERFACE;
     AddRef();
     return S_OK;
@@ -101,6 +104,12 @@ class FakeHost : public IRkQsaCB_GetParentWindow,
   HRESULT STDMETHODCALLTYPE QSA_CloseStatus() override { return Status("close"); }
   HRESULT STDMETHODCALLTYPE QSA_SetAddInfo(const WCHAR* text) override {
     return Status("info " + std::string(text, text + std::char_traits<char16_t>::length(text)));
+  }
+
+  HRESULT STDMETHODCALLTYPE QSA_GetResourceFileName(WCHAR* buffer, DWORD capacity) override {
+    const size_t units = resourceFileName.size() + 1;
+    if (units <= capacity) std::memcpy(buffer, resourceFileName.c_str(), units * sizeof(char16_t));
+    return Answered();
   }
 
  private:
