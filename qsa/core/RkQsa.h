@@ -258,6 +258,14 @@ class CRkQsa : public IRkQsa,
   DWORD GetAppLanguage(IUnknown* callback);
   // The host's language code, empty when not offered or failed.
   void GetAppLanguageText(CString& code, IUnknown* callback);
+  // The product record: the host's, or "/test" and the host program's version; a client GUID kept in the settings;
+  // product id, mandator and partner each overridable by a setting. A failing host call raises the error.
+  HRESULT GetProductInfo(TQsaProductInfo* product, IUnknown* callback) override;
+  // Product id before the first '*' or '#', mandator after a '*', partner after a '#'.
+  static void SplitProductName(const CString& name, CString& productId, CString& mandator, CString& partner);
+  static CString JoinProductName(const CString& productId, const CString& mandator, const CString& partner);
+  // Up to four 16-bit numbers separated by '.'; a number that is missing stays as it was.
+  static void ParseVersionText(const CString& text, DWORD (&numbers)[4]);
   // The host's extra settings files go in front of the settings store, the host's last one first.
   void AddHostIniFiles(IUnknown* callback);
   // The status info text for the host; a repeat of the last text reaches the host once. S_OK.

@@ -47,23 +47,6 @@ class CRunResourceRestore {
   HINSTANCE m_Previous;
 };
 
-// Reads up to four 16-bit numbers separated by '.'; a part that is missing stays 0.
-void ParseVersion(const CString& text, DWORD (&numbers)[4]) {
-  int part = 0;
-  DWORD value = 0;
-  for (int i = 0; i <= text.GetLength() && part < 4; ++i) {
-    const WCHAR c = i < text.GetLength() ? text[i] : u'.';
-    if (c >= u'0' && c <= u'9') {
-      value = (value * 10 + (c - u'0')) & 0xFFFF;
-    } else if (c == u'.') {
-      numbers[part++] = value;
-      value = 0;
-    } else {
-      break;
-    }
-  }
-}
-
 }  // namespace
 
 HRESULT STDMETHODCALLTYPE CRkQsa::QSA_GetQSAVersion(TQsaProductInfo* version) {
@@ -75,7 +58,7 @@ HRESULT STDMETHODCALLTYPE CRkQsa::QSA_GetQSAVersion(TQsaProductInfo* version) {
     const CString text = GetProductVersion(GetModulePath(AfxGetInstanceHandle()));
     hr = E_FAIL;
     if (!text.IsEmpty()) {
-      ParseVersion(text, version->version);
+      ParseVersionText(text, version->version);
       CString name;
       name.LoadString(IDS_QSA_PRODUCT_NAME);
       const int count = name.GetLength() < 127 ? name.GetLength() : 127;

@@ -21,9 +21,10 @@ class FakeHost : public IRkQsaCB_GetParentWindow,
                  public IRkQsaCB_AppInfo,
                  public IRkQsaCB_GetDesiredLanguage,
                  public IRkQsaCB_ActionStatusInfo,
-                 public IRkQsaCB_GetResourceFileName {
+                 public IRkQsaCB_GetResourceFileName,
+                 public IRkQsaCB_GetProductInfo {
  public:
-  // The callbacks answered: any of the six IIDs above.
+  // The callbacks answered: any of the seven IIDs above.
   std::set<const IID*> offered;
   HRESULT answer = S_OK;
   HWND window = reinterpret_cast<HWND>(0x1234);
@@ -34,6 +35,7 @@ class FakeHost : public IRkQsaCB_GetParentWindow,
   std::vector<std::u16string> iniFiles;
   BOOL hideStatusLine = FALSE;
   std::u16string resourceFileName;
+  TQsaProductInfo product{};
   // The status calls in order: "hide", "open <max>", "set <value>", "close", "info <text>".
   std::vector<std::string> statusCalls;
   std::atomic<LONG> refs{0};
@@ -54,6 +56,7 @@ class FakeHost : public IRkQsaCB_GetParentWindow,
     if (Offers(iid, IID_IRkQsaCB_GetDesiredLanguage)) *object = static_cast<IRkQsaCB_GetDesiredLanguage*>(this);
     if (Offers(iid, IID_IRkQsaCB_ActionStatusInfo)) *object = static_cast<IRkQsaCB_ActionStatusInfo*>(this);
     if (Offers(iid, IID_IRkQsaCB_GetResourceFileName)) *object = static_cast<IRkQsaCB_GetResourceFileName*>(this);
+    if (Offers(iid, IID_IRkQsaCB_GetProductInfo)) *object = static_cast<IRkQsaCB_GetProductInfo*>(this);
     if (*object == nullptr) return E_NOINTERFACE;
     AddRef();
     return S_OK;
@@ -106,6 +109,10 @@ class FakeHost : public IRkQsaCB_GetParentWindow,
     return Status("info " + std::string(text, text + std::char_traits<char16_t>::length(text)));
   }
 
+  HRESULT STDMETHODCALLTYPE QSA_GetProductInfo(TQsaProductInfo* result) override {
+    *result = product;
+    return Answered();
+  }
   HRESULT STDMETHODCALLTYPE QSA_GetResourceFileName(WCHAR* buffer, DWORD capacity) override {
     const size_t units = resourceFileName.size() + 1;
     if (units <= capacity) std::memcpy(buffer, resourceFileName.c_str(), units * sizeof(char16_t));
