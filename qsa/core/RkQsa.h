@@ -266,6 +266,14 @@ class CRkQsa : public IRkQsa,
   static CString JoinProductName(const CString& productId, const CString& mandator, const CString& partner);
   // Up to four 16-bit numbers separated by '.'; a number that is missing stays as it was.
   static void ParseVersionText(const CString& text, DWORD (&numbers)[4]);
+  // The host's export and podcast facts: without a host pointer, or a query that gives nothing without saying
+  // E_NOINTERFACE, the error E_POINTER is raised; E_NOINTERFACE is answered; else the host's result.
+  HRESULT CB_GetExportInfo(TQsaExportInfo* info);
+  HRESULT CB_GetPodcastInfo(TQsaPodcastInfo* info);
+  // The partner download's parameters, logged without the scramble key; a missing interface or a failed call
+  // raises the error.
+  void CB_GetQuimbrelDownload(TQuimbrelDownloadInfo* info);
+  void CB_GetQuimbrelSetting(TQuimbrelDownloadInfo* info);
   // The host's extra settings files go in front of the settings store, the host's last one first.
   void AddHostIniFiles(IUnknown* callback);
   // The status info text for the host; a repeat of the last text reaches the host once. S_OK.
@@ -288,6 +296,11 @@ class CRkQsa : public IRkQsa,
   HRESULT RunExclusive(IUnknown* callback, DWORD action, DWORD flags);
   // Runs the start action of an enabled service, or raises why it is not available.
   void StartServiceAction();
+  // Asks the host pointer for iid for a record call: E_NOINTERFACE when it says so, the error E_POINTER when there
+  // is no pointer or no answer otherwise, else call's result.
+  HRESULT AskRecord(REFIID iid, const std::function<HRESULT(IUnknown*)>& call);
+  // The partner-download call of slot 3 (download) or 4 (setting), with its log.
+  void AskQuimbrel(TQuimbrelDownloadInfo* info, bool setting);
   // The pointer a wrapper asks: callback, or the host pointer when it is null.
   IUnknown* HostFor(IUnknown* callback) const;
   // Set while QSA_RunQSA runs, so that a second run on the object is refused.

@@ -87,8 +87,8 @@ HRESULT CRkQsa::GetProductInfo(TQsaProductInfo* product, IUnknown* callback) {
     LogPrintf(g_pBasicLog, LOG_WARNING, u"*callback* QSA_GetProductInfo: Interface not supported by host application");
   }
   if (product->productName[0] == 0) CopyField(product->productName, CString(u"/test"));
-  DWORD* version = product->version;
-  if ((version[0] | version[1] | version[2] | version[3]) == 0) ParseVersionText(GetProductVersion(CString()), product->version);
+  DWORD (&version)[4] = product->version;
+  if ((version[0] | version[1] | version[2] | version[3]) == 0) ParseVersionText(GetProductVersion(CString()), version);
   if (product->clientGuid[0] == 0) {
     GUID guid{};
     const HRESULT hr = CoCreateGuid(&guid);

@@ -22,9 +22,12 @@ class FakeHost : public IRkQsaCB_GetParentWindow,
                  public IRkQsaCB_GetDesiredLanguage,
                  public IRkQsaCB_ActionStatusInfo,
                  public IRkQsaCB_GetResourceFileName,
-                 public IRkQsaCB_GetProductInfo {
+                 public IRkQsaCB_GetProductInfo,
+                 public IRkQsaCB_ExportInfo,
+                 public IRkQsaCB_PodcastInfo,
+                 public IRkQsaCB_Quimbrel {
  public:
-  // The callbacks answered: any of the seven IIDs above.
+  // The callbacks answered: any of the ten IIDs above; others get notOffered.
   std::set<const IID*> offered;
   HRESULT answer = S_OK;
   HWND window = reinterpret_cast<HWND>(0x1234);
@@ -36,6 +39,11 @@ class FakeHost : public IRkQsaCB_GetParentWindow,
   BOOL hideStatusLine = FALSE;
   std::u16string resourceFileName;
   TQsaProductInfo product{};
+  HRESULT notOffered = E_NOINTERFACE;
+  // The size field the caller set in the last partner-download record, and what the host writes there.
+  DWORD quimbrelSizeSeen = 0;
+  std::u16string quimbrelUrl;
+  std::string lastRecordCall;
   // The status calls in order: "hide", "open <max>", "set <value>", "close", "info <text>".
   std::vector<std::string> statusCalls;
   std::atomic<LONG> refs{0};
@@ -57,7 +65,10 @@ class FakeHost : public IRkQsaCB_GetParentWindow,
     if (Offers(iid, IID_IRkQsaCB_ActionStatusInfo)) *object = static_cast<IRkQsaCB_ActionStatusInfo*>(this);
     if (Offers(iid, IID_IRkQsaCB_GetResourceFileName)) *object = static_cast<IRkQsaCB_GetResourceFileName*>(this);
     if (Offers(iid, IID_IRkQsaCB_GetProductInfo)) *object = static_cast<IRkQsaCB_GetProductInfo*>(this);
-    if (*object == nullptr) return E_NOINTERFACE;
+    if (Offers(iid, IID_IRkQsaCB_ExportInfo)) *object = static_cast<IRkQsaCB_ExportInfo*>(this);
+    if (Offers(iid, IID_IRkQsaCB_PodcastInfo)) *object = static_cast<IRkQsaCB_PodcastInfo*>(this);
+    if (Offers(iid, IID_IRkQsaCB_Quimbrel)) *object = static_cast<IRkQsaCB_Quimbrel*>(this);
+    if (*object == nullptr) return notOffered;
     AddRef();
     return S_OK;
   }
@@ -109,6 +120,22 @@ class FakeHost : public IRkQsaCB_GetParentWindow,
     return Status("info " + std::string(text, text + std::char_traits<char16_t>::length(text)));
   }
 
+  HRESULT STDMETHODCALLTYPE QSA_GetExportInfo(TQsaExportInfo* info) override {
+    info->flash = 1;
+    lastRecordCall = "export";
+    return Answered();
+  }
+  HRESULT STDMETHODCALLTYPE QSA_GetPodcastInfo(TQsaPodcastInfo* info) override {
+    info->language = 2;
+    lastRecordCall = "podcast";
+    return Answered();
+  }
+  HRESULT STDMETHODCALLTYPE QSA_GetQuimbrelDownload(TQuimbrelDownloadInfo* info) override {
+    return Quimbrel(info, "download");
+  }
+  HRESULT STDMETHODCALLTYPE QSA_GetQuimbrelSetting(TQuimbrelDownloadInfo* info) override {
+    return Quimbrel(info, "setting");
+  }
   HRESULT STDMETHODCALLTYPE QSA_GetProductInfo(TQsaProductInfo* result) override {
     *result = product;
     return Answered();
@@ -120,6 +147,13 @@ class FakeHost : public IRkQsaCB_GetParentWindow,
   }
 
  private:
+  HRESULT Quimbrel(TQuimbrelDownloadInfo* info, const char* call) {
+    quimbrelSizeSeen = info->m_cbSize;
+    // The whole field, unterminated: the reader must stop at the field's end.
+    for (size_t i = 0; i < 1024; ++i) info->m_URL[i] = i < quimbrelUrl.size() ? quimbrelUrl[i] : u'x';
+    lastRecordCall = call;
+    return Answered();
+  }
   HRESULT Status(const std::string& call) {
     statusCalls.push_back(call);
     return Answered();
