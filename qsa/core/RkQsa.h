@@ -249,6 +249,10 @@ class CRkQsa : public IRkQsa,
   CMusicShopAsyncDownloadDlg* m_pAsyncDownloadDlg = nullptr;
 
   // The host callbacks and the run operation. Each wrapper asks callback, or the host pointer when it is null.
+  // The source name the support line of the object's errors shows.
+  static constexpr LPCWSTR kErrorSource = u"qsa\\orvekqsaobject";
+  // Makes module the current resource module through the application object when there is one.
+  static void MakeResourcesCurrent(HINSTANCE module);
   // The host's parent window for dialogs; null when not offered or failed.
   HWND CB_GetParentWindow();
   // Latched: once the host asked to abort, true until the next run's reset without asking again.
@@ -306,7 +310,6 @@ class CRkQsa : public IRkQsa,
   // Set while QSA_RunQSA runs, so that a second run on the object is refused.
   std::atomic<bool> m_RunActive{false};
 
- private:
   // Answers the part of the object for iid, without a reference; null for none. The host-callback ids are
   // answered only by a class that implements them.
   void* FindPart(REFIID iid);

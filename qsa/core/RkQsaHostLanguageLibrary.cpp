@@ -63,15 +63,15 @@ void AskHostsLibraryName(IUnknown* host, CString& name) {
   }
 }
 
-void MakeResourcesCurrent(HINSTANCE module) {
+}  // namespace
+
+void CRkQsa::MakeResourcesCurrent(HINSTANCE module) {
   if (auto* app = dynamic_cast<COrvekQsaApp*>(AfxGetApp())) {
     app->SetResourceHandle(module);
   } else {
     AfxSetResourceHandle(module);
   }
 }
-
-}  // namespace
 
 HINSTANCE STDMETHODCALLTYPE CRkQsa::LoadResourceLibrary(IUnknown* callback) {
   IUnknown* host = m_pCallback != nullptr ? m_pCallback : callback;

@@ -11,7 +11,6 @@
 
 namespace {
 
-constexpr LPCWSTR kObjectSource = u"qsa\\orvekqsaobject";
 constexpr UINT IDS_NO_CLIENT_ID = 74;
 // Characters of a record's text field, without the terminator.
 constexpr int kFieldChars = 127;
@@ -82,7 +81,7 @@ HRESULT CRkQsa::GetProductInfo(TQsaProductInfo* product, IUnknown* callback) {
               u"guid='%s'",
               this, productInfo, hr, product->productName, product->version[0], product->version[1],
               product->version[2], product->version[3], product->clientGuid);
-    if (FAILED(hr)) ThrowError(kObjectSource, __LINE__, hr);
+    if (FAILED(hr)) ThrowError(kErrorSource, __LINE__, hr);
   } else {
     LogPrintf(g_pBasicLog, LOG_WARNING, u"*callback* QSA_GetProductInfo: Interface not supported by host application");
   }
@@ -92,7 +91,7 @@ HRESULT CRkQsa::GetProductInfo(TQsaProductInfo* product, IUnknown* callback) {
   if (product->clientGuid[0] == 0) {
     GUID guid{};
     const HRESULT hr = CoCreateGuid(&guid);
-    if (FAILED(hr)) ThrowError(kObjectSource, __LINE__, hr, IDS_NO_CLIENT_ID);
+    if (FAILED(hr)) ThrowError(kErrorSource, __LINE__, hr, IDS_NO_CLIENT_ID);
     CString text;
     text.Format(u"{%08lx-%04lx-%04lx-%08lx%08lx}", static_cast<DWORD>(guid.Data1), static_cast<DWORD>(guid.Data2),
                 static_cast<DWORD>(guid.Data3), LittleEndian32(guid.Data4), LittleEndian32(guid.Data4 + 4));

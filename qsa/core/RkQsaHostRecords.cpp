@@ -8,7 +8,6 @@
 
 namespace {
 
-constexpr LPCWSTR kObjectSource = u"qsa\\orvekqsaobject";
 
 LPCWSTR TrueFalse(bool value) { return value ? u"true" : u"false"; }
 
@@ -38,11 +37,11 @@ void TerminateFields(TQuimbrelDownloadInfo& info) {
 }  // namespace
 
 HRESULT CRkQsa::AskRecord(REFIID iid, const std::function<HRESULT(IUnknown*)>& call) {
-  if (m_pCallback == nullptr) ThrowError(kObjectSource, __LINE__, E_POINTER);
+  if (m_pCallback == nullptr) ThrowError(kErrorSource, __LINE__, E_POINTER);
   void* found = nullptr;
   const HRESULT asked = m_pCallback->QueryInterface(iid, &found);
   if (asked == E_NOINTERFACE) return E_NOINTERFACE;
-  if (found == nullptr) ThrowError(kObjectSource, __LINE__, E_POINTER);
+  if (found == nullptr) ThrowError(kErrorSource, __LINE__, E_POINTER);
   auto* record = static_cast<IUnknown*>(found);
   const HRESULT hr = call(record);
   record->Release();
@@ -66,7 +65,7 @@ void CRkQsa::AskQuimbrel(TQuimbrelDownloadInfo* info, bool setting) {
   info->m_cbSize = kQuimbrelDownloadSize;
   void* found = nullptr;
   if (m_pCallback == nullptr || FAILED(m_pCallback->QueryInterface(IID_IRkQsaCB_Quimbrel, &found))) {
-    ThrowError(kObjectSource, __LINE__, E_POINTER);
+    ThrowError(kErrorSource, __LINE__, E_POINTER);
   }
   auto* quimbrel = static_cast<IRkQsaCB_Quimbrel*>(found);
   const HRESULT hr = setting ? quimbrel->QSA_GetQuimbrelSetting(info) : quimbrel->QSA_GetQuimbrelDownload(info);
@@ -75,7 +74,7 @@ void CRkQsa::AskQuimbrel(TQuimbrelDownloadInfo* info, bool setting) {
             setting ? u"*callback* QSA_GetQuimbrelSetting(this=0x%08lx, ICallback=0x%08lx) -> hres=0x%08lx"
                     : u"*callback* QSA_GetQuimbrelDownload(this=0x%08lx, ICallback=0x%08lx) -> hres=0x%08lx",
             this, quimbrel, hr);
-  if (FAILED(hr)) ThrowError(kObjectSource, __LINE__, hr);
+  if (FAILED(hr)) ThrowError(kErrorSource, __LINE__, hr);
   TerminateFields(*info);
   LogQuimbrelFields(*info);
 }

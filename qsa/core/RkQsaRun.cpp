@@ -3,21 +3,17 @@
 #include <cstring>
 
 #include "platform/mfc/AfxResource.h"
-#include "platform/mfc/CWinApp.h"
 #include "platform/system/Module.h"
 #include "qsa/base/FileHelpers.h"
 #include "qsa/base/RkQsaException.h"
 #include "qsa/base/VersionInfo.h"
 #include "qsa/core/ComAttach.h"
-#include "qsa/core/OrvekQsaApp.h"
 #include "qsa/core/RkQsa.h"
 #include "qsa_helper/BasicLogLog.h"
 #include "qsa_helper/BasicLogScopeLog.h"
 
 namespace {
 
-// The source name the support line of the object's errors shows.
-constexpr LPCWSTR kObjectSource = u"qsa\\orvekqsaobject";
 constexpr UINT IDS_QSA_PRODUCT_NAME = 3;
 constexpr UINT IDS_SERVICE_UNAVAILABLE = 64;
 constexpr UINT IDS_PRINT_SERVICE_UNAVAILABLE = 93;
@@ -28,23 +24,20 @@ constexpr DWORD kErrorBusy = 170;
 // Makes the module current again that was current before the run loaded its language library, and frees that.
 class CRunResourceRestore {
  public:
-  explicit CRunResourceRestore(HINSTANCE previous) : m_Previous(previous) {}
+  explicit CRunResourceRestore(void (*makeCurrent)(HINSTANCE)) : m_MakeCurrent(makeCurrent) {}
   CRunResourceRestore(const CRunResourceRestore&) = delete;
   CRunResourceRestore& operator=(const CRunResourceRestore&) = delete;
   ~CRunResourceRestore() {
     if (m_Previous == nullptr) return;
     HINSTANCE runLibrary = AfxGetResourceHandle();
-    if (auto* app = dynamic_cast<COrvekQsaApp*>(AfxGetApp())) {
-      app->SetResourceHandle(m_Previous);
-    } else {
-      AfxSetResourceHandle(m_Previous);
-    }
+    m_MakeCurrent(m_Previous);
     if (runLibrary != m_Previous) FreeLibrary(runLibrary);
   }
   void Set(HINSTANCE previous) { m_Previous = previous; }
 
  private:
-  HINSTANCE m_Previous;
+  void (*m_MakeCurrent)(HINSTANCE);
+  HINSTANCE m_Previous = nullptr;
 };
 
 }  // namespace
@@ -88,7 +81,7 @@ HRESULT CRkQsa::RunExclusive(IUnknown* callback, DWORD action, DWORD flags) {
   m_Action = action;
   m_Flags = flags;
   CComAttach lend(&m_pCallback, callback);
-  CRunResourceRestore restore(nullptr);
+  CRunResourceRestore restore(&CRkQsa::MakeResourcesCurrent);
   try {
     ResetRunState();
     restore.Set(LoadResourceLibrary(nullptr));
@@ -106,7 +99,7 @@ void CRkQsa::StartServiceAction() {
   if (m_Action == QSA_ACTION_PRINTSERVICE) {
     ThrowError(nullptr, __LINE__, CLASS_E_CLASSNOTAVAILABLE, IDS_PRINT_SERVICE_UNAVAILABLE);
   }
-  ThrowError(kObjectSource, __LINE__, CLASS_E_CLASSNOTAVAILABLE, IDS_SERVICE_UNAVAILABLE, static_cast<LONG>(m_Action));
+  ThrowError(kErrorSource, __LINE__, CLASS_E_CLASSNOTAVAILABLE, IDS_SERVICE_UNAVAILABLE, static_cast<LONG>(m_Action));
 }
 
 HRESULT CRkQsa::TakeRunError(CException* error) {
