@@ -244,4 +244,19 @@ TEST_F(RkQsaHostCallbacksTest, HostsSettingsFilesGoInFrontTheLastOneFirst) {
   EXPECT_EQ(enabled[0], 0) << "a missing file is not created";
 }
 
+TEST_F(RkQsaHostCallbacksTest, AnObjectCreatedForAHostAddsItsSettingsFiles) {
+  FakeHost creator;
+  creator.Offer(IID_IRkQsaCB_AppInfo);
+  creator.iniFiles = {u"C:\\hostcb-created.ini"};
+  ASSERT_TRUE(m_app.WriteInt(u"main", u"reset_callback", 0));
+  auto* created = new HostProbe(creator.Unknown());
+  CStringArray files;
+  CByteArray enabled;
+  m_app.GetIniFiles(files, enabled);
+  ASSERT_GT(files.GetSize(), 0);
+  EXPECT_EQ(std::u16string(files[0].GetString()), u"C:\\hostcb-created.ini");
+  created->Release();
+  EXPECT_EQ(creator.refs, 0);
+}
+
 }  // namespace
