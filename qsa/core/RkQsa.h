@@ -282,6 +282,8 @@ class CRkQsa : public IRkQsa,
   void AddHostIniFiles(IUnknown* callback);
   // The status info text for the host; a repeat of the last text reaches the host once. S_OK.
   HRESULT CB_SetAddInfo(LPCWSTR text);
+  // The same with a string of the current resources.
+  HRESULT CB_SetAddInfoRes(UINT stringId);
   // Progress for the host: a maximum of 0 or more opens the status, a current value above 0 sets it, a negative
   // one (or 0 without a maximum) closes it. Without the host's status interface the thread's messages are pumped.
   HRESULT CB_SetStatus(INT64 current, INT64 maximum);

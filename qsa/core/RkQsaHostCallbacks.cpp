@@ -193,6 +193,12 @@ HRESULT CRkQsa::CB_SetAddInfo(LPCWSTR text) {
   return S_OK;
 }
 
+HRESULT CRkQsa::CB_SetAddInfoRes(UINT stringId) {
+  CString text;
+  text.LoadString(stringId);
+  return CB_SetAddInfo(text);
+}
+
 HRESULT CRkQsa::CB_SetStatus(INT64 current, INT64 maximum) {
   CHostInterface<IRkQsaCB_ActionStatusInfo> status(m_pCallback, IID_IRkQsaCB_ActionStatusInfo);
   if (!status) {

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "tests/qsa/base/ScopedStringTable.h"
 #include "tests/qsa/core/RkQsaHostFake.h"
 #include "tests/qsa/core/RkQsaTestSupport.h"
 
@@ -19,6 +20,7 @@ class HostProbe : public CRkQsa2 {
   using CRkQsa::CB_GetParentWindow;
   using CRkQsa::CB_IsStatusLineShown;
   using CRkQsa::CB_SetAddInfo;
+  using CRkQsa::CB_SetAddInfoRes;
   using CRkQsa::CB_SetStatus;
   using CRkQsa::CB_IsAbortRequested;
   using CRkQsa::GetAppLanguage;
@@ -216,6 +218,13 @@ TEST_F(RkQsaHostCallbacksTest, TheSameInfoTextReachesTheHostOnce) {
   EXPECT_EQ(m_object->CB_SetAddInfo(nullptr), S_OK);
   EXPECT_EQ(m_object->CB_SetAddInfo(u""), S_OK);
   EXPECT_EQ(m_host.statusCalls, (std::vector<std::string>{"hide", "info Sending", "hide", "info "}));
+}
+
+TEST_F(RkQsaHostCallbacksTest, AnInfoTextMayComeFromTheStringTable) {
+  ScopedStringTable strings(4711, u"Connecting");
+  m_host.Offer(IID_IRkQsaCB_ActionStatusInfo);
+  EXPECT_EQ(m_object->CB_SetAddInfoRes(4711), S_OK);
+  EXPECT_EQ(m_host.statusCalls, (std::vector<std::string>{"hide", "info Connecting"}));
 }
 
 TEST_F(RkQsaHostCallbacksTest, TheStatusLineIsHiddenOnlyWhenTheHostSaysSoSuccessfully) {
