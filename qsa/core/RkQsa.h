@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "orvekqsa/HostInfoRecords.h"
 #include "orvekqsa/IRkQsa.h"
 #include "orvekqsa/IRkQsaFeatures.h"
 #include "orvekqsa/IRkQsaImpersonation.h"
@@ -16,6 +17,7 @@
 #include "orvekqsa/IRkQsaServiceInfo.h"
 #include "orvekqsa/IRkQsaWebBrowser.h"
 #include "platform/mfc/CArray.h"
+#include "platform/mfc/CException.h"
 #include "platform/mfc/CString.h"
 #include "platform/mfc/CStringArray.h"
 #include "platform/mfc/CSyncObject.h"
@@ -266,14 +268,9 @@ class CRkQsa : public IRkQsa,
 
   // The user data's mandator: the one named in the host's product information; empty on any error.
   CString* STDMETHODCALLTYPE GetMandator(CString* out, IUnknown* callback) override;
-  // The host's product information and desired languages, asked of the callback or else of the host pointer;
-  // a host that offers none leaves the record zeroed.
-  HRESULT STDMETHODCALLTYPE GetProductInfo(TQsaProductInfo* record, IUnknown* callback) override;
-  HRESULT STDMETHODCALLTYPE GetDesiredLanguage(TDesiredLanguageList* list, IUnknown* callback) override;
-
   // "p*m#a": the product id before the first '*' or '#', the mandator after a '*', the partner after a '#'; a later
-  // '*' or '#' switches again and the separators are dropped.
-  static void SplitProductName(const CString& text, CString& productId, CString& mandator, CString& partner);
+  // '*' or '#' switches again and the separators are dropped. The one parser of product names.
+  static void SplitProductName(const CString& name, CString& productId, CString& mandator, CString& partner);
   static CString GetMandatorFromProductName(const CString& productName);
   // The user-visible name of the album service: with fromMandator and an impersonated mandator, that mandator's
   // registered name; otherwise setting uservisname of section qsa, else string 48.
@@ -304,7 +301,69 @@ class CRkQsa : public IRkQsa,
   // caller's.
   IUnknown* ExchangeHostPointer(IUnknown* next);
 
+ protected:
+  // The host callbacks and the run operation. Each wrapper asks callback, or the host pointer when it is null.
+  // The source name the support line of the object's errors shows.
+  static constexpr LPCWSTR kErrorSource = u"qsa\\orvekqsaobject";
+  // Makes module the current resource module through the application object when there is one.
+  static void MakeResourcesCurrent(HINSTANCE module);
+  // The host's parent window for dialogs; null when not offered or failed.
+  HWND CB_GetParentWindow();
+  // Latched: once the host asked to abort, true until the next run's reset without asking again.
+  bool CB_IsAbortRequested();
+  void SetAbortRequested();
+  // The host's language id, 0 when not offered or failed.
+  DWORD GetAppLanguage(IUnknown* callback);
+  // The host's language code, empty when not offered or failed.
+  void GetAppLanguageText(CString& code, IUnknown* callback);
+  // The product record: the host's, or "/test" and the host program's version; a client GUID kept in the settings;
+  // product id, mandator and partner each overridable by a setting. A failing host call raises the error.
+  HRESULT GetProductInfo(TQsaProductInfo* product, IUnknown* callback) override;
+  static CString JoinProductName(const CString& productId, const CString& mandator, const CString& partner);
+  // Up to four 16-bit numbers separated by '.'; a number that is missing stays as it was.
+  static void ParseVersionText(const CString& text, DWORD (&numbers)[4]);
+  // The host's export and podcast facts: without a host pointer, or a query that gives nothing without saying
+  // E_NOINTERFACE, the error E_POINTER is raised; E_NOINTERFACE is answered; else the host's result.
+  HRESULT CB_GetExportInfo(TQsaExportInfo* info);
+  HRESULT CB_GetPodcastInfo(TQsaPodcastInfo* info);
+  // The partner download's parameters, logged without the scramble key; a missing interface or a failed call
+  // raises the error.
+  void CB_GetQuimbrelDownload(TQuimbrelDownloadInfo* info);
+  void CB_GetQuimbrelSetting(TQuimbrelDownloadInfo* info);
+  // The host's extra settings files go in front of the settings store, the host's last one first.
+  void AddHostIniFiles(IUnknown* callback);
+  // The status info text for the host; a repeat of the last text reaches the host once. S_OK.
+  HRESULT CB_SetAddInfo(LPCWSTR text);
+  // The same with a string of the current resources.
+  HRESULT CB_SetAddInfoRes(UINT stringId);
+  // Progress for the host: a maximum of 0 or more opens the status, a current value above 0 sets it, a negative
+  // one (or 0 without a maximum) closes it. Without the host's status interface the thread's messages are pumped.
+  HRESULT CB_SetStatus(INT64 current, INT64 maximum);
+  // False only when the host asks to hide its status line.
+  bool CB_IsStatusLineShown();
+  // The desired languages: a forced id or the host's list, then the fall-back languages. E_INVALIDARG without a list.
+  HRESULT STDMETHODCALLTYPE GetDesiredLanguage(TDesiredLanguageList* languages, IUnknown* callback) override;
+  // Raises the component's error for the run's error edge; messageId 0 gives no text beyond the support line.
+  [[noreturn]] void ThrowError(LPCWSTR sourceFile, int line, HRESULT hr, UINT messageId = 0, LONG argument = 0);
+  // The error edge of host-facing operations: takes and deletes the error, adds its text to the last error, shows
+  // it in a box when the run flags are 0, and answers the HRESULT for the host.
+  HRESULT TakeRunError(CException* error);
+
  private:
+  // The run's body inside QSA_RunQSA once the object is known not to run already.
+  HRESULT RunExclusive(IUnknown* callback, DWORD action, DWORD flags);
+  // Runs the start action of an enabled service, or raises why it is not available.
+  void StartServiceAction();
+  // Asks the host pointer for iid for a record call: E_NOINTERFACE when it says so, the error E_POINTER when there
+  // is no pointer or no answer otherwise, else call's result.
+  HRESULT AskRecord(REFIID iid, const std::function<HRESULT(IUnknown*)>& call);
+  // The partner-download call of slot 3 (download) or 4 (setting), with its log.
+  void AskQuimbrel(TQuimbrelDownloadInfo* info, bool setting);
+  // The pointer a wrapper asks: callback, or the host pointer when it is null.
+  IUnknown* HostFor(IUnknown* callback) const;
+  // Set while QSA_RunQSA runs, so that a second run on the object is refused.
+  std::atomic<bool> m_RunActive{false};
+
   // Answers the part of the object for iid, without a reference; null for none. The host-callback ids are
   // answered only by a class that implements them.
   void* FindPart(REFIID iid);
@@ -341,8 +400,6 @@ class CRkQsa2 : public CRkQsa {
   void AddHostLogOutput();
   // The log header of the application's logger, which ends with the list of settings files.
   void WriteLogHeader();
-  // The host's extra settings files go in front of the settings store.
-  void AddHostIniFiles();
   // The list of settings files after the host's were added.
   void WriteAppHeader();
   // Lets go of the host pointer unless setting reset_callback of section main is 0.

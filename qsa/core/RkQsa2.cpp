@@ -18,7 +18,7 @@ CRkQsa2::CRkQsa2(IUnknown* host) {
   ExchangeHostPointer(host);
   AddHostLogOutput();
   WriteLogHeader();
-  AddHostIniFiles();
+  AddHostIniFiles(nullptr);
   WriteAppHeader();
   LoadResourceLibrary(nullptr);
   ApplyResetCallback();
@@ -45,9 +45,6 @@ void CRkQsa2::AddHostLogOutput() {
 void CRkQsa2::WriteLogHeader() {
   if (CRkLogger* logger = AppLogger()) logger->WriteLogHeader();
 }
-
-// The host names its extra settings files through its application-information callback, which is not asked yet.
-void CRkQsa2::AddHostIniFiles() {}
 
 void CRkQsa2::WriteAppHeader() {
   if (CRkLogger* logger = AppLogger()) logger->WriteAppHeader();

@@ -13,8 +13,8 @@ HRESULT STDMETHODCALLTYPE CRkQsa::QSA_GetLastError(WCHAR* buffer, DWORD* length)
   {
     CSingleLock hold(&m_LastErrorLock, TRUE);
     LogPrintf(g_pBasicLog, LOG_DEBUG, u"curLastErr=%s", m_LastError.IsEmpty() ? u"n/a" : m_LastError.GetString());
-    if (!m_LastError.IsEmpty() && length == nullptr) {
-      hr = E_INVALIDARG;
+    if (length == nullptr) {
+      hr = E_POINTER;
     } else if (!m_LastError.IsEmpty()) {
       const DWORD needed = static_cast<DWORD>(m_LastError.GetLength()) + 1;
       hr = S_OK;

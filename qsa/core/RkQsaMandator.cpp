@@ -14,23 +14,6 @@ constexpr UINT IDS_USER_VISIBLE_NAME = 48;
 
 }  // namespace
 
-void CRkQsa::SplitProductName(const CString& text, CString& productId, CString& mandator, CString& partner) {
-  productId.Empty();
-  mandator.Empty();
-  partner.Empty();
-  CString* part = &productId;
-  for (int i = 0; i < text.GetLength(); ++i) {
-    const WCHAR c = text[i];
-    if (c == u'*') {
-      part = &mandator;
-    } else if (c == u'#') {
-      part = &partner;
-    } else {
-      *part += c;
-    }
-  }
-}
-
 CString CRkQsa::GetMandatorFromProductName(const CString& productName) {
   CString productId, mandator, partner;
   SplitProductName(productName, productId, mandator, partner);

@@ -27,11 +27,6 @@ HRESULT NotOfferedRecord(Record* record) {
 
 }  // namespace
 
-HRESULT STDMETHODCALLTYPE CRkQsa::QSA_GetQSAVersion(TQsaProductInfo* version) { return NotOfferedRecord(version); }
-HRESULT STDMETHODCALLTYPE CRkQsa::QSA_RunQSA(IUnknown*, DWORD, DWORD) { return NotOffered(); }
-HRESULT STDMETHODCALLTYPE CRkQsa::QSA_GetDesiredLanguage(IUnknown* callback, TDesiredLanguageList* languages) {
-  return callback == nullptr ? S_FALSE : NotOfferedRecord(languages);
-}
 
 HRESULT STDMETHODCALLTYPE CRkQsa::QSA_MusicShop_Open(IUnknown*, HWND, const RECT*, DWORD) { return NotOffered(); }
 HRESULT STDMETHODCALLTYPE CRkQsa::QSA_MusicShop_Navigate(HWND, const TMusicShopSearchInfo*) { return NotOffered(); }
@@ -85,9 +80,6 @@ HRESULT STDMETHODCALLTYPE CRkQsa::NotifyTerminateReport(BOOL) { return NotOffere
 HRESULT STDMETHODCALLTYPE CRkQsa::NotifyResponseStart(CString) { return NotOffered(); }
 HRESULT STDMETHODCALLTYPE CRkQsa::NotifyResponseComplete() { return NotOffered(); }
 HRESULT STDMETHODCALLTYPE CRkQsa::NotifyDataChunk(const BYTE*, DWORD) { return NotOffered(); }
-
-// No language library is loaded for a host yet, so the current resource module stays and nothing is to restore.
-HINSTANCE STDMETHODCALLTYPE CRkQsa::LoadResourceLibrary(IUnknown*) { return nullptr; }
 
 HRESULT STDMETHODCALLTYPE CRkQsa::NotifyMenuCommand(UINT, IHTMLElement*) { return NotOffered(); }
 HRESULT STDMETHODCALLTYPE CRkQsa::NotifyMenuItemState(UINT, IHTMLElement*) { return NotOffered(); }

@@ -75,7 +75,6 @@ TEST(QsaHostTest, WrongUseIsOneReadableLine) {
       {{"download", "1", "--album", "1", "--to", "/nowhere"}, kWrongCommandLine, "no such folder: /nowhere"},
       {{"log", "set"}, kWrongCommandLine, "log needs a FILE"},
       {{"tree", "--service", "ftp://127.0.0.1/xml"}, kWrongCommandLine, "not an http or https address"},
-      {{"run", "0"}, 1, "running action 0 failed"},
   };
   for (const WrongUse& use : cases) {
     SCOPED_TRACE(use.arguments[0]);

@@ -313,7 +313,7 @@ TEST_F(RkQsaTest, LastErrorIsCopiedOnlyIntoABufferThatTakesIt) {
     EXPECT_EQ(length, 7u);
     EXPECT_EQ(std::u16string(buffer), entry.copied ? u"broken" : u"");
   }
-  EXPECT_EQ(m_object->QSA_GetLastError(buffer, nullptr), E_INVALIDARG);
+  EXPECT_EQ(m_object->QSA_GetLastError(buffer, nullptr), E_POINTER);
 }
 
 TEST_F(RkQsaTest, ServiceRecordsCarryTheSixActionsInOrder) {
@@ -351,11 +351,6 @@ TEST_F(RkQsaTest, OperationsNotOfferedLeaveTheirResultsEmpty) {
   WCHAR name[8] = {u'x', u'y'};
   EXPECT_EQ(m_object->DownloadFile(u"https://example.invalid/", u"C:\\x", name, sizeof name, nullptr, 0), E_NOTIMPL);
   EXPECT_EQ(name[0], 0);
-  TQsaProductInfo version;
-  std::memset(&version, 0x5A, sizeof version);
-  EXPECT_EQ(m_object->QSA_GetQSAVersion(&version), E_NOTIMPL);
-  const DWORD major = version.version[0];
-  EXPECT_EQ(major, 0u);
   EXPECT_EQ(m_object->QSA_GetDesiredLanguage(nullptr, nullptr), S_FALSE);
   EXPECT_EQ(m_object->DestroyBrowser(), S_OK);
 }
