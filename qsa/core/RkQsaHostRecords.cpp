@@ -1,6 +1,8 @@
 // The host records of an engage request and of a partner download, asked of the host pointer; a host that
 // cannot give them ends the operation through the component's error.
+#include <cstddef>
 #include <cstring>
+#include <string>
 
 #include "orvekqsa/IRkQsaHostCallbacks.h"
 #include "qsa/core/RkQsa.h"
@@ -8,19 +10,37 @@
 
 namespace {
 
-
 LPCWSTR TrueFalse(bool value) { return value ? u"true" : u"false"; }
 
+// A text field of the packed record, copied out: the record may lie at any address, so its fields are never bound
+// to references or read through pointers of their own.
+CString FieldText(const TQuimbrelDownloadInfo& info, size_t offset, size_t chars) {
+  std::u16string text(chars, u'\0');
+  std::memcpy(text.data(), reinterpret_cast<const BYTE*>(&info) + offset, chars * sizeof(WCHAR));
+  text.resize(std::char_traits<char16_t>::length(text.c_str()));
+  return CString(text.c_str());
+}
+
 void LogQuimbrelFields(const TQuimbrelDownloadInfo& info) {
-  LogPrintf(g_pBasicLog, LOG_DEBUG, u"\tm_URL             ='%s'", info.m_URL);
-  LogPrintf(g_pBasicLog, LOG_DEBUG, u"\tm_FileName        ='%s'", info.m_FileName);
+  const CString url = FieldText(info, offsetof(TQuimbrelDownloadInfo, m_URL), sizeof(info.m_URL) / sizeof(WCHAR));
+  const CString fileName =
+      FieldText(info, offsetof(TQuimbrelDownloadInfo, m_FileName), sizeof(info.m_FileName) / sizeof(WCHAR));
+  const CString fileExt =
+      FieldText(info, offsetof(TQuimbrelDownloadInfo, m_FileExt), sizeof(info.m_FileExt) / sizeof(WCHAR));
+  const CString fileTempl =
+      FieldText(info, offsetof(TQuimbrelDownloadInfo, m_FileTempl), sizeof(info.m_FileTempl) / sizeof(WCHAR));
+  const CString fileFilter =
+      FieldText(info, offsetof(TQuimbrelDownloadInfo, m_FileFilter), sizeof(info.m_FileFilter) / sizeof(WCHAR));
+  LogPrintf(g_pBasicLog, LOG_DEBUG, u"\tm_URL             ='%s'", url);
+  LogPrintf(g_pBasicLog, LOG_DEBUG, u"\tm_FileName        ='%s'", fileName);
   LogPrintf(g_pBasicLog, LOG_DEBUG, u"\tm_AskForFileName  ='%s'", TrueFalse(info.m_AskForFileName != 0));
-  LogPrintf(g_pBasicLog, LOG_DEBUG, u"\tm_FileExt         ='%s'", info.m_FileExt);
-  LogPrintf(g_pBasicLog, LOG_DEBUG, u"\tm_FileTempl       ='%s'", info.m_FileTempl);
-  LogPrintf(g_pBasicLog, LOG_DEBUG, u"\tm_FileFilter      ='%s'", info.m_FileFilter);
+  LogPrintf(g_pBasicLog, LOG_DEBUG, u"\tm_FileExt         ='%s'", fileExt);
+  LogPrintf(g_pBasicLog, LOG_DEBUG, u"\tm_FileTempl       ='%s'", fileTempl);
+  LogPrintf(g_pBasicLog, LOG_DEBUG, u"\tm_FileFilter      ='%s'", fileFilter);
   const void* notify = reinterpret_cast<const void*>(info.m_Notify_FileName);
+  const void* infoPtr = info.m_Notify_InfoPtr;
   LogPrintf(g_pBasicLog, LOG_DEBUG, u"\tm_Notify_FileName =0x%08lx", notify);
-  LogPrintf(g_pBasicLog, LOG_DEBUG, u"\tm_Notify_InfoPtr  =0x%08lx", info.m_Notify_InfoPtr);
+  LogPrintf(g_pBasicLog, LOG_DEBUG, u"\tm_Notify_InfoPtr  =0x%08lx", infoPtr);
   LogPrintf(g_pBasicLog, LOG_DEBUG, u"\tCrypted           ='%s'", TrueFalse(info.m_ScrambleKey[0] != 0));
 }
 
