@@ -1,6 +1,7 @@
 #include "AlbumActions.h"
 
 #include <cstring>
+#include <functional>
 
 #include "WideText.h"
 
@@ -38,42 +39,44 @@ void PrintMedia(const AlbumSession& session, DWORD albumId, std::FILE* out) {
   }
 }
 
+// Walks the loaded tree in order: each folder with its album count, then each of its albums.
+void WalkTree(const AlbumSession& session, const std::function<void(const TFolderInfo&, DWORD albums)>& onFolder,
+              const std::function<void(const TAlbumInfo&)>& onAlbum) {
+  DWORD folders = 0;
+  session.Check(session->LoadFolderTree(&folders), "loading the folder tree");
+  for (DWORD position = 1; position <= folders; ++position) {
+    TFolderInfo folder = Blank<TFolderInfo>();
+    session.Check(session->GetFolderInfo(position, &folder), "reading a folder");
+    DWORD albums = 0;
+    session.Check(session->GetAlbumCount(folder.folderId, &albums), "counting the albums of a folder");
+    onFolder(folder, albums);
+    for (DWORD albumPosition = 1; albumPosition <= albums; ++albumPosition) {
+      TAlbumInfo album = Blank<TAlbumInfo>();
+      session.Check(session->GetAlbumInfo(folder.folderId, albumPosition, &album), "reading an album");
+      onAlbum(album);
+    }
+  }
+}
+
 }  // namespace
 
 void LoadMedia(const AlbumSession& session, DWORD albumId) { MediaCount(session, albumId); }
 
 void LoadAllMedia(const AlbumSession& session) {
-  DWORD folders = 0;
-  session.Check(session->LoadFolderTree(&folders), "loading the folder tree");
-  for (DWORD position = 1; position <= folders; ++position) {
-    TFolderInfo folder = Blank<TFolderInfo>();
-    session.Check(session->GetFolderInfo(position, &folder), "reading a folder");
-    DWORD albums = 0;
-    session.Check(session->GetAlbumCount(folder.folderId, &albums), "counting the albums of a folder");
-    for (DWORD albumPosition = 1; albumPosition <= albums; ++albumPosition) {
-      TAlbumInfo album = Blank<TAlbumInfo>();
-      session.Check(session->GetAlbumInfo(folder.folderId, albumPosition, &album), "reading an album");
-      LoadMedia(session, album.albumId);
-    }
-  }
+  WalkTree(
+      session, [](const TFolderInfo&, DWORD) {}, [&](const TAlbumInfo& album) { LoadMedia(session, album.albumId); });
 }
 
 void PrintTree(const AlbumSession& session, std::FILE* out) {
-  DWORD folders = 0;
-  session.Check(session->LoadFolderTree(&folders), "loading the folder tree");
-  for (DWORD position = 1; position <= folders; ++position) {
-    TFolderInfo folder = Blank<TFolderInfo>();
-    session.Check(session->GetFolderInfo(position, &folder), "reading a folder");
-    DWORD albums = 0;
-    session.Check(session->GetAlbumCount(folder.folderId, &albums), "counting the albums of a folder");
-    std::fprintf(out, "folder %u \"%s\" (%u albums)\n", folder.folderId, Narrow(folder.name).c_str(), albums);
-    for (DWORD albumPosition = 1; albumPosition <= albums; ++albumPosition) {
-      TAlbumInfo album = Blank<TAlbumInfo>();
-      session.Check(session->GetAlbumInfo(folder.folderId, albumPosition, &album), "reading an album");
-      std::fprintf(out, "  album %u \"%s\"\n", album.albumId, Narrow(album.name).c_str());
-      PrintMedia(session, album.albumId, out);
-    }
-  }
+  WalkTree(
+      session,
+      [&](const TFolderInfo& folder, DWORD albums) {
+        std::fprintf(out, "folder %u \"%s\" (%u albums)\n", folder.folderId, Narrow(folder.name).c_str(), albums);
+      },
+      [&](const TAlbumInfo& album) {
+        std::fprintf(out, "  album %u \"%s\"\n", album.albumId, Narrow(album.name).c_str());
+        PrintMedia(session, album.albumId, out);
+      });
 }
 
 DWORD MakeFolder(const AlbumSession& session, const std::string& name, const std::string& description) {
