@@ -29,6 +29,8 @@ ULONG STDMETHODCALLTYPE CFactory::Release() {
 }
 
 HRESULT STDMETHODCALLTYPE CFactory::CreateInstance(IUnknown* outer, REFIID iid, void** object) {
+  // A host must not find a stale pointer after a failure.
+  if (object != nullptr) *object = nullptr;
   if (outer != nullptr) return CLASS_E_NOAGGREGATION;
   IRkQsa* created = CreateQSAInstanceW();
   if (created == nullptr) return E_OUTOFMEMORY;

@@ -65,6 +65,8 @@ extern "C" ORVEK_EXPORT IRkQsa* CreateQSAInstanceW() {
 }
 
 extern "C" ORVEK_EXPORT HRESULT DllGetClassObject(REFCLSID classId, REFIID iid, void** object) {
+  // A host must not find a stale pointer after a failure.
+  if (object != nullptr) *object = nullptr;
   if (classId != IID_IClassFactory) return CLASS_E_CLASSNOTAVAILABLE;
   CFactory* factory = new (std::nothrow) CFactory();
   if (factory == nullptr) return E_OUTOFMEMORY;

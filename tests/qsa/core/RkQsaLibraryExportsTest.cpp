@@ -90,8 +90,11 @@ TEST(RkQsaClassFactoryTest, OnlyTheFactoryClassIsServed) {
   const CLSID other = {0x19DE421A, 0xAB8B, 0x48DA, {0xAA, 0x1B, 0xA1, 0xB9, 0xDB, 0x09, 0x4A, 0x40}};
   void* object = &object;
   EXPECT_EQ(DllGetClassObject(other, IID_IClassFactory, &object), CLASS_E_CLASSNOTAVAILABLE);
+  EXPECT_EQ(object, nullptr) << "a host must not find a stale pointer after a failure";
+  object = &object;
   EXPECT_EQ(DllGetClassObject(IID_IClassFactory, IID_IRkQsa, &object), E_NOINTERFACE);
   EXPECT_EQ(object, nullptr);
+  EXPECT_EQ(DllGetClassObject(IID_IClassFactory, IID_IClassFactory, nullptr), E_NOINTERFACE);
 }
 
 TEST(RkQsaClassFactoryTest, FactoryAnswersItsTwoIdsWithOneReferenceForTheCaller) {
@@ -115,8 +118,9 @@ TEST(RkQsaClassFactoryTest, CreateInstanceRefusesAggregationAndHandsOutOneRefere
   IClassFactory* factory = nullptr;
   ASSERT_EQ(DllGetClassObject(IID_IClassFactory, IID_IClassFactory, reinterpret_cast<void**>(&factory)), S_OK);
   CountingHost outer;
-  void* object = nullptr;
+  void* object = &object;
   EXPECT_EQ(factory->CreateInstance(&outer, IID_IRkQsa, &object), CLASS_E_NOAGGREGATION);
+  EXPECT_EQ(object, nullptr);
   EXPECT_EQ(outer.refs, 0);
 
   const LONG before = CRkQsa::GetInstanceCount();
@@ -131,6 +135,7 @@ TEST(RkQsaClassFactoryTest, CreateInstanceRefusesAggregationAndHandsOutOneRefere
   object = &object;
   EXPECT_EQ(factory->CreateInstance(nullptr, unknown, &object), E_NOINTERFACE);
   EXPECT_EQ(object, nullptr);
+  EXPECT_EQ(factory->CreateInstance(nullptr, IID_IRkQsa, nullptr), E_NOINTERFACE);
   EXPECT_EQ(CRkQsa::GetInstanceCount(), before) << "the object of a failed query is destroyed";
   factory->Release();
 }
