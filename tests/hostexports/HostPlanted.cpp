@@ -45,52 +45,85 @@ fs::path CopyComponent(const fs::path& library, const fs::path& folder) {
   return folder / library.filename();
 }
 
-void Plant(const fs::path& folder) {
+// Plants the files beside the component, made from its own plug-in, which waits outside the folder in spare.
+void Plant(const fs::path& folder, const fs::path& spare) {
   const fs::path plugin = folder / kOwnPlugin;
   for (const char* name : {kGroupWritablePlugin, kOtherName, kCodeLanguageLibrary}) {
     fs::copy_file(plugin, folder / name, fs::copy_options::overwrite_existing);
   }
   chmod((folder / kGroupWritablePlugin).c_str(), 0775);
+  fs::rename(plugin, spare);
 }
 
-void DriveSearches(IRkQsa* object, CountingHost& host) {
+// The community ids the object lists; none when the list fails.
+std::vector<DWORD> ListedCommunities(IRkQsa* object, CountingHost& host) {
+  std::vector<DWORD> ids;
+  IRkCommunity* community = Query<IRkCommunity>(object, IID_IRkCommunity);
+  HOST_CHECK(community != nullptr);
+  if (community == nullptr) return ids;
+  std::vector<TCommunityInfo> list(kCommunityListEntries);
+  if (community->GetCommunityList(&host, kCommunityListKind, list.data()) == kOk) {
+    for (const TCommunityInfo& entry : list) {
+      const DWORD size = entry.cbSize, id = entry.communityId;
+      if (size != 0) ids.push_back(id);
+    }
+  }
+  community->Release();
+  return ids;
+}
+
+// The language library the host names, the community list and the addresses of the plug-in's service: every
+// operation that looks for libraries in the component's folder. Answers the communities listed.
+std::vector<DWORD> DriveSearches(IRkQsa* object, CountingHost& host) {
+  const int asked = host.resourceName.asked;
   if (IRkQsa_NewsFeed* news = Query<IRkQsa_NewsFeed>(object, IID_IRkQsa_NewsFeed)) {
     news->LoadResourceLibrary(&host);
     news->Release();
   } else {
     HOST_CHECK(!"the object offers IRkQsa_NewsFeed");
   }
-  HOST_CHECK(host.resourceName.asked >= 1);
-  if (IRkCommunity* community = Query<IRkCommunity>(object, IID_IRkCommunity)) {
-    std::vector<TCommunityInfo> list(kCommunityListEntries);
-    HOST_CHECK(community->GetCommunityList(&host, kCommunityListKind, list.data()) == kOk);
-    const DWORD firstId = list[0].communityId;
-    HOST_CHECK(firstId == 1);
-    const DWORD secondSize = list[1].cbSize;
-    // One plug-in only: the group-writable copy of the same community was not taken.
-    HOST_CHECK(secondSize == 0);
-    community->Release();
-  } else {
-    HOST_CHECK(!"the object offers IRkCommunity");
-  }
+  HOST_CHECK(host.resourceName.asked > asked);
+  const std::vector<DWORD> listed = ListedCommunities(object, host);
   if (IRkUserData* userData = Query<IRkUserData>(object, IID_IRkUserData)) {
     WCHAR alias[64] = {};
     if (userData->GetServiceAlias(kPluginService, alias, 64) == kOk) {
       TServiceUrls urls{};
       urls.cbSize = sizeof urls;
-      HOST_CHECK(userData->GetServiceURL(&host, &urls, alias) == kOk);
+      HOST_CHECK((userData->GetServiceURL(&host, &urls, alias) == kOk) == !listed.empty());
     }
     userData->Release();
   }
+  return listed;
+}
+
+void CheckPlantedUnmapped(const fs::path& folder) {
+  for (const char* planted : {kGroupWritablePlugin, kOtherName, kCodeLanguageLibrary}) {
+    const bool mapped = testsupport::IsMapped((folder / planted).string());
+    if (mapped) std::fprintf(stderr, "%s was loaded\n", planted);
+    HOST_CHECK(!mapped);
+  }
+}
+
+// One central object of the loaded copy, made for the host, driven through the searches; the communities listed.
+// The owner's plug-in is mapped while the object lives exactly when a community is listed.
+std::vector<DWORD> SearchWithNewObject(const Exports& exports, CountingHost& host, const fs::path& ownPlugin) {
+  HOST_CHECK(exports.setHost(&host) == kOk);
+  IRkQsa* object = exports.create();
+  HOST_CHECK(object != nullptr);
+  if (object == nullptr) return {};
+  const std::vector<DWORD> listed = DriveSearches(object, host);
+  HOST_CHECK(testsupport::IsMapped(ownPlugin.string()) == !listed.empty());
+  HOST_CHECK(object->Release() == 0);
+  return listed;
 }
 
 }  // namespace
 
 void RunPlanted(const CaseArguments& arguments) {
   WriteOverrides("community*enabled=yt\n");
-  const fs::path folder = RunRoot() / "component";
+  const fs::path folder = RunRoot() / "component", spare = RunRoot() / "spare-plugin.so";
   const fs::path copy = CopyComponent(arguments.library, folder);
-  Plant(folder);
+  Plant(folder, spare);
   CountingHost host;
   host.resourceName.fileName = std::u16string(kCodeLanguageLibrary, kCodeLanguageLibrary + sizeof kCodeLanguageLibrary - 1);
   {
@@ -98,18 +131,13 @@ void RunPlanted(const CaseArguments& arguments) {
     HOST_CHECK(library.IsComplete());
     if (!library.IsComplete()) return;
     HOST_CHECK(testsupport::IsMapped(copy.string()));
-    HOST_CHECK(library.Functions().setHost(&host) == kOk);
-    IRkQsa* object = library.Functions().create();
-    HOST_CHECK(object != nullptr);
-    if (object == nullptr) return;
-    DriveSearches(object, host);
-    HOST_CHECK(testsupport::IsMapped((folder / kOwnPlugin).string()));
-    for (const char* planted : {kGroupWritablePlugin, kOtherName, kCodeLanguageLibrary}) {
-      const bool mapped = testsupport::IsMapped((folder / planted).string());
-      if (mapped) std::fprintf(stderr, "%s was loaded\n", planted);
-      HOST_CHECK(!mapped);
-    }
-    HOST_CHECK(object->Release() == 0);
+    // With only the planted files beside it, the component finds no community at all.
+    HOST_CHECK(SearchWithNewObject(library.Functions(), host, folder / kOwnPlugin).empty());
+    CheckPlantedUnmapped(folder);
+    // The owner's own plug-in back in place is found and loaded; the planted files still are not.
+    fs::rename(spare, folder / kOwnPlugin);
+    HOST_CHECK(SearchWithNewObject(library.Functions(), host, folder / kOwnPlugin) == std::vector<DWORD>{1});
+    CheckPlantedUnmapped(folder);
   }
   HOST_CHECK(host.Balanced());
 }
