@@ -35,10 +35,10 @@ class ProductPart : public CountedPart<IRkQsaCB_GetProductInfo> {
   using CountedPart::CountedPart;
   HRESULT STDMETHODCALLTYPE QSA_GetProductInfo(TQsaProductInfo* product) override {
     TQsaProductInfo filled{};
-    SetField(filled.productName, productName);
+    SetField(filled.productName, sizeof filled.productName, productName);
     filled.version[0] = 5;
     filled.version[1] = 1;
-    SetField(filled.clientGuid, u"{3A1C0F11-2B7E-4D21-9C55-0B1D2E3F4A5B}");
+    SetField(filled.clientGuid, sizeof filled.clientGuid, u"{3A1C0F11-2B7E-4D21-9C55-0B1D2E3F4A5B}");
     __builtin_memcpy(product, &filled, sizeof filled);
     return kOk;
   }
@@ -76,8 +76,8 @@ class AccountPart : public CountedPart<IRkQsaCB_UserAccount> {
   using CountedPart::CountedPart;
   HRESULT STDMETHODCALLTYPE QSA_GetUserAccount(TUserAccount* account, BOOL* save, TServiceUrls*) override {
     ++asked;
-    SetField(account->userName, userName);
-    SetField(account->password, password);
+    SetField(account->userName, sizeof account->userName, userName);
+    SetField(account->password, sizeof account->password, password);
     *save = saves;
     return kOk;
   }
@@ -100,10 +100,11 @@ class CountingHost : public IUnknown {
 
   // Every part's count is 0 and the host pointer holds hostRefs; the counts are printed when not.
   bool Balanced(LONG hostRefs = 0) const {
-    const bool balanced = refs == hostRefs && product.refs == 0 && languages.refs == 0 && resourceName.refs == 0 &&
-                          account.refs == 0;
+    const bool balanced =
+        refs == hostRefs && product.refs == 0 && languages.refs == 0 && resourceName.refs == 0 && account.refs == 0;
     if (!balanced) {
-      std::fprintf(stderr, "references: host %d (expected %d), product %d, languages %d, resource name %d, account %d\n",
+      std::fprintf(stderr,
+                   "references: host %d (expected %d), product %d, languages %d, resource name %d, account %d\n",
                    refs.load(), hostRefs, product.refs.load(), languages.refs.load(), resourceName.refs.load(),
                    account.refs.load());
     }

@@ -42,9 +42,9 @@ class LocalServiceProcess {
     posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
     posix_spawn_file_actions_addclose(&actions, fds[0]);
     posix_spawn_file_actions_addclose(&actions, fds[1]);
-    std::vector<char*> argv = {const_cast<char*>(program.c_str()), const_cast<char*>("--data"),
-                               const_cast<char*>(data.c_str()), const_cast<char*>("--port"), const_cast<char*>("0"),
-                               nullptr};
+    std::vector<char*> argv = {
+        const_cast<char*>(program.c_str()), const_cast<char*>("--data"), const_cast<char*>(data.c_str()),
+        const_cast<char*>("--port"),        const_cast<char*>("0"),      nullptr};
     if (posix_spawn(&m_pid, program.c_str(), &actions, nullptr, argv.data(), environ) != 0) m_pid = -1;
     posix_spawn_file_actions_destroy(&actions);
     close(fds[1]);
@@ -88,7 +88,8 @@ DirectoryTexts Read(IRkUserData* userData, CountingHost& host, DWORD id) {
   TServiceUrls urls{};
   urls.cbSize = sizeof urls;
   const HRESULT result = userData->GetServiceURL(&host, &urls, alias);
-  return {result, FieldText(urls.serviceUrl), FieldText(urls.registerUrl), FieldText(urls.windowTitle)};
+  return {result, FieldText(urls.serviceUrl, sizeof urls.serviceUrl),
+          FieldText(urls.registerUrl, sizeof urls.registerUrl), FieldText(urls.windowTitle, sizeof urls.windowTitle)};
 }
 
 template <class Body>

@@ -139,7 +139,7 @@ std::set<std::string> DefinedCNames(const std::string& library) {
 }  // namespace
 
 void RunDefinedExports(const CaseArguments& arguments) {
-  const std::set<std::string> expected = {"CreateQSAInstanceW", "DllCanUnloadNow", "DllGetClassObject",
+  const std::set<std::string> expected = {"CreateQSAInstanceW", "DllCanUnloadNow",     "DllGetClassObject",
                                           "DllRegisterServer",  "DllUnregisterServer", "RKSetHost"};
   const std::set<std::string> defined = DefinedCNames(arguments.library);
   for (const std::string& name : defined) {

@@ -77,7 +77,8 @@ void WriteOverrides(const std::string& lines) {
   // No case reaches past the loopback: unless a case names its own, the connectivity probe and the service API's
   // start address point at a port where nothing listens.
   out << "[orvekqsa-overrides]\n" << lines;
-  for (const char* fallback : {"Internet_Settings*ping_url=http://127.0.0.1:1/", "userdata*starturl=http://127.0.0.1:1/"}) {
+  for (const char* fallback :
+       {"Internet_Settings*ping_url=http://127.0.0.1:1/", "userdata*starturl=http://127.0.0.1:1/"}) {
     const std::string text = fallback;
     if (lines.find(text.substr(0, text.find('=') + 1)) == std::string::npos) out << text << "\n";
   }

@@ -131,8 +131,8 @@ void CheckThreadOrder(const std::vector<long>& lengths) {
   for (long length : lengths) {
     if (length == kFinalLength || length < kThreadStride) continue;
     const long thread = length / kThreadStride, place = length % kThreadStride;
-    if (place != next[thread]) std::fprintf(stderr, "thread %ld: line %ld came where %ld was due\n", thread, place,
-                                            next[thread]);
+    if (place != next[thread])
+      std::fprintf(stderr, "thread %ld: line %ld came where %ld was due\n", thread, place, next[thread]);
     HOST_CHECK(place == next[thread]);
     next[thread] = place + 1;
   }

@@ -81,6 +81,14 @@ void DriveLogfile(IRkQsa* object, IRkQsaGetLogfile* logfile) {
   std::string streamed;
   HOST_CHECK(logfile->QSA_Logfile_Stream(CollectText, &streamed, 0) == kOk);
   HOST_CHECK(streamed.find(streamedMark) != std::string::npos);
+  // Only the low byte of the flags counts: 1 hands nothing over, 0x100 is 0, and another value is refused.
+  const std::string unstreamedMark = Mark(object, kMarkedLength + 2);
+  std::string nothing;
+  HOST_CHECK(logfile->QSA_Logfile_Stream(CollectText, &nothing, 1) == kOk && nothing.empty());
+  HOST_CHECK(logfile->QSA_Logfile_Stream(CollectText, &nothing, 2) == kInvalidArgument && nothing.empty());
+  std::string highFlags;
+  HOST_CHECK(logfile->QSA_Logfile_Stream(CollectText, &highFlags, 0x100) == kOk);
+  HOST_CHECK(highFlags.find(unstreamedMark) != std::string::npos);
 
   const std::string marked = Mark(object, kMarkedLength + 1);
   const fs::path folder = DriveC() / "exported";

@@ -38,8 +38,8 @@ fs::path CopyComponent(const fs::path& library, const fs::path& folder) {
     if (entry.is_regular_file() && entry.path().extension() == ".so") {
       fs::copy_file(entry.path(), folder / entry.path().filename(), fs::copy_options::overwrite_existing);
       fs::permissions(folder / entry.path().filename(), fs::perms::owner_all | fs::perms::group_read |
-                                                             fs::perms::group_exec | fs::perms::others_read |
-                                                             fs::perms::others_exec);
+                                                            fs::perms::group_exec | fs::perms::others_read |
+                                                            fs::perms::others_exec);
     }
   }
   return folder / library.filename();
@@ -125,7 +125,8 @@ void RunPlanted(const CaseArguments& arguments) {
   const fs::path copy = CopyComponent(arguments.library, folder);
   Plant(folder, spare);
   CountingHost host;
-  host.resourceName.fileName = std::u16string(kCodeLanguageLibrary, kCodeLanguageLibrary + sizeof kCodeLanguageLibrary - 1);
+  host.resourceName.fileName =
+      std::u16string(kCodeLanguageLibrary, kCodeLanguageLibrary + sizeof kCodeLanguageLibrary - 1);
   {
     const HostLibrary library(copy.string());
     HOST_CHECK(library.IsComplete());

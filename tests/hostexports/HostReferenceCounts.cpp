@@ -83,12 +83,25 @@ void DriveReferences(const Exports& exports, LONG kept) {
   HOST_CHECK(exports.canUnloadNow() == kOk);
 }
 
+constexpr HRESULT kNoAggregation = static_cast<HRESULT>(0x80040110u);
+constexpr HRESULT kClassNotAvailable = static_cast<HRESULT>(0x80040111u);
+// A class id the library does not serve.
+constexpr CLSID kOtherClass = {0x6C0F1E2A, 0x3B4D, 0x4E5F, {0x80, 0x91, 0xA2, 0xB3, 0xC4, 0xD5, 0xE6, 0xF7}};
+
 void DriveFactory(const Exports& exports, LONG kept) {
+  void* none = nullptr;
+  HOST_CHECK(exports.getClassObject(kOtherClass, IID_IClassFactory, &none) == kClassNotAvailable);
   CountingHost host;
   HOST_CHECK(exports.setHost(&host) == kOk);
   IClassFactory* factory = nullptr;
   HOST_CHECK(exports.getClassObject(IID_IClassFactory, IID_IClassFactory, reinterpret_cast<void**>(&factory)) == kOk);
   if (factory == nullptr) return;
+  // The factory comes with the one reference of its caller.
+  HOST_CHECK(factory->AddRef() == 2 && factory->Release() == 1);
+  CountingHost outer;
+  none = nullptr;
+  HOST_CHECK(factory->CreateInstance(&outer, IID_IRkQsa, &none) == kNoAggregation);
+  HOST_CHECK(outer.Balanced() && host.Balanced(1));
   IRkQsa* object = nullptr;
   HOST_CHECK(factory->CreateInstance(nullptr, IID_IRkQsa, reinterpret_cast<void**>(&object)) == kOk);
   HOST_CHECK(factory->Release() == 0);
@@ -96,6 +109,21 @@ void DriveFactory(const Exports& exports, LONG kept) {
   HOST_CHECK(host.Balanced(kept));
   DriveObject(object, host, kept);
   HOST_CHECK(object->Release() == 0);
+  HOST_CHECK(host.Balanced());
+}
+
+// One host pointer serves one object: a second object made after one RKSetHost gets none, and the host has all its
+// references back once the first goes.
+void DriveTwoObjectsOneHost(const Exports& exports, LONG kept) {
+  CountingHost host;
+  HOST_CHECK(exports.setHost(&host) == kOk);
+  IRkQsa* first = exports.create();
+  IRkQsa* second = exports.create();
+  HOST_CHECK(first != nullptr && second != nullptr);
+  HOST_CHECK(host.Balanced(kept));
+  if (second != nullptr) HOST_CHECK(second->Release() == 0);
+  HOST_CHECK(host.Balanced(kept));
+  if (first != nullptr) HOST_CHECK(first->Release() == 0);
   HOST_CHECK(host.Balanced());
 }
 
@@ -120,6 +148,7 @@ void RunReferences(const CaseArguments& arguments, LONG kept) {
   if (!library.IsComplete()) return;
   DriveReferences(library.Functions(), kept);
   DriveFactory(library.Functions(), kept);
+  DriveTwoObjectsOneHost(library.Functions(), kept);
   DriveReplacedHosts(library.Functions());
   HOST_CHECK(library.Functions().canUnloadNow() == kOk);
 }

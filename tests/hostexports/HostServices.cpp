@@ -44,10 +44,11 @@ void CheckRecord(IRkQsaServiceInfo* services, DWORD index, const RecordCase& exp
   const DWORD count = byIndex->m_FileTypeCount;
   HOST_CHECK(size == 781 && id == expected.id);
   HOST_CHECK((byIndex->m_Enabled != 0) == expected.enabled);
-  if (FieldText(byIndex->m_DisplayName) != expected.name) {
-    std::fprintf(stderr, "record %u is named '%s'\n", id, Narrow(FieldText(byIndex->m_DisplayName)).c_str());
+  if (FieldText(byIndex->m_DisplayName, sizeof byIndex->m_DisplayName) != expected.name) {
+    std::fprintf(stderr, "record %u is named '%s'\n", id,
+                 Narrow(FieldText(byIndex->m_DisplayName, sizeof byIndex->m_DisplayName)).c_str());
   }
-  HOST_CHECK(FieldText(byIndex->m_DisplayName) == expected.name);
+  HOST_CHECK(FieldText(byIndex->m_DisplayName, sizeof byIndex->m_DisplayName) == expected.name);
   HOST_CHECK(count == expected.fileTypes.size());
   for (DWORD i = 0; i < count && i < expected.fileTypes.size(); ++i) {
     const DWORD fileType = byIndex->m_FileTypes[i];
@@ -71,8 +72,8 @@ void CheckServices(IRkQsa* object) {
   HOST_CHECK(services->GetServiceDisplayInfo(&display) == kOk);
   const DWORD size = display.m_cbSize;
   HOST_CHECK(size == 1028);
-  HOST_CHECK(FieldText(display.m_UserVisibleName) == u"ORVEK Online Album");
-  HOST_CHECK(FieldText(display.m_PrintWindowTitle) == u"ORVEK Online Druck Service");
+  HOST_CHECK(FieldText(display.m_UserVisibleName, sizeof display.m_UserVisibleName) == u"ORVEK Online Album");
+  HOST_CHECK(FieldText(display.m_PrintWindowTitle, sizeof display.m_PrintWindowTitle) == u"ORVEK Online Druck Service");
   HOST_CHECK(services->GetServiceDisplayInfo(nullptr) == kInvalidArgument);
   services->Release();
 }
@@ -88,8 +89,8 @@ IRkQsa* CreateFor(const Exports& exports, CountingHost& host) {
 TUserAccount Account(const std::u16string& userName) {
   TUserAccount account{};
   account.cbSize = sizeof account;
-  SetField(account.userName, userName);
-  SetField(account.password, userName + u"-password");
+  SetField(account.userName, sizeof account.userName, userName);
+  SetField(account.password, sizeof account.password, userName + u"-password");
   return account;
 }
 
@@ -99,7 +100,7 @@ std::u16string StoredUserName(IRkUserData* userData, CountingHost& host) {
   // Bit 0: the host is never asked, only the registry is read.
   const HRESULT read = userData->ReadUserData(&host, &account, 0, nullptr, nullptr, 1);
   HOST_CHECK(read == kOk || read == kFalse);
-  return read == kOk ? FieldText(account.userName) : std::u16string();
+  return read == kOk ? FieldText(account.userName, sizeof account.userName) : std::u16string();
 }
 
 // The user data keeps the last host it was handed until the object goes: the hosts live in hosts until then.
@@ -119,8 +120,12 @@ void CheckMandatorAccounts(IRkQsa* object, std::vector<std::unique_ptr<CountingH
     HOST_CHECK(userData->WriteUserData(&host, &account, nullptr) == kOk);
   }
   // The mandator alone picks the account: product id and partner do not, nor the order of the parts.
-  const Product read[] = {{u"prod", u"plain"},           {u"another", u"plain"},        {u"prod*alpha#shop", u"alpha-user"},
-                          {u"x#shop*alpha", u"alpha-user"}, {u"other*beta", u"beta-user"}, {u"prod*gamma", u""}};
+  const Product read[] = {{u"prod", u"plain"},
+                          {u"another", u"plain"},
+                          {u"prod*alpha#shop", u"alpha-user"},
+                          {u"x#shop*alpha", u"alpha-user"},
+                          {u"other*beta", u"beta-user"},
+                          {u"prod*gamma", u""}};
   for (const Product& product : read) {
     CountingHost& host = *hosts.emplace_back(std::make_unique<CountingHost>());
     host.product.productName = product.name;

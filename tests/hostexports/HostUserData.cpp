@@ -28,10 +28,10 @@ struct AccountTexts {
 TUserAccount Record(const AccountTexts& texts) {
   TUserAccount account{};
   account.cbSize = sizeof account;
-  SetField(account.userName, texts.userName);
-  SetField(account.password, texts.password);
-  SetField(account.additional, texts.additional);
-  SetField(account.clientId, texts.clientId);
+  SetField(account.userName, sizeof account.userName, texts.userName);
+  SetField(account.password, sizeof account.password, texts.password);
+  SetField(account.additional, sizeof account.additional, texts.additional);
+  SetField(account.clientId, sizeof account.clientId, texts.clientId);
   return account;
 }
 
@@ -41,8 +41,9 @@ AccountTexts Stored(IRkUserData* userData, CountingHost& host, const WCHAR* alia
   const HRESULT read = userData->ReadUserData(&host, &account, 0, alias, nullptr, kNeverAskHost);
   HOST_CHECK(read == kOk || read == kFalse);
   if (read != kOk) return {};
-  return {FieldText(account.userName), FieldText(account.password), FieldText(account.additional),
-          FieldText(account.clientId)};
+  return {FieldText(account.userName, sizeof account.userName), FieldText(account.password, sizeof account.password),
+          FieldText(account.additional, sizeof account.additional),
+          FieldText(account.clientId, sizeof account.clientId)};
 }
 
 bool Same(const AccountTexts& a, const AccountTexts& b) {
@@ -91,7 +92,26 @@ void WithUserData(const CaseArguments& arguments, Body body) {
 const AccountTexts kFirst = {u"first.user", u"Pw-7f3kQ9zX", u"extra data", u"client-0001"};
 const AccountTexts kAliased = {u"aliased.user", u"Pw-Aliased55", u"", u"client-0002"};
 
+// Before anything is stored: a read from the registry alone finds nothing and leaves the record as it was, and an
+// account the host supplies without asking to save it is handed over but not stored.
+void ReadBeforeWrite(IRkUserData* userData, CountingHost& host) {
+  TUserAccount untouched = Record({u"as given", u"kept", u"", u""});
+  HOST_CHECK(userData->ReadUserData(&host, &untouched, 0, nullptr, nullptr, kNeverAskHost) == kFalse);
+  HOST_CHECK(FieldText(untouched.userName, sizeof untouched.userName) == u"as given");
+  HOST_CHECK(FieldText(untouched.password, sizeof untouched.password) == u"kept");
+  host.offersAccount = true;
+  host.account.userName = u"unsaved.user";
+  host.account.password = u"Pw-Unsaved99";
+  host.account.saves = 0;
+  TUserAccount account = Record({});
+  HOST_CHECK(userData->ReadUserData(&host, &account, 0, nullptr, nullptr, 0) == kOk);
+  HOST_CHECK(FieldText(account.userName, sizeof account.userName) == u"unsaved.user");
+  host.offersAccount = false;
+  HOST_CHECK(Stored(userData, host, nullptr).userName.empty());
+}
+
 void WriteAndRead(IRkUserData* userData, CountingHost& host, std::u16string& alias) {
+  ReadBeforeWrite(userData, host);
   TUserAccount account = Record(kFirst);
   HOST_CHECK(userData->WriteUserData(&host, &account, nullptr) == kOk);
   HOST_CHECK(Same(Stored(userData, host, nullptr), kFirst));
@@ -99,13 +119,18 @@ void WriteAndRead(IRkUserData* userData, CountingHost& host, std::u16string& ali
   WCHAR aliasBuffer[64] = {};
   // Id 3 is a service with an account of its own.
   HOST_CHECK(userData->GetServiceAlias(3, aliasBuffer, 64) == kOk && aliasBuffer[0] != 0);
-  HOST_CHECK(userData->GetServiceAlias(9999, aliasBuffer, 64) == kFail);
+  for (DWORD unknown : {0u, 20u, 9999u}) HOST_CHECK(userData->GetServiceAlias(unknown, aliasBuffer, 64) == kFail);
   userData->GetServiceAlias(3, aliasBuffer, 64);
   alias = aliasBuffer;
   account = Record(kAliased);
   HOST_CHECK(userData->WriteUserData(&host, &account, alias.c_str()) == kOk);
   HOST_CHECK(Same(Stored(userData, host, alias.c_str()), kAliased));
   HOST_CHECK(Same(Stored(userData, host, nullptr), kFirst));
+  // The album service's two aliases share one account.
+  const AccountTexts album = {u"album.user", u"Pw-Album123", u"", u"client-0003"};
+  account = Record(album);
+  HOST_CHECK(userData->WriteUserData(&host, &account, u"datalink") == kOk);
+  HOST_CHECK(Same(Stored(userData, host, u"qsa"), album));
 
   // A size field short of the record is refused, and the stored account stays.
   TUserAccount small = Record({u"intruder", u"overwritten", u"", u""});
@@ -129,9 +154,11 @@ void ReadAfterReload(IRkUserData* userData, CountingHost& host, const std::u16st
   host.account.password = fromHost.password;
   host.account.saves = 1;
   TUserAccount account = Record({});
+  const int asked = host.account.asked;
   HOST_CHECK(userData->ReadUserData(&host, &account, 0, nullptr, nullptr, kAskHostFirst) == kOk);
-  HOST_CHECK(host.account.asked == 1);
-  HOST_CHECK(FieldText(account.userName) == fromHost.userName && FieldText(account.password) == fromHost.password);
+  HOST_CHECK(host.account.asked == asked + 1);
+  HOST_CHECK(FieldText(account.userName, sizeof account.userName) == fromHost.userName &&
+             FieldText(account.password, sizeof account.password) == fromHost.password);
   host.offersAccount = false;
   const AccountTexts stored = Stored(userData, host, nullptr);
   HOST_CHECK(stored.userName == fromHost.userName && stored.password == fromHost.password);
