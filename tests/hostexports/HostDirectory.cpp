@@ -1,6 +1,7 @@
 // The service directory as a host gets it: fetched from the real local service program on the loopback, then served
 // from the cache in the registry profile while the service is gone (no request can be answered any more), also by
-// an object of a library loaded anew; an alias never fetched cannot be served without the service.
+// an object of a library loaded anew; an alias never fetched, or the same alias for a host of another language,
+// cannot be served without the service.
 #include <signal.h>
 #include <spawn.h>
 #include <stdlib.h>
@@ -123,7 +124,10 @@ void RunDirectory(const CaseArguments& arguments) {
   if (root.empty()) return;
   WriteOverrides("Internet_Settings*ping_url=" + root + "/\nuserdata*starturl=" + root +
                  "/user/client_redirects/service_api/extservices.php\n");
-  CountingHost host;
+  // The user data keeps the last host it was handed until its object goes: every host outlives the objects.
+  CountingHost host, otherLanguage, otherMandator;
+  otherLanguage.languages.languageIds = {0x040C};
+  otherMandator.product.productName = u"prod*alpha#shop";
   DirectoryTexts fetched{};
   WCHAR alias[64] = {};
   WithUserData(arguments, [&](IRkUserData* userData) {
@@ -137,12 +141,16 @@ void RunDirectory(const CaseArguments& arguments) {
     service.Stop();
     HOST_CHECK(SameTexts(Read(userData, host, kDirectJumpService), fetched));
     HOST_CHECK(Read(userData, host, kOtherDirectJumpService).result != kOk);
+    // The cache is kept per language: a host whose first language is another finds nothing cached.
+    HOST_CHECK(Read(userData, otherLanguage, kDirectJumpService).result != kOk);
+    // This service's entries are its own whatever the host's mandator.
+    HOST_CHECK(SameTexts(Read(userData, otherMandator, kDirectJumpService), fetched));
   });
   // The cache lives in the registry profile, not in the object or the loaded library.
   WithUserData(arguments, [&](IRkUserData* userData) {
     HOST_CHECK(SameTexts(Read(userData, host, kDirectJumpService), fetched));
   });
-  HOST_CHECK(host.Balanced());
+  HOST_CHECK(host.Balanced() && otherLanguage.Balanced() && otherMandator.Balanced());
 }
 
 }  // namespace hostexports
