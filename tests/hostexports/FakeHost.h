@@ -30,6 +30,7 @@ class CountedPart : public Interface {
   IUnknown& m_owner;
 };
 
+// The product record: the name as the case sets it, a fixed version and client GUID.
 class ProductPart : public CountedPart<IRkQsaCB_GetProductInfo> {
  public:
   using CountedPart::CountedPart;
@@ -45,6 +46,7 @@ class ProductPart : public CountedPart<IRkQsaCB_GetProductInfo> {
   std::u16string productName = u"hostexports";
 };
 
+// The desired languages, in the case's order.
 class LanguagePart : public CountedPart<IRkQsaCB_GetDesiredLanguage> {
  public:
   using CountedPart::CountedPart;
@@ -57,6 +59,7 @@ class LanguagePart : public CountedPart<IRkQsaCB_GetDesiredLanguage> {
   std::vector<DWORD> languageIds = {0x0407, 0x0409};
 };
 
+// The language library's name the case gives (none when empty), and how often it was asked.
 class ResourceNamePart : public CountedPart<IRkQsaCB_GetResourceFileName> {
  public:
   using CountedPart::CountedPart;
@@ -71,6 +74,7 @@ class ResourceNamePart : public CountedPart<IRkQsaCB_GetResourceFileName> {
   std::atomic<int> asked{0};
 };
 
+// The account the case supplies, with its save flag, and how often it was asked.
 class AccountPart : public CountedPart<IRkQsaCB_UserAccount> {
  public:
   using CountedPart::CountedPart;
@@ -86,6 +90,7 @@ class AccountPart : public CountedPart<IRkQsaCB_UserAccount> {
   std::atomic<int> asked{0};
 };
 
+// The host pointer: answers for its parts (the account only while offersAccount is set).
 class CountingHost : public IUnknown {
  public:
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {

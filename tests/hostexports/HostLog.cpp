@@ -42,6 +42,7 @@ long LoggedLength(const std::u16string& line) {
 // Logs one line naming the length through the object's QSA_GetLastError.
 void LogLength(IRkQsa* object, DWORD length) { object->QSA_GetLastError(nullptr, &length); }
 
+// The sink at the level of every line: keeps the lengths the lines name, after onLength has seen each.
 class SinkPart : public CountedPart<IRkQsaCB_LogSink> {
  public:
   using CountedPart::CountedPart;
@@ -81,6 +82,7 @@ class SinkPart : public CountedPart<IRkQsaCB_LogSink> {
   std::vector<long> m_lengths;
 };
 
+// The host pointer of the logging cases, offering the sink.
 class LogHost : public IUnknown {
  public:
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
