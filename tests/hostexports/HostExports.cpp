@@ -1,38 +1,27 @@
 // A host program of its own: loads the component's shared library by its path, finds the exports by name and drives
 // them exactly as a host does (host interface, central objects, their interfaces, the class factory, the unload
-// check), with nothing but the public headers. It answers 0 when every step gave what the host relies on.
-#include <dlfcn.h>
+// check), with nothing but the public headers. "hostexports CASE LIBRARY [LOCALSERVICE]" runs one case in a fresh
+// process with a root folder of its own, and answers 0 when every step gave what the host relies on.
 #include <stdlib.h>
-#include <unistd.h>
 
-#include <atomic>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <memory>
+#include <set>
 #include <string>
 
-#include "orvekqsa/ClassFactory.h"
+#include "FakeHost.h"
+#include "HostCases.h"
+#include "HostCheck.h"
 #include "orvekqsa/IRkQsa.h"
 #include "orvekqsa/IRkQsaFeatures.h"
-#include "orvekqsa/IRkQsaHostCallbacks.h"
 #include "orvekqsa/IRkQsaServiceInfo.h"
 #include "orvekqsa/IRkQsaWebBrowser.h"
-#include "orvekqsa/OrvekQsaExports.h"
+
+namespace hostexports {
 
 namespace {
-
-constexpr HRESULT kOk = 0;
-constexpr HRESULT kFalse = 1;
-constexpr HRESULT kNoInterface = static_cast<HRESULT>(0x80004002u);
-
-int g_failures = 0;
-
-#define HOST_CHECK(condition)                                             \
-  do {                                                                    \
-    if (!(condition)) {                                                   \
-      std::fprintf(stderr, "line %d: %s failed\n", __LINE__, #condition); \
-      ++g_failures;                                                       \
-    }                                                                     \
-  } while (false)
 
 // The host's interface: it offers no callback, only its references are counted.
 class Host : public IUnknown {
@@ -49,28 +38,6 @@ class Host : public IUnknown {
 
   std::atomic<LONG> refs{0};
 };
-
-struct Exports {
-  PFN_RKSetHost setHost;
-  PFN_CreateQSAInstanceW create;
-  PFN_DllGetClassObject getClassObject;
-  PFN_DllCanUnloadNow canUnloadNow;
-  PFN_DllRegisterServer registerServer;
-  PFN_DllRegisterServer unregisterServer;
-};
-
-template <class T>
-T Find(void* library, const char* name) {
-  void* symbol = dlsym(library, name);
-  if (symbol == nullptr) std::fprintf(stderr, "no export %s\n", name);
-  return reinterpret_cast<T>(symbol);
-}
-
-template <class T>
-T* Query(IUnknown* object, REFIID iid) {
-  void* part = nullptr;
-  return object->QueryInterface(iid, &part) == kOk ? static_cast<T*>(part) : nullptr;
-}
 
 void DriveCentralObject(const Exports& exports) {
   Host host;
@@ -124,35 +91,91 @@ void DriveClassFactory(const Exports& exports) {
   HOST_CHECK(exports.registerServer() == kOk && exports.unregisterServer() == kOk);
 }
 
+struct Case {
+  const char* name;
+  void (*run)(const CaseArguments&);
+};
+
+constexpr Case kCases[] = {
+    {"exports", RunExports},
+    {"defined-exports", RunDefinedExports},
+    {"references-reset", RunReferencesReset},
+    {"references-kept", RunReferencesKept},
+    {"services", RunServices},
+    {"log-threads", RunLogThreads},
+    {"log-reentrant", RunLogReentrant},
+    {"log-blocked", RunLogBlocked},
+    {"user-data", RunUserData},
+    {"directory", RunDirectory},
+    {"logfile", RunLogfile},
+    {"planted", RunPlanted},
+};
+
+// The C names the library defines as functions, as nm lists its dynamic symbols; C++ names and the names a sanitizer
+// build adds are left out. Every name of another kind counts as a failure.
+std::set<std::string> DefinedCNames(const std::string& library) {
+  std::set<std::string> names;
+  const std::string command = "nm -D --defined-only '" + library + "'";
+  std::unique_ptr<FILE, int (*)(FILE*)> listing(popen(command.c_str(), "r"), pclose);
+  HOST_CHECK(listing != nullptr);
+  if (listing == nullptr) return names;
+  char line[4096];
+  while (std::fgets(line, sizeof line, listing.get()) != nullptr) {
+    char kind = 0;
+    char name[4000] = {};
+    if (std::sscanf(line, "%*s %c %3999s", &kind, name) != 2) continue;
+    const std::string text = name;
+    if (text.rfind("_Z", 0) == 0 || text.rfind("__asan", 0) == 0 || text.rfind("__odr_asan", 0) == 0 ||
+        text.rfind("__ubsan", 0) == 0 || text.rfind("__sancov", 0) == 0) {
+      continue;
+    }
+    if (kind != 'T') std::fprintf(stderr, "%s is no function (%c)\n", name, kind);
+    HOST_CHECK(kind == 'T');
+    names.insert(text);
+  }
+  return names;
+}
+
 }  // namespace
 
+void RunDefinedExports(const CaseArguments& arguments) {
+  const std::set<std::string> expected = {"CreateQSAInstanceW", "DllCanUnloadNow",     "DllGetClassObject",
+                                          "DllRegisterServer",  "DllUnregisterServer", "RKSetHost"};
+  const std::set<std::string> defined = DefinedCNames(arguments.library);
+  for (const std::string& name : defined) {
+    if (expected.count(name) == 0) std::fprintf(stderr, "unexpected C export %s\n", name.c_str());
+  }
+  HOST_CHECK(defined == expected);
+}
+
+void RunExports(const CaseArguments& arguments) {
+  const HostLibrary library(arguments.library);
+  HOST_CHECK(library.IsComplete());
+  if (!library.IsComplete()) return;
+  DriveCentralObject(library.Functions());
+  DriveClassFactory(library.Functions());
+}
+
+}  // namespace hostexports
+
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: %s LIBRARY\n", argv[0]);
+  using namespace hostexports;
+  const Case* chosen = nullptr;
+  for (const Case& c : kCases) {
+    if (argc >= 3 && std::strcmp(argv[1], c.name) == 0) chosen = &c;
+  }
+  if (chosen == nullptr || argc > 4) {
+    std::fprintf(stderr, "usage: %s CASE LIBRARY [LOCALSERVICE]\ncases:", argv[0]);
+    for (const Case& c : kCases) std::fprintf(stderr, " %s", c.name);
+    std::fprintf(stderr, "\n");
     return 2;
   }
   // The library keeps its registry and files below a root of the run's own.
   char root[] = "/tmp/orvek-hostexports-XXXXXX";
   if (mkdtemp(root) == nullptr || setenv("ORVEK_ROOT", root, 1) != 0) return 3;
-  void* library = dlopen(argv[1], RTLD_NOW | RTLD_LOCAL);
-  if (library == nullptr) {
-    std::fprintf(stderr, "%s\n", dlerror());
-    return 4;
-  }
-  const Exports exports = {Find<PFN_RKSetHost>(library, "RKSetHost"),
-                           Find<PFN_CreateQSAInstanceW>(library, "CreateQSAInstanceW"),
-                           Find<PFN_DllGetClassObject>(library, "DllGetClassObject"),
-                           Find<PFN_DllCanUnloadNow>(library, "DllCanUnloadNow"),
-                           Find<PFN_DllRegisterServer>(library, "DllRegisterServer"),
-                           Find<PFN_DllRegisterServer>(library, "DllUnregisterServer")};
-  if (exports.setHost && exports.create && exports.getClassObject && exports.canUnloadNow && exports.registerServer &&
-      exports.unregisterServer) {
-    DriveCentralObject(exports);
-    DriveClassFactory(exports);
-  } else {
-    ++g_failures;
-  }
-  dlclose(library);
+  std::filesystem::create_directories(DriveC());
+  WriteOverrides("");
+  chosen->run(CaseArguments{argv[2], argc == 4 ? argv[3] : ""});
   std::error_code ignored;
   std::filesystem::remove_all(root, ignored);
   return g_failures == 0 ? 0 : 1;
