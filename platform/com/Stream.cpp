@@ -33,6 +33,10 @@ enum class ShortReadResult { Ok, False };
 // Bytes CopyTo moves per step; the block's lock is not held while the target writes.
 constexpr size_t kCopyChunkBytes = 64 * 1024;
 
+// Whether the block may take size bytes: a block that GlobalLock handed out may not move, so it grows only within
+// the memory it has.
+bool MayGrow(const MemoryBlock& block, ULONGLONG size) { return block.locks == 0 || size <= block.bytes.capacity(); }
+
 class MemoryStream final : public IStream {
  public:
   MemoryStream(std::shared_ptr<MemoryBlock> block, std::shared_ptr<StreamHandle> handle, ShortReadResult shortRead,
@@ -107,6 +111,7 @@ HRESULT MemoryStream::Write(const void* buffer, ULONG count, ULONG* written) {
   std::lock_guard<std::mutex> hold(m_block->lock);
   const ULONGLONG end = m_position + count;
   if (end > kMaxMemoryStreamBytes) return STG_E_MEDIUMFULL;
+  if (end > m_block->bytes.size() && !MayGrow(*m_block, end)) return STG_E_MEDIUMFULL;
   try {
     if (end > m_block->bytes.size()) m_block->bytes.resize(end);
   } catch (const std::bad_alloc&) {
@@ -145,6 +150,7 @@ HRESULT MemoryStream::Seek(LARGE_INTEGER move, DWORD origin, ULARGE_INTEGER* new
 HRESULT MemoryStream::SetSize(ULARGE_INTEGER newSize) {
   if (newSize.QuadPart > kMaxMemoryStreamBytes) return STG_E_MEDIUMFULL;
   std::lock_guard<std::mutex> hold(m_block->lock);
+  if (!MayGrow(*m_block, newSize.QuadPart)) return STG_E_MEDIUMFULL;
   try {
     m_block->bytes.resize(newSize.QuadPart);
   } catch (const std::bad_alloc&) {

@@ -21,7 +21,8 @@ inline constexpr SIZE_T kMaxGlobalBlockBytes = 0xFFFFFFFFull;
 HGLOBAL GlobalAlloc(UINT flags, SIZE_T bytes);
 // Resizes an unlocked block (a locked one fails with ERROR_NOT_ENOUGH_MEMORY, as it may not move); returns handle.
 HGLOBAL GlobalReAlloc(HGLOBAL handle, SIZE_T bytes, UINT flags);
-// The block's bytes, valid until it is resized or freed; null for a block of 0 bytes or a handle that is none.
+// The block's bytes, valid until it is freed; while it is locked, neither GlobalReAlloc nor a stream moves it.
+// Null for a block of 0 bytes or a handle that is none.
 LPVOID GlobalLock(HGLOBAL handle);
 // TRUE while the block stays locked; FALSE with NO_ERROR once unlocked, with ERROR_NOT_LOCKED if it was not locked.
 BOOL GlobalUnlock(HGLOBAL handle);

@@ -109,4 +109,27 @@ TEST(HGlobalStreamTest, OnlyHGlobalStreamsHaveABlock) {
   EXPECT_EQ(stream, nullptr);
 }
 
+TEST(HGlobalStreamTest, LockedBlockDoesNotMove) {
+  HGLOBAL block = BlockWith("abcd");
+  IStream* stream = nullptr;
+  ASSERT_EQ(CreateStreamOnHGlobal(block, TRUE, &stream), S_OK);
+  const void* locked = GlobalLock(block);
+  ASSERT_NE(locked, nullptr);
+  LARGE_INTEGER end{};
+  ASSERT_EQ(stream->Seek(end, STREAM_SEEK_END, nullptr), S_OK);
+  const std::string more(1 << 20, 'x');
+  ULONG written = 1;
+  EXPECT_EQ(stream->Write(more.data(), static_cast<ULONG>(more.size()), &written), STG_E_MEDIUMFULL);
+  EXPECT_EQ(written, 0u);
+  ULARGE_INTEGER size{};
+  size.QuadPart = more.size();
+  EXPECT_EQ(stream->SetSize(size), STG_E_MEDIUMFULL);
+  EXPECT_EQ(GlobalLock(block), locked);
+  GlobalUnlock(block);
+  GlobalUnlock(block);
+  ASSERT_EQ(stream->Write(more.data(), static_cast<ULONG>(more.size()), &written), S_OK);
+  EXPECT_EQ(GlobalSize(block), 4 + more.size());
+  stream->Release();
+}
+
 }  // namespace
