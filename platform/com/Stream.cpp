@@ -8,13 +8,23 @@
 #include <new>
 #include <vector>
 
+#include "platform/kernel/GlobalMemory.h"
+
 namespace {
 
-// The bytes of one memory stream, shared by the stream and its clones.
-struct MemoryBlock {
-  // Guards bytes and the seek position of every stream over this block, so clones on other threads see whole writes.
-  std::mutex lock;
-  std::vector<BYTE> bytes;
+using MemoryBlock = platform::GlobalBlock;
+
+// The handle a stream and its clones stand on, freed with the last of them when the creator asked for that.
+struct StreamHandle {
+  StreamHandle(HGLOBAL handle, bool freeOnRelease) : handle(handle), freeOnRelease(freeOnRelease) {}
+  ~StreamHandle() {
+    if (freeOnRelease) GlobalFree(handle);
+  }
+  StreamHandle(const StreamHandle&) = delete;
+  StreamHandle& operator=(const StreamHandle&) = delete;
+
+  const HGLOBAL handle;
+  const bool freeOnRelease;
 };
 
 // How a read that reaches the end of the data answers: the HGLOBAL stream says S_OK, SHCreateMemStream's S_FALSE.
@@ -23,10 +33,15 @@ enum class ShortReadResult { Ok, False };
 // Bytes CopyTo moves per step; the block's lock is not held while the target writes.
 constexpr size_t kCopyChunkBytes = 64 * 1024;
 
+// Whether the block may take size bytes: a block that GlobalLock handed out may not move, so it grows only within
+// the memory it has.
+bool MayGrow(const MemoryBlock& block, ULONGLONG size) { return block.locks == 0 || size <= block.bytes.capacity(); }
+
 class MemoryStream final : public IStream {
  public:
-  MemoryStream(std::shared_ptr<MemoryBlock> block, ShortReadResult shortRead, ULONGLONG position)
-      : m_block(std::move(block)), m_shortRead(shortRead), m_position(position) {}
+  MemoryStream(std::shared_ptr<MemoryBlock> block, std::shared_ptr<StreamHandle> handle, ShortReadResult shortRead,
+               ULONGLONG position)
+      : m_block(std::move(block)), m_handle(std::move(handle)), m_shortRead(shortRead), m_position(position) {}
   MemoryStream(const MemoryStream&) = delete;
   MemoryStream& operator=(const MemoryStream&) = delete;
 
@@ -59,10 +74,14 @@ class MemoryStream final : public IStream {
   HRESULT Stat(STATSTG* stat, DWORD statFlag) override;
   HRESULT Clone(IStream** clone) override;
 
+  // The HGLOBAL under the stream, or null for a stream of SHCreateMemStream.
+  HGLOBAL Handle() const { return m_handle == nullptr ? nullptr : m_handle->handle; }
+
  private:
   ~MemoryStream() = default;
 
   std::shared_ptr<MemoryBlock> m_block;
+  const std::shared_ptr<StreamHandle> m_handle;
   const ShortReadResult m_shortRead;
   ULONGLONG m_position;  // guarded by m_block->lock
   std::atomic<ULONG> m_references{1};
@@ -92,6 +111,7 @@ HRESULT MemoryStream::Write(const void* buffer, ULONG count, ULONG* written) {
   std::lock_guard<std::mutex> hold(m_block->lock);
   const ULONGLONG end = m_position + count;
   if (end > kMaxMemoryStreamBytes) return STG_E_MEDIUMFULL;
+  if (end > m_block->bytes.size() && !MayGrow(*m_block, end)) return STG_E_MEDIUMFULL;
   try {
     if (end > m_block->bytes.size()) m_block->bytes.resize(end);
   } catch (const std::bad_alloc&) {
@@ -130,6 +150,7 @@ HRESULT MemoryStream::Seek(LARGE_INTEGER move, DWORD origin, ULARGE_INTEGER* new
 HRESULT MemoryStream::SetSize(ULARGE_INTEGER newSize) {
   if (newSize.QuadPart > kMaxMemoryStreamBytes) return STG_E_MEDIUMFULL;
   std::lock_guard<std::mutex> hold(m_block->lock);
+  if (!MayGrow(*m_block, newSize.QuadPart)) return STG_E_MEDIUMFULL;
   try {
     m_block->bytes.resize(newSize.QuadPart);
   } catch (const std::bad_alloc&) {
@@ -177,7 +198,7 @@ HRESULT MemoryStream::Clone(IStream** clone) {
     std::lock_guard<std::mutex> hold(m_block->lock);
     position = m_position;
   }
-  *clone = new (std::nothrow) MemoryStream(m_block, m_shortRead, position);
+  *clone = new (std::nothrow) MemoryStream(m_block, m_handle, m_shortRead, position);
   return *clone == nullptr ? STG_E_INSUFFICIENTMEMORY : S_OK;
 }
 
@@ -186,7 +207,7 @@ MemoryStream* NewMemoryStream(const BYTE* initial, size_t count, ShortReadResult
   try {
     auto block = std::make_shared<MemoryBlock>();
     block->bytes.assign(initial, initial + count);
-    return new MemoryStream(std::move(block), shortRead, 0);
+    return new MemoryStream(std::move(block), nullptr, shortRead, 0);
   } catch (const std::bad_alloc&) {
     return nullptr;
   }
@@ -194,12 +215,30 @@ MemoryStream* NewMemoryStream(const BYTE* initial, size_t count, ShortReadResult
 
 }  // namespace
 
-HRESULT CreateStreamOnHGlobal(HGLOBAL memory, BOOL, LPSTREAM* stream) {
+HRESULT CreateStreamOnHGlobal(HGLOBAL memory, BOOL deleteOnRelease, LPSTREAM* stream) {
   if (stream == nullptr) return E_INVALIDARG;
   *stream = nullptr;
-  if (memory != nullptr) return E_INVALIDARG;
-  *stream = NewMemoryStream(nullptr, 0, ShortReadResult::Ok);
-  return *stream == nullptr ? E_OUTOFMEMORY : S_OK;
+  const bool ownHandle = memory == nullptr;
+  if (ownHandle) memory = GlobalAlloc(GMEM_MOVEABLE, 0);
+  std::shared_ptr<MemoryBlock> block = platform::GlobalBlockOf(memory);
+  if (block == nullptr) return ownHandle ? E_OUTOFMEMORY : E_INVALIDARG;
+  try {
+    auto handle = std::make_shared<StreamHandle>(memory, deleteOnRelease != FALSE);
+    *stream = new MemoryStream(std::move(block), std::move(handle), ShortReadResult::Ok, 0);
+    return S_OK;
+  } catch (const std::bad_alloc&) {
+    if (ownHandle) GlobalFree(memory);
+    return E_OUTOFMEMORY;
+  }
+}
+
+HRESULT GetHGlobalFromStream(IStream* stream, HGLOBAL* memory) {
+  if (memory == nullptr) return E_INVALIDARG;
+  *memory = nullptr;
+  const auto* own = dynamic_cast<const MemoryStream*>(stream);
+  if (own == nullptr || own->Handle() == nullptr) return E_INVALIDARG;
+  *memory = own->Handle();
+  return S_OK;
 }
 
 IStream* SHCreateMemStream(const BYTE* initial, UINT count) {

@@ -1,5 +1,5 @@
 // The COM stream interfaces with the Windows slot order, and the two memory streams the component creates: the one
-// on a new growing memory block (CreateStreamOnHGlobal) and the one over a copy of a byte buffer (SHCreateMemStream).
+// on a global memory block (CreateStreamOnHGlobal) and the one over a copy of a byte buffer (SHCreateMemStream).
 #pragma once
 
 #include "platform/com/Unknown.h"
@@ -70,10 +70,15 @@ inline constexpr IID IID_IStream = {0x0000000C, 0x0000, 0x0000, {0xC0, 0x00, 0x0
 // The most bytes a memory stream holds; a write or SetSize beyond it fails with STG_E_MEDIUMFULL.
 inline constexpr ULONGLONG kMaxMemoryStreamBytes = 0xFFFFFFFFull;
 
-// A new, empty, growing memory stream. The layer has no global-memory handles, so memory must be null (anything else
-// gives E_INVALIDARG) and the stream always owns its memory, which goes with its last Release whatever
-// deleteOnRelease says. A read at the end gives S_OK with 0 bytes read. The stream and its clones are thread-safe.
+// A stream over the global memory block memory (its size is the stream's, its bytes the stream's), or over a new
+// empty block when memory is null; a handle that names no block gives E_INVALIDARG. With deleteOnRelease the block
+// is freed with the last Release of the stream and its clones; without it, it outlives them and the caller frees it
+// (GetHGlobalFromStream tells a new block's handle). A read at the end gives S_OK with 0 bytes read. The stream and
+// its clones are thread-safe.
 HRESULT CreateStreamOnHGlobal(HGLOBAL memory, BOOL deleteOnRelease, LPSTREAM* stream);
+
+// The global memory block under a stream of CreateStreamOnHGlobal; E_INVALIDARG for any other stream.
+HRESULT GetHGlobalFromStream(IStream* stream, HGLOBAL* memory);
 
 // A memory stream holding a copy of the count bytes at initial (null initial needs count 0); null when it cannot
 // be made. A read that returns fewer bytes than asked answers S_FALSE.

@@ -8,6 +8,7 @@
 #include <memory>
 #include <new>
 #include <string_view>
+#include <system_error>
 
 #include "platform/com/ClassTable.h"
 #include "platform/com/SafeArray.h"
@@ -21,17 +22,7 @@
 
 namespace {
 
-enum : LONG { kUninitialized = 0, kOpened = 1, kCompleted = 4 };
-
-// The most bytes one InternetReadFile call is asked for.
-constexpr DWORD kReadChunkBytes = 64u * 1024u;
-// The longest header text (in characters) read back from one HttpQueryInfoW call.
-constexpr DWORD kMaxHeaderChars = 256u * 1024u;
-
-struct InternetHandleCloser {
-  void operator()(void* handle) const { InternetCloseHandle(handle); }
-};
-using InternetHandle = std::unique_ptr<void, InternetHandleCloser>;
+enum : LONG { kUninitialized = 0, kOpened = 1 };
 
 HRESULT LastErrorResult() {
   const DWORD error = GetLastError();
@@ -54,22 +45,22 @@ bool OptionalText(const VARIANT& value, std::u16string* text) {
 
 bool HasLineBreak(std::u16string_view text) { return text.find_first_of(u"\r\n") != std::u16string_view::npos; }
 
-// A header of the answer as text, asked for its size first; empty when the server sent none or sent more than
-// kMaxHeaderChars characters of it.
-std::u16string QueryText(HINTERNET request, DWORD level) {
-  DWORD bytes = 0;
-  if (HttpQueryInfoW(request, level, nullptr, &bytes, nullptr) || GetLastError() != ERROR_INSUFFICIENT_BUFFER ||
-      bytes > kMaxHeaderChars * sizeof(WCHAR)) {
-    return std::u16string();
+// The bytes of a stream from its position to its end; a stream longer than kMaxXmlHttpStreamBodyBytes fails.
+HRESULT StreamBytes(ISequentialStream* stream, std::string* bytes) {
+  constexpr ULONG kChunkBytes = 64u * 1024u;
+  auto chunk = std::make_unique<char[]>(kChunkBytes);
+  for (;;) {
+    ULONG read = 0;
+    const HRESULT hr = stream->Read(chunk.get(), kChunkBytes, &read);
+    if (FAILED(hr)) return hr;
+    if (read == 0) return S_OK;
+    if (bytes->size() + read > kMaxXmlHttpStreamBodyBytes) return HRESULT_FROM_WIN32(ERROR_FILE_TOO_LARGE);
+    bytes->append(chunk.get(), read);
   }
-  std::u16string text(bytes / sizeof(WCHAR) + 1, u'\0');
-  bytes = static_cast<DWORD>(text.size() * sizeof(WCHAR));
-  if (!HttpQueryInfoW(request, level, text.data(), &bytes, nullptr)) return std::u16string();
-  text.resize(bytes / sizeof(WCHAR));
-  return text;
 }
 
-// The body bytes of a send argument: a BSTR as UTF-8, a byte array as it is, a DOM document as its xml in UTF-8.
+// The body bytes of a send argument: a BSTR as UTF-8, a byte array as it is, a DOM document as its xml in UTF-8,
+// a stream as it reads.
 HRESULT BodyBytes(const VARIANT& body, std::string* bytes) {
   bytes->clear();
   if (body.vt == VT_EMPTY || body.vt == VT_ERROR || body.vt == VT_NULL) return S_OK;
@@ -88,7 +79,8 @@ HRESULT BodyBytes(const VARIANT& body, std::string* bytes) {
   if ((body.vt == VT_DISPATCH || body.vt == VT_UNKNOWN) && body.punkVal != nullptr) {
     CComPtr<IXMLDOMDocument> document;
     if (FAILED(body.punkVal->QueryInterface(IID_IXMLDOMDocument, reinterpret_cast<void**>(&document)))) {
-      return E_INVALIDARG;
+      CComQIPtr<ISequentialStream> stream(body.punkVal);
+      return stream ? StreamBytes(stream, bytes) : E_INVALIDARG;
     }
     CComBSTR xml;
     const HRESULT hr = document->get_xml(&xml.m_str);
@@ -181,7 +173,6 @@ HRESULT XmlHttpRequestObject::open(BSTR method, BSTR url, VARIANT async, VARIANT
   const std::u16string_view verb = BstrView(method);
   const std::u16string_view target = BstrView(url);
   if (verb.empty() || target.empty() || HasLineBreak(verb)) return E_INVALIDARG;
-  if (async.vt == VT_BOOL && async.boolVal != VARIANT_FALSE) return E_NOTIMPL;
   if (async.vt != VT_BOOL && async.vt != VT_EMPTY && async.vt != VT_ERROR) return E_INVALIDARG;
   std::u16string userName, secret;
   if (!OptionalText(user, &userName) || !OptionalText(password, &secret)) return E_INVALIDARG;
@@ -194,37 +185,41 @@ HRESULT XmlHttpRequestObject::open(BSTR method, BSTR url, VARIANT async, VARIANT
     return HRESULT_FROM_WIN32(ERROR_INTERNET_UNRECOGNIZED_SCHEME);
   }
   abort();
-  m_method = verb;
-  m_url = text;
-  m_user = userName;
-  m_password = secret;
+  m_async = async.vt == VT_BOOL && async.boolVal != VARIANT_FALSE;
+  m_outgoing.method = verb;
+  m_outgoing.url = text;
+  m_outgoing.user = userName;
+  m_outgoing.password = secret;
   Enter(kOpened);
   return S_OK;
 }
 
 HRESULT XmlHttpRequestObject::setRequestHeader(BSTR header, BSTR value) {
-  if (m_state != kOpened) return E_UNEXPECTED;
+  if (State() != kOpened) return E_UNEXPECTED;
   const std::u16string_view name = BstrView(header);
   const std::u16string_view content = BstrView(value);
   if (name.empty() || HasLineBreak(name) || HasLineBreak(content) || name.find(u':') != std::u16string_view::npos) {
     return E_INVALIDARG;
   }
-  m_requestHeaders.emplace_back(name, content);
+  m_outgoing.headers.emplace_back(name, content);
   return S_OK;
 }
 
 HRESULT XmlHttpRequestObject::getResponseHeader(BSTR header, BSTR* value) {
   if (value == nullptr) return E_POINTER;
   *value = nullptr;
-  if (m_state != kCompleted) return E_UNEXPECTED;
+  HRESULT hr = S_OK;
+  const XmlHttpAnswer* answer = Finished(&hr);
+  if (answer == nullptr) return hr;
   const std::u16string_view name = BstrView(header);
   if (name.empty()) return E_INVALIDARG;
+  const std::u16string_view lines = answer->headers;
   std::u16string joined;
   bool found = false;
-  for (size_t at = 0; at < m_responseHeaders.size();) {
-    const size_t end = m_responseHeaders.find(u"\r\n", at);
-    const std::u16string_view line = std::u16string_view(m_responseHeaders).substr(at, end - at);
-    at = end == std::u16string::npos ? m_responseHeaders.size() : end + 2;
+  for (size_t at = 0; at < lines.size();) {
+    const size_t end = lines.find(u"\r\n", at);
+    const std::u16string_view line = lines.substr(at, end - at);
+    at = end == std::u16string_view::npos ? lines.size() : end + 2;
     const size_t colon = line.find(u':');
     if (colon != name.size() || _wcsnicmp(line.data(), name.data(), name.size()) != 0) continue;
     std::u16string_view content = line.substr(colon + 1);
@@ -240,114 +235,70 @@ HRESULT XmlHttpRequestObject::getResponseHeader(BSTR header, BSTR* value) {
 HRESULT XmlHttpRequestObject::getAllResponseHeaders(BSTR* headers) {
   if (headers == nullptr) return E_POINTER;
   *headers = nullptr;
-  if (m_state != kCompleted) return E_UNEXPECTED;
-  return HandOut(m_responseHeaders, headers);
+  HRESULT hr = S_OK;
+  const XmlHttpAnswer* answer = Finished(&hr);
+  return answer == nullptr ? hr : HandOut(answer->headers, headers);
 }
 
 HRESULT XmlHttpRequestObject::send(VARIANT body) {
-  if (m_state != kOpened) return E_UNEXPECTED;
-  std::string bytes;
-  HRESULT hr = BodyBytes(body, &bytes);
+  if (State() != kOpened) return E_UNEXPECTED;
+  XmlHttpOutgoing outgoing = m_outgoing;
+  HRESULT hr = BodyBytes(body, &outgoing.body);
   if (FAILED(hr)) return hr;
-  hr = Exchange(bytes);
-  if (FAILED(hr)) return hr;
-  Enter(kCompleted);
-  return S_OK;
-}
-
-HRESULT XmlHttpRequestObject::Exchange(const std::string& bytes) {
-  URL_COMPONENTSW parts{};
-  parts.dwStructSize = sizeof(parts);
-  parts.dwHostNameLength = 1;
-  parts.dwUrlPathLength = 1;
-  parts.dwExtraInfoLength = 1;
-  if (!InternetCrackUrlW(m_url.c_str(), static_cast<DWORD>(m_url.size()), 0, &parts)) return LastErrorResult();
-  const std::u16string host(parts.lpszHostName, parts.dwHostNameLength);
-  std::u16string path(parts.lpszUrlPath, parts.dwUrlPathLength);
-  path.append(parts.lpszExtraInfo, parts.dwExtraInfoLength);
-  if (path.empty()) path = u"/";
-
-  const InternetHandle session(InternetOpenW(u"", INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0));
-  if (!session) return LastErrorResult();
-  const InternetHandle connection(
-      InternetConnectW(session.get(), host.c_str(), parts.nPort, m_user.empty() ? nullptr : m_user.c_str(),
-                       m_password.empty() ? nullptr : m_password.c_str(), INTERNET_SERVICE_HTTP, 0, 0));
-  if (!connection) return LastErrorResult();
-  DWORD flags = INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE | INTERNET_FLAG_NO_UI;
-  if (parts.nScheme == INTERNET_SCHEME_HTTPS) flags |= INTERNET_FLAG_SECURE;
-  const InternetHandle request(
-      HttpOpenRequestW(connection.get(), m_method.c_str(), path.c_str(), nullptr, nullptr, nullptr, flags, 0));
-  if (!request) return LastErrorResult();
-  std::u16string headerText;
-  for (const auto& [name, content] : m_requestHeaders) headerText += name + u": " + content + u"\r\n";
-  if (!HttpSendRequestW(request.get(), headerText.empty() ? nullptr : headerText.c_str(),
-                        static_cast<DWORD>(headerText.size()), const_cast<char*>(bytes.data()),
-                        static_cast<DWORD>(bytes.size()))) {
-    return LastErrorResult();
+  auto exchange = std::make_shared<XmlHttpExchange>(std::move(outgoing));
+  if (!m_async) {
+    exchange->Run();
+    if (FAILED(exchange->Result())) return exchange->Result();
+    m_exchange = std::move(exchange);
+  } else {
+    try {
+      m_worker = std::thread([exchange] { exchange->Run(); });
+    } catch (const std::system_error&) {
+      return E_OUTOFMEMORY;
+    }
+    m_exchange = std::move(exchange);
   }
-
-  std::string received;
-  char chunk[kReadChunkBytes];
-  for (;;) {
-    DWORD read = 0;
-    if (!InternetReadFile(request.get(), chunk, sizeof(chunk), &read)) return LastErrorResult();
-    if (read == 0) break;
-    if (received.size() + read > kMaxXmlHttpResponseBytes) return HRESULT_FROM_WIN32(ERROR_FILE_TOO_LARGE);
-    received.append(chunk, read);
-  }
-
-  DWORD status = 0;
-  DWORD size = sizeof(status);
-  if (!HttpQueryInfoW(request.get(), HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &status, &size, nullptr)) {
-    return LastErrorResult();
-  }
-  m_status = static_cast<LONG>(status);
-  m_statusText = QueryText(request.get(), HTTP_QUERY_STATUS_TEXT);
-  m_contentType = QueryText(request.get(), HTTP_QUERY_CONTENT_TYPE);
-  const std::u16string raw = QueryText(request.get(), HTTP_QUERY_RAW_HEADERS_CRLF);
-  const size_t firstLine = raw.find(u"\r\n");
-  m_responseHeaders = firstLine == std::u16string::npos ? std::u16string() : raw.substr(firstLine + 2);
-  while (m_responseHeaders.size() >= 4 && m_responseHeaders.ends_with(u"\r\n\r\n"))
-    m_responseHeaders.resize(m_responseHeaders.size() - 2);
-  m_responseBody = std::move(received);
+  Notify(State());
   return S_OK;
 }
 
 HRESULT XmlHttpRequestObject::abort() {
+  Stop();
   m_state = kUninitialized;
-  m_requestHeaders.clear();
-  m_status = 0;
-  m_statusText.clear();
-  m_responseHeaders.clear();
-  m_contentType.clear();
-  m_responseBody.clear();
+  m_heard = kUninitialized;
+  m_outgoing.headers.clear();
   return S_OK;
 }
 
 HRESULT XmlHttpRequestObject::get_status(LONG* status) {
   if (status == nullptr) return E_POINTER;
-  if (m_state != kCompleted) return E_UNEXPECTED;
-  *status = m_status;
+  HRESULT hr = S_OK;
+  const XmlHttpAnswer* answer = Finished(&hr);
+  if (answer == nullptr) return hr;
+  *status = answer->status;
   return S_OK;
 }
 
 HRESULT XmlHttpRequestObject::get_statusText(BSTR* text) {
   if (text == nullptr) return E_POINTER;
   *text = nullptr;
-  if (m_state != kCompleted) return E_UNEXPECTED;
-  return HandOut(m_statusText, text);
+  HRESULT hr = S_OK;
+  const XmlHttpAnswer* answer = Finished(&hr);
+  return answer == nullptr ? hr : HandOut(answer->statusText, text);
 }
 
 HRESULT XmlHttpRequestObject::get_responseXML(IDispatch** document) {
   if (document == nullptr) return E_POINTER;
   *document = nullptr;
-  if (m_state != kCompleted) return E_UNEXPECTED;
+  HRESULT hr = S_OK;
+  const XmlHttpAnswer* answer = Finished(&hr);
+  if (answer == nullptr) return hr;
   CComPtr<IXMLDOMDocument> loaded;
-  HRESULT hr = CreateDomDocument(XmlLibraryVersion::V60, IID_IXMLDOMDocument, reinterpret_cast<void**>(&loaded));
+  hr = CreateDomDocument(XmlLibraryVersion::V60, IID_IXMLDOMDocument, reinterpret_cast<void**>(&loaded));
   if (FAILED(hr)) return hr;
   CComVariant bytes;
   bytes.vt = VT_ARRAY | VT_UI1;
-  bytes.parray = ByteArray(m_responseBody);
+  bytes.parray = ByteArray(answer->body);
   if (bytes.parray == nullptr) {
     bytes.vt = VT_EMPTY;
     return E_OUTOFMEMORY;
@@ -361,15 +312,18 @@ HRESULT XmlHttpRequestObject::get_responseXML(IDispatch** document) {
 HRESULT XmlHttpRequestObject::get_responseText(BSTR* text) {
   if (text == nullptr) return E_POINTER;
   *text = nullptr;
-  if (m_state != kCompleted) return E_UNEXPECTED;
-  return HandOut(DecodeBody(m_contentType, m_responseBody), text);
+  HRESULT hr = S_OK;
+  const XmlHttpAnswer* answer = Finished(&hr);
+  return answer == nullptr ? hr : HandOut(DecodeBody(answer->contentType, answer->body), text);
 }
 
 HRESULT XmlHttpRequestObject::get_responseBody(VARIANT* body) {
   if (body == nullptr) return E_POINTER;
   VariantInit(body);
-  if (m_state != kCompleted) return E_UNEXPECTED;
-  SAFEARRAY* array = ByteArray(m_responseBody);
+  HRESULT hr = S_OK;
+  const XmlHttpAnswer* answer = Finished(&hr);
+  if (answer == nullptr) return hr;
+  SAFEARRAY* array = ByteArray(answer->body);
   if (array == nullptr) return E_OUTOFMEMORY;
   body->vt = VT_ARRAY | VT_UI1;
   body->parray = array;
@@ -379,9 +333,11 @@ HRESULT XmlHttpRequestObject::get_responseBody(VARIANT* body) {
 HRESULT XmlHttpRequestObject::get_responseStream(VARIANT* body) {
   if (body == nullptr) return E_POINTER;
   VariantInit(body);
-  if (m_state != kCompleted) return E_UNEXPECTED;
+  HRESULT hr = S_OK;
+  const XmlHttpAnswer* answer = Finished(&hr);
+  if (answer == nullptr) return hr;
   IStream* stream =
-      SHCreateMemStream(reinterpret_cast<const BYTE*>(m_responseBody.data()), static_cast<UINT>(m_responseBody.size()));
+      SHCreateMemStream(reinterpret_cast<const BYTE*>(answer->body.data()), static_cast<UINT>(answer->body.size()));
   if (stream == nullptr) return E_OUTOFMEMORY;
   body->vt = VT_UNKNOWN;
   body->punkVal = stream;
@@ -390,7 +346,8 @@ HRESULT XmlHttpRequestObject::get_responseStream(VARIANT* body) {
 
 HRESULT XmlHttpRequestObject::get_readyState(LONG* state) {
   if (state == nullptr) return E_POINTER;
-  *state = m_state;
+  *state = State();
+  Notify(*state);
   return S_OK;
 }
 
@@ -399,11 +356,42 @@ HRESULT XmlHttpRequestObject::put_onreadystatechange(IDispatch* handler) {
   return S_OK;
 }
 
+XmlHttpRequestObject::~XmlHttpRequestObject() { Stop(); }
+
 void XmlHttpRequestObject::Enter(LONG state) {
   m_state = state;
+  Notify(state);
+}
+
+void XmlHttpRequestObject::Notify(LONG state) {
+  if (state == m_heard) return;
+  m_heard = state;
   if (!m_handler) return;
+  // The handler may drop itself or the object's last other reference, so both are held through the call.
+  const CComPtr<IDispatch> handler = m_handler;
   DISPPARAMS none{};
-  m_handler->Invoke(DISPID_VALUE, GUID{}, 0, DISPATCH_METHOD, &none, nullptr, nullptr, nullptr);
+  handler->Invoke(DISPID_VALUE, GUID{}, 0, DISPATCH_METHOD, &none, nullptr, nullptr, nullptr);
+}
+
+LONG XmlHttpRequestObject::State() const { return m_exchange ? m_exchange->Progress() : m_state; }
+
+const XmlHttpAnswer* XmlHttpRequestObject::Finished(HRESULT* hr) const {
+  if (!m_exchange) {
+    *hr = E_UNEXPECTED;
+    return nullptr;
+  }
+  if (m_exchange->Progress() != XmlHttpExchange::kDone) {
+    *hr = E_PENDING;
+    return nullptr;
+  }
+  *hr = m_exchange->Result();
+  return FAILED(*hr) ? nullptr : &m_exchange->Answer();
+}
+
+void XmlHttpRequestObject::Stop() {
+  if (m_exchange) m_exchange->Cancel();
+  if (m_worker.joinable()) m_worker.join();
+  m_exchange.reset();
 }
 
 HRESULT CreateXmlHttpRequest(REFIID iid, void** object) {
