@@ -402,7 +402,7 @@ class CRkQsa : public IRkQsa,
  private:
   // The collection's two passes over the host's albums; the first answers the sum of the host's file counts.
   DWORD CollectAlbums(IRkQsaCB_Album* album);
-  void CollectFiles(IRkQsaCB_Album* album, DWORD totalFiles, LPCWSTR thumbnailFolder);
+  void CollectFiles(IRkQsaCB_Album* album, LPCWSTR thumbnailFolder);
   // Reads one file's properties; false when its type is not accepted.
   bool ReadFileInfo(IRkQsaCB_Album* album, _TCBFileInfo& file, LPCWSTR thumbnailFolder);
   // The collection's status text with the numbers of albums and files.

@@ -88,7 +88,7 @@ void CRkQsa::CB_FillAlbumInformation(LPCWSTR thumbnailFolder) {
     LogPrintf(g_pBasicLog, LOG_DEBUG, u"IRkQsaCB_Album* = 0x%08lx", album.p);
     const DWORD totalFiles = CollectAlbums(album);
     CB_SetStatus(1, totalFiles);
-    CollectFiles(album, totalFiles, thumbnailFolder);
+    CollectFiles(album, thumbnailFolder);
     MakeFileNamesUnique();
     RemoveEmptyAlbums();
   } catch (CException*) {
@@ -143,7 +143,7 @@ DWORD CRkQsa::CollectAlbums(IRkQsaCB_Album* album) {
   return total;
 }
 
-void CRkQsa::CollectFiles(IRkQsaCB_Album* album, DWORD totalFiles, LPCWSTR thumbnailFolder) {
+void CRkQsa::CollectFiles(IRkQsaCB_Album* album, LPCWSTR thumbnailFolder) {
   DWORD handled = 0;
   for (DWORD a = 0; a < m_AlbumFiles.size() && !CB_IsAbortRequested(); ++a) {
     const DWORD hostCount = m_FileCounts[a];
@@ -152,7 +152,7 @@ void CRkQsa::CollectFiles(IRkQsaCB_Album* album, DWORD totalFiles, LPCWSTR thumb
       C_BasicLog_ScopeLog fileScope(LOG_DEBUG, g_pBasicLog, u"Gathering info: albidx=%ld (%s) fileidx=%ld", a,
                                     m_AlbumNames[a].GetString(), f);
       // A position of 0 would close the status that the second pass opened at 1.
-      if (handled > 0) CB_SetStatus(handled, totalFiles);
+      if (handled > 0) CB_SetStatus(handled, -1);
       auto file = std::make_shared<_TCBFileInfo>();
       std::memset(static_cast<void*>(file.get()), 0, sizeof(_TCBFileInfo));
       file->album = a;
@@ -234,7 +234,8 @@ void CRkQsa::MakeFileNamesUnique() {
 
 void CRkQsa::RemoveEmptyAlbums() {
   for (INT_PTR i = m_AlbumNames.GetSize() - 1; i >= 0; --i) {
-    if (m_FileCounts[i] != 0) continue;
+    // An album the abort kept the second pass from has no files either.
+    if (!m_AlbumFiles[i].empty()) continue;
     m_AlbumNames.RemoveAt(i);
     m_AlbumIds.RemoveAt(i);
     m_FileCounts.RemoveAt(i);
