@@ -54,6 +54,8 @@ struct FakeAlbumFile {
   std::vector<DWORD> failing;
   std::u16string displayName;
   std::u16string comment;
+  // Answered to FP_COMMENTINFO when its size field is set.
+  _TCBCommentInfo commentInfo{};
   _TCBMediaInfo media{};
   DWORD tagType = 0;
   std::u16string phrases;
@@ -138,6 +140,9 @@ class FakeAlbumHost : public FakeHost, public IRkQsaCB_Album, public IRkQsaCB_Al
       case FP_MEDIAINFO: return Copy(&f.media, sizeof f.media, buffer, *size);
       case FP_NAME: return TextBytes(f.displayName, buffer, *size);
       case FP_COMMENT: return TextBytes(f.comment, buffer, *size);
+      case FP_COMMENTINFO:
+        if (f.commentInfo.size == 0) return E_NOTIMPL;
+        return Copy(&f.commentInfo, sizeof f.commentInfo, buffer, *size);
       default: return E_NOTIMPL;
     }
   }
