@@ -103,6 +103,10 @@ std::optional<std::pair<LONG, LONG>> ReadJpegSize(const std::filesystem::path& p
   std::vector<unsigned char> bytes(kJpegHeaderScanBytes);
   in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   bytes.resize(static_cast<size_t>(in.gcount()));
+  return JpegSizeOf(bytes);
+}
+
+std::optional<std::pair<LONG, LONG>> JpegSizeOf(const std::vector<unsigned char>& bytes) {
   if (bytes.size() < 4 || bytes[0] != 0xFF || bytes[1] != 0xD8) return std::nullopt;
   size_t at = 2;
   while (at + 4 <= bytes.size()) {

@@ -17,8 +17,10 @@ namespace qsahost {
 
 // A file's type code from its extension (case ignored); 0 for one the album service does not know.
 DWORD FileTypeOfExtension(const std::filesystem::path& path);
-// The pixel size of a JPEG file from its frame header; nothing when the file is not a JPEG or has no frame header in
-// its first kJpegHeaderScanBytes.
+// Width and height from the frame header of a JPEG's first bytes; nothing when they are no JPEG or hold no frame
+// header.
+std::optional<std::pair<LONG, LONG>> JpegSizeOf(const std::vector<unsigned char>& bytes);
+// The same of a file's first kJpegHeaderScanBytes.
 std::optional<std::pair<LONG, LONG>> ReadJpegSize(const std::filesystem::path& path);
 inline constexpr size_t kJpegHeaderScanBytes = 1 << 20;
 // The biggest file handed to the component in memory.

@@ -90,11 +90,13 @@ void CRkQsa::CB_FillAlbumInformation(LPCWSTR thumbnailFolder) {
     CB_SetStatus(1, totalFiles);
     CollectFiles(album, thumbnailFolder);
     MakeFileNamesUnique();
-    RemoveEmptyAlbums();
   } catch (CException*) {
+    // Albums whose files a failure kept from being read are not left in the collection.
+    RemoveEmptyAlbums();
     CB_SetStatus(-1, -1);
     throw;
   }
+  RemoveEmptyAlbums();
   CB_SetStatus(-1, -1);
 }
 

@@ -260,6 +260,8 @@ TEST_F(RkQsaAlbumCollectionTest, HostFailuresOfCountsAndNamesAreRaisedAndCloseTh
     TwoAlbums();
     c.fail(m_host);
     EXPECT_EQ(Raised([&] { Collect(); }), c.expected);
+    EXPECT_EQ(m_object->m_AlbumNames.GetSize(), 0) << "no album is left without its files";
+    EXPECT_TRUE(m_object->m_AlbumFiles.empty());
     ASSERT_FALSE(m_host.statusCalls.empty());
     EXPECT_EQ(m_host.statusCalls.back(), "close");
   }
