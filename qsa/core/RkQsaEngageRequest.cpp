@@ -119,7 +119,8 @@ void CRkQsa::WritePodcastInfo(IXMLDOMDocument* document, IXMLDOMElement* request
   XmlSetAttribute(langInfo, u"id", GetLanguageCodeByIndex(info.language));
   XmlSetAttribute(langInfo, u"encoding", u"UTF-8");
   EngageAddTextIfAny(document, podcast, u"title", FieldText(info.title, sizeof info.title / sizeof(WCHAR)));
-  EngageAddTextIfAny(document, podcast, u"description", FieldText(info.description, sizeof info.description / sizeof(WCHAR)));
+  EngageAddTextIfAny(document, podcast, u"description",
+                     FieldText(info.description, sizeof info.description / sizeof(WCHAR)));
   EngageAddTextIfAny(document, podcast, u"copyright", FieldText(info.rights, sizeof info.rights / sizeof(WCHAR)));
   EngageAddTextIfAny(document, podcast, u"author", FieldText(info.author, sizeof info.author / sizeof(WCHAR)));
   EngageAddTextIfAny(document, podcast, u"image", FieldText(info.imageUrl, sizeof info.imageUrl / sizeof(WCHAR)));

@@ -53,7 +53,8 @@ void WriteAuthor(IXMLDOMDocument* document, IXMLDOMElement* tags, const _TCBPers
   CComPtr<IXMLDOMElement> author = EngageAddElement(tags, u"author");
   EngageAddTextIfAny(document, author, u"name", FieldText(person.name, sizeof person.name / sizeof(WCHAR)));
   EngageAddTextIfAny(document, author, u"birthday", FieldText(person.birthday, sizeof person.birthday / sizeof(WCHAR)));
-  EngageAddTextIfAny(document, author, u"birthplace", FieldText(person.birthplace, sizeof person.birthplace / sizeof(WCHAR)));
+  EngageAddTextIfAny(document, author, u"birthplace",
+                     FieldText(person.birthplace, sizeof person.birthplace / sizeof(WCHAR)));
   const DWORD listed = person.qualificationCount;
   if (listed == 0) return;
   CComPtr<IXMLDOMElement> list = EngageAddElement(author, u"qualifications");
