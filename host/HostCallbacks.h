@@ -4,9 +4,12 @@
 
 #include <atomic>
 #include <cstdint>
+#include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "HostAlbums.h"
 #include "ProgressDisplay.h"
 #include "orvekqsa/IRkQsaHostCallbacks.h"
 #include "orvekqsa/QsaHostCallbacks.h"
@@ -45,6 +48,8 @@ class HostCallbacks : public IRkQsaCB_GetProductInfo,
   void BeginTransfer(const std::string& label, int64_t totalBytes);
   void EndTransfer();
   IUnknown* Unknown() { return static_cast<IRkQsaCB_GetProductInfo*>(this); }
+  // Offers the albums of the folder through the album interfaces from now on.
+  void UseAlbums(const std::filesystem::path& folder) { m_albums = std::make_unique<HostAlbums>(folder); }
 
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override;
   ULONG STDMETHODCALLTYPE AddRef() override { return ++m_refs; }
@@ -76,6 +81,7 @@ class HostCallbacks : public IRkQsaCB_GetProductInfo,
   std::vector<DWORD> m_languages;
   const std::atomic<bool>& m_abort;
   INT64 m_statusMaximum = 100;
+  std::unique_ptr<HostAlbums> m_albums;
 
   std::atomic<ULONG> m_refs{0};
 };

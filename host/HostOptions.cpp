@@ -11,7 +11,7 @@ namespace {
 
 const std::set<std::string> kValueOptions = {"service", "user",    "password-file", "language", "album",
                                              "folder",  "description", "to",         "from",     "quality",
-                                             "flags"};
+                                             "flags",   "albums"};
 
 }  // namespace
 
@@ -107,6 +107,8 @@ Options:
   --password-file FILE  read the password from the first line of FILE; otherwise from $QSA_PASSWORD; without
                         either, a local service gets a fresh random password
   --language LCID       the language the host asks for (default: 0x0409)
+  --albums DIR          offer the albums of DIR to the component: each sub-folder an album, its pictures, videos
+                        and music the album's files
   --help                this text
 
 Progress is a bar with rate and time left on a terminal, plain lines otherwise. Ctrl-C asks the component to

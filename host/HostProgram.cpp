@@ -52,7 +52,9 @@ HostProgram::HostProgram(const HostOptions& options, const std::atomic<bool>& ab
       m_password(ReadPassword(options)),
       m_serviceUrl(logsIn ? PrepareService() : std::string()),
       m_library((BuildFolder() / "lib/liborvekqsa.so").string()),
-      m_central(m_library.CreateCentralObject(m_host.Unknown())) {}
+      m_central(m_library.CreateCentralObject(m_host.Unknown())) {
+  if (const auto albums = options.Value("albums")) m_host.UseAlbums(*albums);
+}
 
 std::filesystem::path HostProgram::BuildFolder() {
   return std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path();

@@ -18,6 +18,12 @@ typedef int64_t INT64;
 typedef char16_t WCHAR;
 typedef int32_t HRESULT;
 
+// 100-nanosecond intervals since 1601-01-01 UTC, in two halves.
+struct FILETIME {
+  DWORD dwLowDateTime;
+  DWORD dwHighDateTime;
+};
+
 struct GUID {
   uint32_t Data1;
   uint16_t Data2;
@@ -41,6 +47,7 @@ inline bool IsEqualGUID(const GUID& a, const GUID& b) { return a == b; }
 static_assert(sizeof(BOOL) == 4 && sizeof(DWORD) == 4 && sizeof(LONG) == 4 && sizeof(ULONG) == 4 && sizeof(HRESULT) == 4);
 static_assert(sizeof(BYTE) == 1 && sizeof(UINT) == 4 && sizeof(INT64) == 8);
 static_assert(sizeof(WCHAR) == 2);
+static_assert(sizeof(FILETIME) == 8);
 static_assert(sizeof(GUID) == 16 && alignof(GUID) == 4);
 static_assert(offsetof(GUID, Data1) == 0 && offsetof(GUID, Data2) == 4 && offsetof(GUID, Data3) == 6 &&
               offsetof(GUID, Data4) == 8);

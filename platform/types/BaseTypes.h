@@ -121,10 +121,6 @@ typedef void* FARPROC;
 #define SUBLANG_NEUTRAL 0x00
 #define SUBLANG_DEFAULT 0x01
 
-struct FILETIME {
-  DWORD dwLowDateTime;
-  DWORD dwHighDateTime;
-};
 typedef FILETIME* LPFILETIME;
 typedef FILETIME* PFILETIME;
 

@@ -36,6 +36,7 @@ class CRkMusicShopObject;
 class CRkQuimbrel;
 class CMusicShopAsyncDownloadDlg;
 struct _TCBFileInfo;
+struct IRkQsaCB_Album;
 
 // The settings of the page host's UI handler that every run starts from.
 inline constexpr DWORD kDefaultContextMenuMask = 20;
@@ -240,7 +241,7 @@ class CRkQsa : public IRkQsa,
 
   // The albums collected for the album service: names, ids, file counts, and the accepted files of each.
   CStringArray m_AlbumNames;
-  CDWordArray m_AlbumIds;
+  CStringArray m_AlbumIds;
   CDWordArray m_FileCounts;
   std::vector<std::vector<std::shared_ptr<_TCBFileInfo>>> m_AlbumFiles;
   CString m_LastStatusText;
@@ -381,6 +382,41 @@ class CRkQsa : public IRkQsa,
   // The object's place in the list of live objects, guarded by the global lock.
   CRkQsa* m_pPrevLive = nullptr;
   CRkQsa* m_pNextLive = nullptr;
+
+  // The host's albums collected for the album service, the engage request that tells the service of them, and the
+  // temporary names of the files' local copies.
+ public:
+  // Collects the albums and accepted files of the host's album interface; thumbnail names go into thumbnailFolder,
+  // or the temporary folder when it is null. A host failure of album count, name or file count is raised.
+  void CB_FillAlbumInformation(LPCWSTR thumbnailFolder);
+  // The engage request of the collected albums; the caller owns the document. Raises the component's error.
+  void QSA_CreateEngageRequest(IXMLDOMDocument** document);
+  // Stores the service's id of every collected album of that name and tells the host; failures are logged only.
+  void CB_SetAlbumID(LPCWSTR albumName, LPCWSTR id);
+  // A path of a file that does not exist yet: the source's name and extension, thread and counter, in folder (the
+  // temporary folder when null), ending in extension; empty when none was free.
+  void GetTempThumbnailName(CString& path, LPCWSTR source, LPCWSTR extension, LPCWSTR folder);
+  // The non-empty temporary names of the collected files, album by album.
+  void GetTempFileNames(CStringArray& names);
+
+ private:
+  // The collection's two passes over the host's albums; the first answers the sum of the host's file counts.
+  DWORD CollectAlbums(IRkQsaCB_Album* album);
+  void CollectFiles(IRkQsaCB_Album* album, LPCWSTR thumbnailFolder);
+  // Reads one file's properties; false when its type is not accepted.
+  bool ReadFileInfo(IRkQsaCB_Album* album, _TCBFileInfo& file, LPCWSTR thumbnailFolder);
+  // The collection's status text with the numbers of albums and files.
+  void SetCollectionStatus(LONG albums, LONG files);
+  void MakeFileNamesUnique();
+  void RemoveEmptyAlbums();
+  // The engage request's parts, in the order they are written.
+  void WriteClientInfo(IXMLDOMDocument* document, IXMLDOMElement* request);
+  void WriteLanguages(IXMLDOMDocument* document, IXMLDOMElement* request);
+  void WriteAlbums(IXMLDOMDocument* document, IXMLDOMElement* request);
+  void WriteFile(IXMLDOMDocument* document, IXMLDOMElement* albumElement, const _TCBFileInfo& file);
+  void WriteExportInfo(IXMLDOMDocument* document, IXMLDOMElement* request);
+  void WritePodcastInfo(IXMLDOMDocument* document, IXMLDOMElement* request);
+  void WriteLoginKey(IXMLDOMDocument* document, IXMLDOMElement* request);
 };
 
 // The created class: the host pointer given at construction, and the album client's callback is the object's.

@@ -269,7 +269,7 @@ TEST_F(RkQsaTest, RunResetRestoresEveryDefault) {
   m_object->m_IE_DoubleClick = 3;
   m_object->m_LastError = u"failed";
   m_object->m_AlbumNames.Add(CString(u"album"));
-  m_object->m_AlbumIds.Add(7);
+  m_object->m_AlbumIds.Add(CString(u"7"));
   m_object->m_LastStatusText = u"status";
   m_object->m_KeepAlive = true;
   m_object->ResetRunState();
