@@ -42,8 +42,7 @@ RT_VERSION resource 1 as it stands.
 The source defines the table's RT_STRING blocks (block n holds the strings 16(n-1) to 16n-1, each a length and its
 UTF-16 units), the dialog templates, the files, the version record, and a registrar object that registers the table
 for the component's module when the library loads. The same resources are also kept as one resource bundle in a
-section of their own, so that a reader that opens the module as data, without running it, finds them there; a
-bundle numbers its resources, so resources with names are left out of it.
+section of their own, so that a reader that opens the module as data, without running it, finds them there.
 """
 
 import argparse
@@ -67,6 +66,7 @@ MANIFEST_NAME = re.compile(r"[A-Za-z0-9_.\-]+$")
 # How a module's table is kept for readers that open the module as data: platform/system/ResourceBundle.h.
 BUNDLE_MAGIC = b"ORVEKRSC"
 BUNDLE_SECTION = ".orvek_resources"
+BUNDLE_NAMED_ENTRY = 0x0001
 VERSION_RESOURCE_NAME = 1
 LARGEST_RECORD_BYTES = 16384
 BYTES_PER_LINE = 16
@@ -464,11 +464,19 @@ def entry_source(resource_type, name, language, data):
 
 def bundle_bytes(resources):
     """The table as a resource bundle: BUNDLE_MAGIC, the entry count (32 bits), then each entry as its type, name
-    and language (16 bits each), 16 zero bits, its size (32 bits) and its bytes, padded to 4 bytes; little-endian."""
+    and language (16 bits each), its flags (16 bits), its size (32 bits) and its bytes, padded to 4 bytes;
+    little-endian. A name that is a text sets flag BUNDLE_NAMED_ENTRY: the name field holds its length, and its
+    UTF-16 units, terminated and padded to 4 bytes, come before the bytes."""
     data = bytearray(BUNDLE_MAGIC + struct.pack("<I", len(resources)))
     for resource_type, name, language, payload in resources:
-        data += struct.pack("<HHHHI", resource_type, name, language, 0, len(payload)) + payload
-        data += bytes(-len(data) % 4)
+        if isinstance(name, str):
+            units = utf16_units(name)
+            text = struct.pack(f"<{len(units) + 1}H", *units, 0)
+            data += struct.pack("<HHHHI", resource_type, len(units), language, BUNDLE_NAMED_ENTRY, len(payload))
+            data += text + bytes(-len(text) % 4)
+        else:
+            data += struct.pack("<HHHHI", resource_type, name, language, 0, len(payload))
+        data += payload + bytes(-len(payload) % 4)
     return bytes(data)
 
 
@@ -511,8 +519,7 @@ def generate(tables, dialogs, record, files, sources):
         symbol = f"kFile{index}Type{resource_type}"
         out += bytes_source(symbol, data) + [""]
         entries.append(entry_source(resource_type, name, file_language, symbol))
-        if not isinstance(name, str):
-            resources.append((resource_type, name, file_language, bytes(data)))
+        resources.append((resource_type, name, file_language, bytes(data)))
     if record:
         out += bytes_source("kVersionRecord", record) + [""]
         entries.append(entry_source(RT_VERSION, VERSION_RESOURCE_NAME, 0, "kVersionRecord"))

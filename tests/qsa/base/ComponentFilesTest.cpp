@@ -2,9 +2,12 @@
 // found by name without regard to case, loaded as images, and pages that hold their placeholders and command block.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/mfc/AfxResource.h"
+#include "platform/system/ResourceBundle.h"
 #include "platform/system/Resources.h"
 #include "platform/ui/Gdi.h"
 #include "platform/ui/Images.h"
@@ -146,6 +149,38 @@ TEST(ComponentFiles, TheDialogIconOffersItsTwoSizes) {
   SIZE size{};
   EXPECT_TRUE(platform::IconSize(shared, &size)) << "a shared icon outlives DestroyIcon";
   EXPECT_EQ(size.cx, kDefaultIconSize);
+}
+
+TEST(ComponentFiles, TheLibraryFileReadAsDataFindsPagesByName) {
+  std::unique_ptr<platform::ResourceBundle> bundle = platform::ReadResourceBundle(ORVEK_COMPONENT_LIBRARY);
+  ASSERT_NE(bundle, nullptr);
+  int anchor = 0;
+  const auto module = reinterpret_cast<HMODULE>(&anchor);
+  platform::RegisterResourceTable(module, bundle->entries.data(), bundle->entries.size());
+  HRSRC page = FindResourceW(module, u"Start.htm", RT_HTML);
+  ASSERT_NE(page, nullptr);
+  const auto* bytes = static_cast<const char*>(LockResource(LoadResource(module, page)));
+  const std::string text(bytes, SizeofResource(module, page));
+  EXPECT_EQ(text, Resource(u"start.htm", RT_HTML));
+  EXPECT_NE(FindResourceW(module, u"welt.jpg", RT_HTML), nullptr);
+  EXPECT_NE(FindResourceW(module, MAKEINTRESOURCEW(kLockBitmap), RT_BITMAP), nullptr);
+  platform::UnregisterResourceTable(module);
+}
+
+TEST(ComponentFiles, ABundleWhoseNameRunsPastItsEndIsRefused) {
+  // One named entry: type 23, a name of 3 units, flag 1, 4 data bytes; then the name and the data.
+  std::vector<unsigned char> named = {'O', 'R', 'V', 'E', 'K', 'R', 'S', 'C', 1, 0, 0, 0, 23, 0, 3, 0, 0, 0, 1, 0,
+                                      4, 0, 0, 0, 'A', 0, 'B', 0, 'C', 0, 0, 0, 'd', 'a', 't', 'a'};
+  std::unique_ptr<platform::ResourceBundle> whole = platform::ParseResourceBundle(named);
+  ASSERT_NE(whole, nullptr);
+  ASSERT_EQ(whole->entries.size(), 1u);
+  EXPECT_EQ(std::u16string(whole->entries[0].name.text), u"ABC");
+  EXPECT_EQ(std::string(static_cast<const char*>(whole->entries[0].data), whole->entries[0].size), "data");
+  std::vector<unsigned char> unterminated = named;
+  unterminated[30] = 'D';
+  EXPECT_EQ(platform::ParseResourceBundle(unterminated), nullptr);
+  std::vector<unsigned char> cut(named.begin(), named.begin() + 28);
+  EXPECT_EQ(platform::ParseResourceBundle(cut), nullptr);
 }
 
 }  // namespace
