@@ -1,7 +1,6 @@
 #include "platform/ui/Images.h"
 
 #include <cstdlib>
-#include <cstring>
 #include <map>
 #include <mutex>
 #include <string>

@@ -41,7 +41,7 @@ LONG CharWidthOf(const CWnd& control) {
 
 // Binds the control when the template has it.
 void BindIfPresent(CDataExchange* exchange, HWND dialog, int id, CWnd& control) {
-  if (control.GetSafeHwnd() == nullptr && ::GetDlgItem(dialog, id) != nullptr) DDX_Control(exchange, id, control);
+  if (::GetDlgItem(dialog, id) != nullptr) DDX_Control(exchange, id, control);
 }
 
 }  // namespace
