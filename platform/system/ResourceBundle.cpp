@@ -13,6 +13,8 @@ namespace platform {
 namespace {
 
 constexpr size_t kEntryHeaderBytes = 12;
+// The flag of an entry whose name is a text.
+constexpr WORD kNamedEntry = 0x0001;
 
 uint16_t Read16(const unsigned char* at) { return static_cast<uint16_t>(at[0] | (at[1] << 8)); }
 
@@ -77,9 +79,15 @@ std::unique_ptr<ResourceBundle> ParseResourceBundle(std::vector<unsigned char> b
     const uint32_t size = Read32(entry + 8);
     const WORD type = Read16(entry);
     const WORD name = Read16(entry + 2);
-    if (type == 0 || name == 0 || bytes.size() - at - kEntryHeaderBytes < size) return nullptr;
-    bundle->entries.push_back({{nullptr, type}, {nullptr, name}, Read16(entry + 4), entry + kEntryHeaderBytes, size});
-    at += kEntryHeaderBytes + size;
+    const bool named = (Read16(entry + 6) & kNamedEntry) != 0;
+    const size_t nameBytes = named ? ((name + 1u) * sizeof(WCHAR) + 3u) / 4u * 4u : 0;
+    if (type == 0 || name == 0 || bytes.size() - at - kEntryHeaderBytes < nameBytes) return nullptr;
+    const auto* text = reinterpret_cast<const WCHAR*>(entry + kEntryHeaderBytes);
+    if (named && text[name] != 0) return nullptr;
+    if (bytes.size() - at - kEntryHeaderBytes - nameBytes < size) return nullptr;
+    const ResourceId id = named ? ResourceId{text, 0} : ResourceId{nullptr, name};
+    bundle->entries.push_back({{nullptr, type}, id, Read16(entry + 4), entry + kEntryHeaderBytes + nameBytes, size});
+    at += kEntryHeaderBytes + nameBytes + size;
     at += (4 - at % 4) % 4;
     if (at > bytes.size()) return nullptr;
   }

@@ -1,8 +1,9 @@
 // Resource bundles: a module's resource table as one block of bytes, which a file can hold (a language resource
 // library) and which every module built here also keeps in its ELF section kResourceBundleSection, so that the
 // module's resources can be read from its file without loading it as code. Layout, little-endian: kResourceBundleMagic,
-// the entry count (32 bits), then per entry its type, name and language (16 bits each), 16 zero bits, its size
-// (32 bits) and its bytes, padded to a multiple of 4 bytes.
+// the entry count (32 bits), then per entry its type, name and language (16 bits each), its flags (16 bits), its size
+// (32 bits) and its bytes, padded to a multiple of 4 bytes. With flag 1 the name is a text: the name field holds its
+// length, and the text, terminated and padded to a multiple of 4 bytes, comes before the bytes.
 #pragma once
 
 #include <cstddef>
