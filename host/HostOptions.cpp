@@ -58,6 +58,11 @@ HostOptions ParseOptions(int argc, char** argv) {
       options.help = true;
     } else if (word == "--with-contents") {
       options.withContents = true;
+    } else if (word == "--tls") {
+      options.tls = true;
+    } else if (word == "--answer") {
+      if (i + 1 == argc) throw std::invalid_argument(word + " needs a value");
+      options.answers.push_back(argv[++i]);
     } else if (word.rfind("--", 0) == 0) {
       const std::string name = word.substr(2);
       if (kValueOptions.count(name) == 0) throw std::invalid_argument("unknown option " + word);
@@ -107,6 +112,13 @@ Options:
   --password-file FILE  read the password from the first line of FILE; otherwise from $QSA_PASSWORD; without
                         either, a local service gets a fresh random password
   --language LCID       the language the host asks for (default: 0x0409)
+  --answer BUTTON       the button to press on the next message box of the component: ok, cancel, abort, retry,
+                        ignore, yes, no, close, help, tryagain, continue or its number (1 to 11); repeat it for
+                        later boxes, in order. A box without an answer left, or whose answer is none of its
+                        buttons, gets its default button. Each box is one line on standard error:
+                        "box: CAPTION: TEXT -> BUTTON"
+  --tls                 serve the local service over https with a certificate made for it in the host's data
+                        folder, which the component is made to trust alone
   --help                this text
 
 Progress is a bar with rate and time left on a terminal, plain lines otherwise. Ctrl-C asks the component to

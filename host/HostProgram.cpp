@@ -51,7 +51,8 @@ HostProgram::HostProgram(const HostOptions& options, const std::atomic<bool>& ab
       m_login(options.Value("user").value_or("demo")),
       m_password(ReadPassword(options)),
       m_serviceUrl(logsIn ? PrepareService() : std::string()),
-      m_library((BuildFolder() / "lib/liborvekqsa.so").string()),
+      m_boxes(options.answers, stderr),
+      m_library((BuildFolder() / "lib/liborvekqsa.so").string(), &MessageBoxAnswers::Respond, &m_boxes),
       m_central(m_library.CreateCentralObject(m_host.Unknown())) {}
 
 std::filesystem::path HostProgram::BuildFolder() {

@@ -12,6 +12,7 @@
 #include "HostOptions.h"
 #include "InterfaceRef.h"
 #include "LocalService.h"
+#include "MessageBoxAnswers.h"
 #include "ProgressDisplay.h"
 
 namespace qsahost {
@@ -44,6 +45,7 @@ class HostProgram {
   std::string m_password;
   std::unique_ptr<LocalService> m_localService;
   std::string m_serviceUrl;
+  MessageBoxAnswers m_boxes;
   ComponentLibrary m_library;
   InterfaceRef<IRkQsa> m_central;
 };

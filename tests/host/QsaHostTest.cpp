@@ -52,7 +52,8 @@ TEST(QsaHostTest, HelpDocumentsEveryCommand) {
   ASSERT_EQ(run.exitCode, 0);
   for (const char* command : {"demo", "login", "logout", "tree", "create-folder", "create-album", "upload", "download",
                               "move", "delete", "limits", "services", "log stream", "log save", "log set", "run",
-                              "--service", "--password-file", "QSA_PASSWORD"}) {
+                              "--service", "--password-file", "QSA_PASSWORD", "--answer", "box: CAPTION: TEXT -> BUTTON",
+                              "--tls"}) {
     EXPECT_NE(run.out.find(command), std::string::npos) << command;
   }
 }
@@ -75,6 +76,8 @@ TEST(QsaHostTest, WrongUseIsOneReadableLine) {
       {{"download", "1", "--album", "1", "--to", "/nowhere"}, kWrongCommandLine, "no such folder: /nowhere"},
       {{"log", "set"}, kWrongCommandLine, "log needs a FILE"},
       {{"tree", "--service", "ftp://127.0.0.1/xml"}, kWrongCommandLine, "not an http or https address"},
+      {{"run", "1", "--answer", "maybe"}, kWrongCommandLine, "--answer names no button: maybe"},
+      {{"run", "1", "--answer"}, kWrongCommandLine, "--answer needs a value"},
   };
   for (const WrongUse& use : cases) {
     SCOPED_TRACE(use.arguments[0]);
@@ -90,6 +93,24 @@ TEST(QsaHostTest, ServicesListsTheStartActions) {
   ASSERT_EQ(run.exitCode, 0) << run.err;
   EXPECT_NE(run.out.find("service 0 "), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("service 5 "), std::string::npos) << run.out;
+}
+
+// The print service is not there: the run's error box is printed and answered, the run fails with the error.
+TEST(QsaHostTest, TheComponentsBoxIsPrintedAndAnswered) {
+  const testsupport::TempRoot root;
+  const std::string box = "box: ORVEK Online Services: ORVEK Online Druck Service ist nicht verf\xC3\xBCgbar.";
+  // The box has only OK: a given cancel is not one of its buttons, so it gets its default too.
+  for (const std::vector<std::string>& answers :
+       {std::vector<std::string>{}, {"--answer", "ok"}, {"--answer", "cancel", "--answer", "yes"}}) {
+    std::vector<std::string> arguments = {"run", "1"};
+    arguments.insert(arguments.end(), answers.begin(), answers.end());
+    const HostRun run = RunHost(arguments, {}, root.Path());
+    EXPECT_EQ(run.exitCode, 1) << run.err;
+    ASSERT_EQ(run.err.rfind(box, 0), 0u) << run.err;
+    const std::string line = run.err.substr(0, run.err.find('\n'));
+    EXPECT_TRUE(line.ends_with(" -> ok")) << line;
+    EXPECT_NE(run.err.find("\nqsa-host: running action 1 failed: 0x80040111"), std::string::npos) << run.err;
+  }
 }
 
 // The album commands against a service the test runs, as with --service on a real one.
