@@ -49,11 +49,11 @@ std::vector<DWORD> Languages(const HostOptions& options) {
 HostProgram::HostProgram(const HostOptions& options, const std::atomic<bool>& abort, bool usesService)
     : m_options(options),
       m_display(stderr, isatty(STDERR_FILENO) != 0),
+      m_boxes(options.answers, stderr),
       m_host(m_display, Languages(options), abort),
       m_login(options.Value("user").value_or("demo")),
       m_password(ReadPassword(options)),
       m_serviceUrl(PrepareService(usesService)),
-      m_boxes(options.answers, stderr),
       m_library((BuildFolder() / "lib/liborvekqsa.so").string(), &MessageBoxAnswers::Respond, &m_boxes),
       m_central(m_library.CreateCentralObject(m_host.Unknown())) {}
 

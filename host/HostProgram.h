@@ -44,12 +44,14 @@ class HostProgram {
 
   const HostOptions& m_options;
   ProgressDisplay m_display;
+  // Made first, so that answers that name no button are refused before anything starts, and gone only after the
+  // library, whose boxes it answers.
+  MessageBoxAnswers m_boxes;
   HostCallbacks m_host;
   std::string m_login;
   std::string m_password;
   std::unique_ptr<LocalService> m_localService;
   std::string m_serviceUrl;
-  MessageBoxAnswers m_boxes;
   ComponentLibrary m_library;
   InterfaceRef<IRkQsa> m_central;
 };
