@@ -20,12 +20,12 @@ using rkqsatest::SinkHost;
 constexpr char16_t kMarker[] = u"lent-race line";
 
 // The object keeps the host pointer it was made with, so there is one to save and give back.
-class ComAttachTest : public rkqsatest::AppFixture {
+class RkQsaComAttachTest : public rkqsatest::AppFixture {
  protected:
-  ComAttachTest() { SetResetCallback(0); }
+  RkQsaComAttachTest() { SetResetCallback(0); }
 };
 
-TEST_F(ComAttachTest, LentPointerStandsInTheSlotAndTheOwnComesBackWithBothCountsUnchanged) {
+TEST_F(RkQsaComAttachTest, LentPointerStandsInTheSlotAndTheOwnComesBackWithBothCountsUnchanged) {
   CountingHost own;
   CountingHost lent;
   lent.refs = 1;  // the caller's reference
@@ -45,7 +45,7 @@ TEST_F(ComAttachTest, LentPointerStandsInTheSlotAndTheOwnComesBackWithBothCounts
   EXPECT_EQ(own.refs, 0);
 }
 
-TEST_F(ComAttachTest, AnEmptySlotStaysEmptyAfterTheLoan) {
+TEST_F(RkQsaComAttachTest, AnEmptySlotStaysEmptyAfterTheLoan) {
   for (const bool lendNull : {false, true}) {
     CountingHost lent;
     ProbeQsa* object = new ProbeQsa(nullptr);
@@ -90,7 +90,7 @@ class HeapSink final : public IRkQsaCB_LogSink {
   std::atomic<LONG> m_refs{1};
 };
 
-TEST_F(ComAttachTest, LoansWhileAnotherThreadLogsLoseNoLineAndUseNoReleasedCallback) {
+TEST_F(RkQsaComAttachTest, LoansWhileAnotherThreadLogsLoseNoLineAndUseNoReleasedCallback) {
   SinkHost own(3);
   ProbeQsa* object = new ProbeQsa(&own);
   std::atomic<int> lentReceived{0};
