@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "HostAlbums.h"
+#include "HostAppInfo.h"
 #include "ProgressDisplay.h"
 #include "orvekqsa/IRkQsaHostCallbacks.h"
 #include "orvekqsa/QsaHostCallbacks.h"
@@ -50,6 +51,7 @@ class HostCallbacks : public IRkQsaCB_GetProductInfo,
   IUnknown* Unknown() { return static_cast<IRkQsaCB_GetProductInfo*>(this); }
   // Offers the albums of the folder through the album interfaces from now on.
   void UseAlbums(const std::filesystem::path& folder) { m_albums = std::make_unique<HostAlbums>(folder); }
+  HostAppInfo& AppInfo() { return m_appInfo; }
 
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override;
   ULONG STDMETHODCALLTYPE AddRef() override { return ++m_refs; }
@@ -78,6 +80,7 @@ class HostCallbacks : public IRkQsaCB_GetProductInfo,
 
   ProgressDisplay& m_display;
   HostProgressDialog m_dialog;
+  HostAppInfo m_appInfo;
   std::vector<DWORD> m_languages;
   const std::atomic<bool>& m_abort;
   INT64 m_statusMaximum = 100;
