@@ -111,9 +111,10 @@ FetchedPage FetchResourcePage(std::u16string_view url) {
   std::u16string type = u"#23";
   ModuleHandle module = LoadModule(modulePath);
   const size_t typeStart = modulePath.rfind(u'/');
-  if (!module && typeStart != std::u16string_view::npos && IsTypeNumber(modulePath.substr(typeStart + 1))) {
-    const std::u16string_view segment = modulePath.substr(typeStart + 1);
-    type = segment.front() == u'#' ? std::u16string(segment) : u"#" + std::u16string(segment);
+  const std::u16string segment =
+      typeStart == std::u16string_view::npos ? std::u16string() : Unescape(modulePath.substr(typeStart + 1));
+  if (!module && IsTypeNumber(segment)) {
+    type = segment.front() == u'#' ? segment : u"#" + segment;
     module = LoadModule(modulePath.substr(0, typeStart));
   }
   if (!module || name.empty()) return page;
