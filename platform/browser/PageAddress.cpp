@@ -51,8 +51,8 @@ std::u16string ResolveAddress(std::u16string_view base, std::u16string_view refe
   const size_t scheme = SchemeLength(base);
   if (scheme == 0) return std::u16string(reference);
   if (reference.substr(0, 2) == u"//") return std::u16string(base.substr(0, scheme)) + std::u16string(reference);
-  const bool hierarchical = base.substr(scheme, 2) == u"//";
-  const size_t authority = hierarchical ? AuthorityEnd(base, scheme) : scheme;
+  if (base.substr(scheme, 2) != u"//") return std::u16string(reference);
+  const size_t authority = AuthorityEnd(base, scheme);
   if (reference.front() == u'/') return std::u16string(base.substr(0, authority)) + std::u16string(reference);
   const std::u16string_view path = base.substr(0, base.find_first_of(u"?#", authority));
   if (reference.front() == u'#') return std::u16string(base.substr(0, base.find(u'#'))) + std::u16string(reference);
