@@ -181,13 +181,6 @@ const xmlNode* ElementWithId(const ParsedPage& page, std::u16string_view id) {
   });
 }
 
-std::u16string AttributeOf(const xmlNode* element, std::u16string_view name) {
-  const xmlAttr* attribute = FindAttribute(element, name, false);
-  return attribute == nullptr ? std::u16string() : AttributeText(element, attribute);
-}
-
-bool HasName(const xmlNode* node, const char* name) { return IsNamed(name)(node); }
-
 // Every element below node, in document order.
 void CollectElements(const xmlNode* node, std::vector<const xmlNode*>& elements) {
   for (const xmlNode* child = node; child != nullptr; child = child->next) {
@@ -195,6 +188,32 @@ void CollectElements(const xmlNode* node, std::vector<const xmlNode*>& elements)
     CollectElements(child->children, elements);
   }
 }
+
+bool HasName(const xmlNode* node, const char* name) { return IsNamed(name)(node); }
+
+// The element the page driver names: its id, or "tag[n]" for the n-th element of that tag (from 0).
+const xmlNode* ElementFor(const ParsedPage& page, std::u16string_view key) {
+  const size_t open = key.find(u'[');
+  if (open == std::u16string_view::npos || open == 0 || key.back() != u']') return ElementWithId(page, key);
+  size_t position = 0;
+  for (char16_t c : key.substr(open + 1, key.size() - open - 2)) {
+    if (c < u'0' || c > u'9') return nullptr;
+    position = position * 10 + static_cast<size_t>(c - u'0');
+  }
+  const std::string tag = Utf16ToUtf8(LowerAscii(key.substr(0, open)));
+  std::vector<const xmlNode*> elements;
+  CollectElements(RootOf(page), elements);
+  for (const xmlNode* element : elements) {
+    if (HasName(element, tag.c_str()) && position-- == 0) return element;
+  }
+  return nullptr;
+}
+
+std::u16string AttributeOf(const xmlNode* element, std::u16string_view name) {
+  const xmlAttr* attribute = FindAttribute(element, name, false);
+  return attribute == nullptr ? std::u16string() : AttributeText(element, attribute);
+}
+
 
 // The elements of a page as they stood when the collection was made; it keeps the page alive.
 class HtmlElementCollection final
@@ -366,15 +385,15 @@ HRESULT STDMETHODCALLTYPE HtmlDocument::SetUIHandler(IDocHostUIHandler* handler)
   return S_OK;
 }
 
-bool HtmlDocument::HasElement(std::u16string_view id) const { return ElementWithId(*m_page, id) != nullptr; }
+bool HtmlDocument::HasElement(std::u16string_view id) const { return ElementFor(*m_page, id) != nullptr; }
 
 IHTMLElement* HtmlDocument::Element(std::u16string_view id) const {
-  const xmlNode* found = ElementWithId(*m_page, id);
+  const xmlNode* found = ElementFor(*m_page, id);
   return found == nullptr ? nullptr : new HtmlElement(m_page, found);
 }
 
 std::u16string HtmlDocument::AttributeAround(std::u16string_view id, std::u16string_view name) const {
-  for (const xmlNode* node = ElementWithId(*m_page, id); node != nullptr && node->type == XML_ELEMENT_NODE;
+  for (const xmlNode* node = ElementFor(*m_page, id); node != nullptr && node->type == XML_ELEMENT_NODE;
        node = node->parent) {
     if (FindAttribute(node, name, false) != nullptr) return AttributeOf(node, name);
   }
@@ -383,7 +402,7 @@ std::u16string HtmlDocument::AttributeAround(std::u16string_view id, std::u16str
 
 int HtmlDocument::ContextMenuKind(std::u16string_view id, bool textSelected) const {
   if (textSelected) return CONTEXT_MENU_TEXTSELECT;
-  for (const xmlNode* node = ElementWithId(*m_page, id); node != nullptr && node->type == XML_ELEMENT_NODE;
+  for (const xmlNode* node = ElementFor(*m_page, id); node != nullptr && node->type == XML_ELEMENT_NODE;
        node = node->parent) {
     if (HasName(node, "img")) return CONTEXT_MENU_IMAGE;
     if (HasName(node, "input") || HasName(node, "textarea") || HasName(node, "select") || HasName(node, "button")) {
@@ -440,7 +459,7 @@ void CollectFields(const xmlNode* node, FormData* form) {
 }  // namespace
 
 bool HtmlDocument::FormAround(std::u16string_view id, FormData* form) const {
-  const xmlNode* node = ElementWithId(*m_page, id);
+  const xmlNode* node = ElementFor(*m_page, id);
   while (node != nullptr && node->type == XML_ELEMENT_NODE && !HasName(node, "form")) node = node->parent;
   if (node == nullptr || node->type != XML_ELEMENT_NODE) return false;
   form->action = AttributeOf(node, u"action");

@@ -81,7 +81,8 @@ class HtmlDocument final
   // True once the page shown is one a host wrote.
   bool IsWritten() const { return m_written; }
 
-  // What the page driver reads of the element with the id (exact case): false when there is none.
+  // What the page driver reads of an element, named by its id (exact case) or as "tag[n]", the n-th element of
+  // that tag from 0. HasElement is false when there is none.
   bool HasElement(std::u16string_view id) const;
   // The attribute of the element or of the nearest element around it that has it (a link's address from a
   // picture inside it); empty when none has.

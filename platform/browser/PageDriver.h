@@ -1,5 +1,6 @@
 // The page driver: the test tool that plays the user and the page's script on a control, since the headless
-// browser runs no script. Elements are named by id in the page shown, or in one of its frames (InFrame).
+// browser runs no script. Elements are named by id, or as "tag[n]" for the n-th element of that tag (from 0) where
+// the page gives none, in the page shown or in one of its frames (InFrame).
 #pragma once
 
 #include <string>
