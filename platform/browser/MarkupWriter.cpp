@@ -9,8 +9,9 @@ namespace platform::browser {
 
 namespace {
 
-constexpr std::array<std::string_view, 14> kVoidElements = {"area", "base", "br",   "col",   "embed",  "hr",    "img",
-                                                             "input", "link", "meta", "param", "source", "track", "wbr"};
+constexpr std::array<std::string_view, 14> kVoidElements = {"area",  "base", "br",   "col",   "embed",  "hr",    "img",
+                                                             "input", "link", "meta", "param", "source", "track",
+                                                             "wbr"};
 
 bool NameIn(const xmlNode* node, std::string_view a, std::string_view b) {
   const std::string_view name = node->name == nullptr ? "" : reinterpret_cast<const char*>(node->name);

@@ -9,8 +9,9 @@
 
 namespace platform::browser {
 
-// An address with a scheme stays as it is, and so does any address against a base without "scheme://"; "//host/..." takes the base's scheme, "/path" its scheme and host (for
-// res: its module), "?query" and "#part" its path; anything else replaces the base's last path segment.
+// An address with a scheme stays as it is, and so does any address against a base without "scheme://";
+// "//host/..." takes the base's scheme, "/path" its scheme and host (for res: its module), "?query" and "#part"
+// its path; anything else replaces the base's last path segment.
 std::u16string ResolveAddress(std::u16string_view base, std::u16string_view reference);
 
 // name=value pairs joined with "&", blanks as "+", every other byte outside A-Z a-z 0-9 - . _ * as %XX.

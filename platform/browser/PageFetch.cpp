@@ -80,10 +80,9 @@ InternetHandle PostRequest(HINTERNET session, const std::u16string& url, const s
       InternetConnectW(session, host.c_str(), parts.nPort, nullptr, nullptr, INTERNET_SERVICE_HTTP, 0, 0));
   if (!*connection) return nullptr;
   const DWORD secure = parts.nScheme == INTERNET_SCHEME_HTTPS ? INTERNET_FLAG_SECURE : 0;
+  const DWORD flags = secure | INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE | INTERNET_FLAG_NO_UI;
   InternetHandle request(HttpOpenRequestW(connection->get(), u"POST", object.empty() ? u"/" : object.c_str(), nullptr,
-                                          nullptr, nullptr,
-                                          secure | INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE | INTERNET_FLAG_NO_UI,
-                                          0));
+                                          nullptr, nullptr, flags, 0));
   if (!request || !HttpSendRequestW(request.get(), headers.empty() ? nullptr : headers.c_str(),
                                     static_cast<DWORD>(headers.size()), const_cast<char*>(data.data()),
                                     static_cast<DWORD>(data.size()))) {

@@ -107,8 +107,8 @@ TEST_P(ResourcePagePathTest, APageLoadsWithWhatItRefersToAndItsLinks) {
   } references[] = {{u"style", u"href", kStyle, u"text/css"},
                     {u"picture", u"src", std::string(kPicture, sizeof kPicture - 1), u"image/gif"}};
   for (const auto& reference : references) {
-    const std::u16string address =
-        platform::browser::ResolveAddress(shown, control_->Document()->AttributeAround(reference.id, reference.attribute));
+    const std::u16string relative = control_->Document()->AttributeAround(reference.id, reference.attribute);
+    const std::u16string address = platform::browser::ResolveAddress(shown, relative);
     const platform::browser::FetchedPage page = platform::browser::FetchResourcePage(address);
     EXPECT_EQ(page.navigationError, 0u) << Utf16ToUtf8(address);
     EXPECT_EQ(page.body, reference.bytes);
