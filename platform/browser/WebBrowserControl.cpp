@@ -336,7 +336,8 @@ void WebBrowserControl::Complete(HtmlDocument* document, const std::u16string& l
   CComPtr<DWebBrowserEvents2> sink = m_sink;
   if (sink) sink->NavigateComplete2(Self(), &url);
   if (generation != m_generation) return;
-  m_readyState = READYSTATE_COMPLETE;
+  // A page is complete for a host only once no navigation it queued after it is still to come.
+  m_readyState = m_queue.empty() ? READYSTATE_COMPLETE : READYSTATE_LOADING;
   const std::u16string title = document->Title();
   sink = m_sink;
   if (sink && !title.empty()) {

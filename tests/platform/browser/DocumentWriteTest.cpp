@@ -186,4 +186,20 @@ TEST_F(DocumentWriteTest, TheDocumentIsThereRightAfterTheFirstNavigationIsQueued
   EXPECT_TRUE(control_->Document()->HasElement(u"served"));
 }
 
+TEST_F(DocumentWriteTest, TheReadyStateIsCompleteOnlyWhenTheLastQueuedPageIs) {
+  CComBSTR blank(u"about:blank");
+  CComBSTR address(server_.WideUrl("/page"));
+  ASSERT_EQ(control_->Navigate(blank, nullptr, nullptr, nullptr, nullptr), S_OK);
+  ASSERT_EQ(control_->Navigate(address, nullptr, nullptr, nullptr, nullptr), S_OK);
+  platform::PumpMessagesWhile(
+      [this] {
+        READYSTATE state = READYSTATE_UNINITIALIZED;
+        control_->get_ReadyState(&state);
+        return state != READYSTATE_COMPLETE;
+      },
+      20000);
+  EXPECT_TRUE(control_->Document()->HasElement(u"served")) << "a host waiting for the complete state gets the page";
+  EXPECT_EQ(sink_->Count("DocumentComplete"), 2u);
+}
+
 }  // namespace
