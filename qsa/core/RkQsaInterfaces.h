@@ -1,7 +1,6 @@
 // The interfaces the central service object implements for the component's own browser windows, MIME filters and
-// news feed, which no host calls: the MIME and menu events of a browser window, and the
-// auto-update part of the news feed. The page host's UI handler and the command target come with the browser's
-// interfaces.
+// news feed, which no host calls: the MIME and menu events of a browser window, and the auto-update part of the
+// news feed. The page host's UI handler and the command target come with the browser's interfaces.
 #pragma once
 
 #include "orvekqsa/IRkQsa.h"
