@@ -309,6 +309,7 @@ void WebBrowserControl::Run(const Navigation& navigation) {
   if (page.navigationError == 0) {
     document.Attach(HtmlDocument::Parse(page.body, page.url, page.contentType));
     LoadFrames(document);
+    if (generation != m_generation) return;
     Complete(document, page.url, navigation.headers, generation, addToHistory);
     return;
   }
