@@ -64,9 +64,37 @@ DWORD ReadBody(HINTERNET request, std::string* body) {
   }
 }
 
+// A POST of the data to the address, on a connection of its own below the session.
+InternetHandle PostRequest(HINTERNET session, const std::u16string& url, const std::u16string& headers,
+                           const std::string& data, InternetHandle* connection) {
+  URL_COMPONENTSW parts{};
+  parts.dwStructSize = sizeof(parts);
+  parts.dwHostNameLength = 1;
+  parts.dwUrlPathLength = 1;
+  parts.dwExtraInfoLength = 1;
+  if (!InternetCrackUrlW(url.c_str(), 0, 0, &parts)) return nullptr;
+  const std::u16string host(parts.lpszHostName, parts.dwHostNameLength);
+  const std::u16string object = std::u16string(parts.lpszUrlPath, parts.dwUrlPathLength) +
+                                std::u16string(parts.lpszExtraInfo, parts.dwExtraInfoLength);
+  connection->reset(
+      InternetConnectW(session, host.c_str(), parts.nPort, nullptr, nullptr, INTERNET_SERVICE_HTTP, 0, 0));
+  if (!*connection) return nullptr;
+  const DWORD secure = parts.nScheme == INTERNET_SCHEME_HTTPS ? INTERNET_FLAG_SECURE : 0;
+  const DWORD flags = secure | INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE | INTERNET_FLAG_NO_UI;
+  InternetHandle request(HttpOpenRequestW(connection->get(), u"POST", object.empty() ? u"/" : object.c_str(), nullptr,
+                                          nullptr, nullptr, flags, 0));
+  if (!request || !HttpSendRequestW(request.get(), headers.empty() ? nullptr : headers.c_str(),
+                                    static_cast<DWORD>(headers.size()), const_cast<char*>(data.data()),
+                                    static_cast<DWORD>(data.size()))) {
+    return nullptr;
+  }
+  return request;
+}
+
 }  // namespace
 
-FetchedPage FetchPage(std::u16string_view url, std::u16string_view headers, std::u16string_view userAgent) {
+FetchedPage FetchPage(std::u16string_view url, std::u16string_view headers, std::u16string_view userAgent,
+                      const std::string* postData) {
   FetchedPage page;
   page.url = url;
   if (!IsWebAddress(url)) {
@@ -81,9 +109,14 @@ FetchedPage FetchPage(std::u16string_view url, std::u16string_view headers, std:
   }
   const std::u16string address(url);
   const std::u16string lines(headers);
-  InternetHandle request(InternetOpenUrlW(
-      session.get(), address.c_str(), lines.empty() ? nullptr : lines.c_str(), static_cast<DWORD>(lines.size()),
-      INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE | INTERNET_FLAG_NO_UI, 0));
+  InternetHandle connection;
+  InternetHandle request(
+      postData != nullptr
+          ? PostRequest(session.get(), address, lines, *postData, &connection)
+          : InternetHandle(InternetOpenUrlW(session.get(), address.c_str(), lines.empty() ? nullptr : lines.c_str(),
+                                            static_cast<DWORD>(lines.size()),
+                                            INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE | INTERNET_FLAG_NO_UI,
+                                            0)));
   if (!request) {
     page.navigationError = GetLastError();
     return page;

@@ -1,5 +1,6 @@
-// How the headless browser gets a page: one GET through the Internet functions, with the browser's user agent,
-// the process's cookie jar and extra header lines, following redirects, the body capped at kMaxPageBytes.
+// How the headless browser gets a page: one GET (or a POST of a form's data) through the Internet functions, with
+// the browser's user agent, the process's cookie jar and extra header lines, following redirects, the body capped
+// at kMaxPageBytes.
 #pragma once
 
 #include <string>
@@ -20,7 +21,8 @@ struct FetchedPage {
 };
 
 // Only http and https are fetched; another scheme gives ERROR_INTERNET_UNRECOGNIZED_SCHEME. headers are CRLF
-// separated lines (a User-Agent line replaces the agent).
-FetchedPage FetchPage(std::u16string_view url, std::u16string_view headers, std::u16string_view userAgent);
+// separated lines (a User-Agent line replaces the agent). With post data the request is a POST of those bytes.
+FetchedPage FetchPage(std::u16string_view url, std::u16string_view headers, std::u16string_view userAgent,
+                      const std::string* postData = nullptr);
 
 }  // namespace platform::browser

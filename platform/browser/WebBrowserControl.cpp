@@ -2,7 +2,8 @@
 
 #include <mutex>
 
-#include "platform/browser/PageFetch.h"
+#include "platform/browser/PageAddress.h"
+#include "platform/browser/ResourcePage.h"
 #include "platform/inet/UrlMon.h"
 #include "platform/types/CodePage.h"
 #include "platform/ui/MessagePost.h"
@@ -81,12 +82,32 @@ WebBrowserControl::~WebBrowserControl() {
 void WebBrowserControl::Show(HtmlDocument* document) {
   if (m_document) m_document->SetHost(nullptr);
   m_document = document;
-  if (m_document) m_document->SetHost(this);
+  if (!m_document) return;
+  m_document->SetHost(this);
+  CComPtr<IDocHostUIHandler> handler = m_uiHandler;
+  if (!handler) return;
+  DOCHOSTUIINFO info{};
+  info.cbSize = sizeof(info);
+  handler->GetHostInfo(&info);
+}
+
+void WebBrowserControl::SettleWithoutPage() {
+  if (m_placeholder) {
+    Show(nullptr);
+    m_placeholder = false;
+  }
+  m_readyState = m_document ? READYSTATE_COMPLETE : READYSTATE_UNINITIALIZED;
 }
 
 void WebBrowserControl::ReloadDocument() {
-  if (m_window == nullptr || m_location.empty()) return;
-  m_queue.push_back({m_location, navNoReadFromCache, m_locationHeaders, true});
+  // A written page has no address to load it from again: it stays as it was written.
+  if (m_window == nullptr || m_location.empty() || (m_document && m_document->IsWritten())) return;
+  Navigation reload;
+  reload.url = m_location;
+  reload.flags = navNoReadFromCache;
+  reload.headers = m_locationHeaders;
+  reload.reload = true;
+  m_queue.push_back(std::move(reload));
   if (!m_running) m_readyState = READYSTATE_LOADING;
   PostMessageW(m_window, kRunNavigationMessage, 0, 0);
 }
@@ -138,18 +159,61 @@ LRESULT CALLBACK WebBrowserControl::WindowProc(HWND window, UINT message, WPARAM
 HRESULT WebBrowserControl::Queue(std::u16string_view url, const VARIANT* flags, const VARIANT* headers) {
   if (m_window == nullptr) return E_FAIL;
   if (url.empty()) return E_INVALIDARG;
-  m_queue.push_back({std::u16string(url), NumberOf(flags), TextOf(headers)});
+  // The document is there at once, so that a host can give it its handler before the page comes.
+  if (!m_document) {
+    CComPtr<HtmlDocument> blank;
+    blank.Attach(HtmlDocument::Empty(kAboutBlank));
+    Show(blank);
+    m_placeholder = true;
+  }
+  Navigation navigation;
+  navigation.url = url;
+  navigation.flags = NumberOf(flags);
+  navigation.headers = TextOf(headers);
+  m_queue.push_back(std::move(navigation));
   if (!m_running) m_readyState = READYSTATE_LOADING;
   return PostMessageW(m_window, kRunNavigationMessage, 0, 0) ? S_OK : E_FAIL;
 }
 
-HRESULT STDMETHODCALLTYPE WebBrowserControl::Navigate(BSTR url, VARIANT* flags, VARIANT*, VARIANT*, VARIANT* headers) {
-  return Queue(BstrView(url), flags, headers);
+namespace {
+
+// The bytes of a POST data variant (an array of bytes, or a variant that refers to one); false when there are none.
+bool PostBytes(const VARIANT* value, std::string* bytes) {
+  if (value == nullptr) return false;
+  if (value->vt == (VT_BYREF | VT_VARIANT)) return PostBytes(value->pvarVal, bytes);
+  if (value->vt != (VT_ARRAY | VT_UI1) || value->parray == nullptr) return false;
+  LONG lower = 0;
+  LONG upper = -1;
+  SafeArrayGetLBound(value->parray, 1, &lower);
+  SafeArrayGetUBound(value->parray, 1, &upper);
+  void* data = nullptr;
+  if (FAILED(SafeArrayAccessData(value->parray, &data))) return false;
+  bytes->assign(static_cast<const char*>(data), static_cast<size_t>(upper - lower + 1));
+  SafeArrayUnaccessData(value->parray);
+  return true;
 }
 
-HRESULT STDMETHODCALLTYPE WebBrowserControl::Navigate2(VARIANT* url, VARIANT* flags, VARIANT*, VARIANT*,
-                                                       VARIANT* headers) {
-  return Queue(TextOf(url), flags, headers);
+}  // namespace
+
+HRESULT WebBrowserControl::QueueWith(std::u16string_view url, const VARIANT* flags, const VARIANT* target,
+                                     const VARIANT* postData, const VARIANT* headers) {
+  const HRESULT hr = Queue(url, flags, headers);
+  if (FAILED(hr)) return hr;
+  Navigation& queued = m_queue.back();
+  queued.post = PostBytes(postData, &queued.postData);
+  const std::u16string frame = TextOf(target);
+  if (!frame.empty() && m_document && m_document->FrameDocument(frame) != nullptr) queued.frame = frame;
+  return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE WebBrowserControl::Navigate(BSTR url, VARIANT* flags, VARIANT* target, VARIANT* postData,
+                                                      VARIANT* headers) {
+  return QueueWith(BstrView(url), flags, target, postData, headers);
+}
+
+HRESULT STDMETHODCALLTYPE WebBrowserControl::Navigate2(VARIANT* url, VARIANT* flags, VARIANT* target,
+                                                       VARIANT* postData, VARIANT* headers) {
+  return QueueWith(TextOf(url), flags, target, postData, headers);
 }
 
 void WebBrowserControl::RunNext() {
@@ -164,7 +228,60 @@ void WebBrowserControl::RunNext() {
   Release();
 }
 
+FetchedPage WebBrowserControl::Fetch(const Navigation& navigation) {
+  if (IsResourceAddress(navigation.url)) return FetchResourcePage(navigation.url);
+  return FetchPage(navigation.url, navigation.headers, BrowserUserAgent(),
+                   navigation.post ? &navigation.postData : nullptr);
+}
+
+void WebBrowserControl::LoadFrames(HtmlDocument* document) {
+  const std::vector<FrameSource> frames = document->FrameSources();
+  for (size_t i = 0; i < frames.size(); ++i) {
+    if (frames[i].source.empty()) continue;
+    Navigation navigation;
+    navigation.url = ResolveAddress(document->Url(), frames[i].source);
+    const FetchedPage page = Fetch(navigation);
+    CComPtr<HtmlDocument> frame;
+    frame.Attach(page.navigationError == 0 ? HtmlDocument::Parse(page.body, page.url, page.contentType)
+                                           : HtmlDocument::Empty(navigation.url));
+    document->SetFrameDocument(i, frame);
+  }
+}
+
+void WebBrowserControl::RunFrame(const Navigation& navigation) {
+  const ULONG generation = m_generation;
+  CComPtr<HtmlDocument> top = m_document;
+  CComPtr<DWebBrowserEvents2> sink = m_sink;
+  CComVariant url(navigation.url.c_str());
+  CComVariant flags(static_cast<int>(navigation.flags));
+  CComVariant frame(navigation.frame.c_str());
+  CComVariant postData;
+  CComVariant headers(navigation.headers.c_str());
+  VARIANT_BOOL cancel = VARIANT_FALSE;
+  if (sink) sink->BeforeNavigate2(Self(), &url, &flags, &frame, &postData, &headers, &cancel);
+  if (cancel == VARIANT_TRUE || generation != m_generation || top != m_document) return;
+  const FetchedPage page = Fetch(navigation);
+  if (generation != m_generation || top != m_document) return;
+  CComPtr<HtmlDocument> document;
+  document.Attach(page.navigationError == 0 ? HtmlDocument::Parse(page.body, page.url, page.contentType)
+                                            : HtmlDocument::Empty(navigation.url));
+  const std::vector<FrameSource> frames = top->FrameSources();
+  for (size_t i = 0; i < frames.size(); ++i) {
+    if (frames[i].name == navigation.frame) top->SetFrameDocument(i, document);
+  }
+  CComVariant shown(page.url.c_str());
+  sink = m_sink;
+  if (sink) sink->NavigateComplete2(Self(), &shown);
+  if (generation != m_generation) return;
+  sink = m_sink;
+  if (sink) sink->DocumentComplete(Self(), &shown);
+}
+
 void WebBrowserControl::Run(const Navigation& navigation) {
+  if (!navigation.frame.empty()) {
+    RunFrame(navigation);
+    return;
+  }
   const ULONG generation = m_generation;
   CComPtr<DWebBrowserEvents2> sink = m_sink;
   CComVariant url(navigation.url.c_str());
@@ -174,23 +291,26 @@ void WebBrowserControl::Run(const Navigation& navigation) {
   CComVariant headers(navigation.headers.c_str());
   VARIANT_BOOL cancel = VARIANT_FALSE;
   m_readyState = READYSTATE_LOADING;
+  const bool addToHistory = !navigation.reload && !navigation.back;
   if (sink && !navigation.reload) sink->BeforeNavigate2(Self(), &url, &flags, &frame, &postData, &headers, &cancel);
   if (cancel == VARIANT_TRUE || generation != m_generation) {
-    if (m_queue.empty()) m_readyState = m_document ? READYSTATE_COMPLETE : READYSTATE_UNINITIALIZED;
+    if (m_queue.empty()) SettleWithoutPage();
     return;
   }
   if (IsAboutBlank(navigation.url)) {
     CComPtr<HtmlDocument> blank;
     blank.Attach(HtmlDocument::Empty(kAboutBlank));
-    Complete(blank, kAboutBlank, navigation.headers, generation);
+    Complete(blank, kAboutBlank, navigation.headers, generation, addToHistory);
     return;
   }
-  const FetchedPage page = FetchPage(navigation.url, navigation.headers, BrowserUserAgent());
+  const FetchedPage page = Fetch(navigation);
   if (generation != m_generation) return;
   CComPtr<HtmlDocument> document;
   if (page.navigationError == 0) {
     document.Attach(HtmlDocument::Parse(page.body, page.url, page.contentType));
-    Complete(document, page.url, navigation.headers, generation);
+    LoadFrames(document);
+    if (generation != m_generation) return;
+    Complete(document, page.url, navigation.headers, generation, addToHistory);
     return;
   }
   CComVariant status(static_cast<int>(page.navigationError));
@@ -198,16 +318,18 @@ void WebBrowserControl::Run(const Navigation& navigation) {
   sink = m_sink;
   if (sink) sink->NavigateError(Self(), &url, &frame, &status, &cancel);
   if (cancel == VARIANT_TRUE || generation != m_generation) {
-    if (generation == m_generation) m_readyState = m_document ? READYSTATE_COMPLETE : READYSTATE_UNINITIALIZED;
+    if (generation == m_generation && m_queue.empty()) SettleWithoutPage();
     return;
   }
   document.Attach(HtmlDocument::Empty(navigation.url));
-  Complete(document, navigation.url, navigation.headers, generation);
+  Complete(document, navigation.url, navigation.headers, generation, addToHistory);
 }
 
 void WebBrowserControl::Complete(HtmlDocument* document, const std::u16string& location,
-                                 const std::u16string& headers, ULONG generation) {
+                                 const std::u16string& headers, ULONG generation, bool addToHistory) {
+  if (addToHistory) m_history.push_back(location);
   Show(document);
+  m_placeholder = false;
   m_location = location;
   m_locationHeaders = headers;
   m_readyState = READYSTATE_INTERACTIVE;
@@ -215,7 +337,8 @@ void WebBrowserControl::Complete(HtmlDocument* document, const std::u16string& l
   CComPtr<DWebBrowserEvents2> sink = m_sink;
   if (sink) sink->NavigateComplete2(Self(), &url);
   if (generation != m_generation) return;
-  m_readyState = READYSTATE_COMPLETE;
+  // A page is complete for a host only once no navigation it queued after it is still to come.
+  m_readyState = m_queue.empty() ? READYSTATE_COMPLETE : READYSTATE_LOADING;
   const std::u16string title = document->Title();
   sink = m_sink;
   if (sink && !title.empty()) {
@@ -230,7 +353,7 @@ void WebBrowserControl::Complete(HtmlDocument* document, const std::u16string& l
 HRESULT STDMETHODCALLTYPE WebBrowserControl::Stop() {
   m_queue.clear();
   ++m_generation;
-  m_readyState = m_document ? READYSTATE_COMPLETE : READYSTATE_UNINITIALIZED;
+  SettleWithoutPage();
   return S_OK;
 }
 
@@ -260,6 +383,22 @@ HRESULT STDMETHODCALLTYPE WebBrowserControl::get_Busy(VARIANT_BOOL* busy) {
   if (busy == nullptr) return E_POINTER;
   *busy = m_running || !m_queue.empty() ? VARIANT_TRUE : VARIANT_FALSE;
   return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE WebBrowserControl::Refresh() {
+  ReloadDocument();
+  return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE WebBrowserControl::GoBack() {
+  if (m_window == nullptr || m_history.size() < 2) return E_FAIL;
+  m_history.pop_back();
+  Navigation navigation;
+  navigation.url = m_history.back();
+  navigation.back = true;
+  m_queue.push_back(std::move(navigation));
+  if (!m_running) m_readyState = READYSTATE_LOADING;
+  return PostMessageW(m_window, kRunNavigationMessage, 0, 0) ? S_OK : E_FAIL;
 }
 
 HRESULT STDMETHODCALLTYPE WebBrowserControl::get_ReadyState(READYSTATE* state) {

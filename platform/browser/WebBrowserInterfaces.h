@@ -5,8 +5,10 @@
 
 #include "platform/com/Dispatch.h"
 #include "platform/com/InterfaceId.h"
+#include "platform/com/SafeArray.h"
 #include "platform/com/Variant.h"
 #include "platform/types/BaseTypes.h"
+#include "platform/ui/WindowTypes.h"
 
 enum READYSTATE {
   READYSTATE_UNINITIALIZED = 0,
@@ -32,6 +34,25 @@ enum READYSTATE {
 #define DISPID_DOCUMENTCOMPLETE 259
 #define DISPID_WINDOWCLOSING 263
 #define DISPID_NAVIGATEERROR 271
+#define DISPID_NEWWINDOW3 273
+
+// Flags of NewWindow3: the window was asked for by the user (a key, a click), not by a page's own script.
+#define NWMF_USERINITED 0x2u
+#define NWMF_USERREQUESTED 0x80u
+
+// The kinds of context menu, by the element right-clicked.
+#define CONTEXT_MENU_DEFAULT 0
+#define CONTEXT_MENU_IMAGE 1
+#define CONTEXT_MENU_CONTROL 2
+#define CONTEXT_MENU_TABLE 3
+#define CONTEXT_MENU_TEXTSELECT 4
+#define CONTEXT_MENU_ANCHOR 5
+#define CONTEXT_MENU_UNKNOWN 6
+
+// Commands of the page host's command group, which the control sends to its host's command target. The in value
+// is the document (VT_UNKNOWN); the out value of a handled script error is VT_BOOL: whether the scripts run on.
+#define OLECMDID_SHOWSCRIPTERROR 40
+#define OLECMDID_SHOWMESSAGE 41
 
 // {8856F961-340A-11D0-A96B-00C04FD705A2}
 inline constexpr CLSID CLSID_WebBrowser = {
@@ -46,6 +67,11 @@ struct IHTMLElement : public IDispatch {
   virtual HRESULT STDMETHODCALLTYPE get_tagName(BSTR* name) = 0;
   // The element's text with its white space runs collapsed to one blank and trimmed.
   virtual HRESULT STDMETHODCALLTYPE get_innerText(BSTR* text) = 0;
+  // The markup of the element's children; setting it parses the text as the element's new children.
+  virtual HRESULT STDMETHODCALLTYPE put_innerHTML(BSTR html) = 0;
+  virtual HRESULT STDMETHODCALLTYPE get_innerHTML(BSTR* html) = 0;
+  // The markup of the element itself with its children.
+  virtual HRESULT STDMETHODCALLTYPE get_outerHTML(BSTR* html) = 0;
 };
 
 // The elements of a document in document order.
@@ -63,6 +89,16 @@ struct IHTMLDocument2 : public IDispatch {
   virtual HRESULT STDMETHODCALLTYPE get_URL(BSTR* url) = 0;
   // The page's Content-Type without parameters, or "text/html".
   virtual HRESULT STDMETHODCALLTYPE get_mimeType(BSTR* type) = 0;
+  // The body element; S_OK with null for a document without one.
+  virtual HRESULT STDMETHODCALLTYPE get_body(IHTMLElement** body) = 0;
+  // open starts a written page (only "text/html", or no type); write and writeln add the texts of the array's
+  // elements (VT_BSTR variants, or BSTRs), writeln each with a line end; close parses what was written as the
+  // document's page, which keeps the document's address. Writing without open opens first.
+  virtual HRESULT STDMETHODCALLTYPE write(SAFEARRAY* texts) = 0;
+  virtual HRESULT STDMETHODCALLTYPE writeln(SAFEARRAY* texts) = 0;
+  virtual HRESULT STDMETHODCALLTYPE open(BSTR type, VARIANT name, VARIANT features, VARIANT replace,
+                                         IDispatch** window) = 0;
+  virtual HRESULT STDMETHODCALLTYPE close() = 0;
 };
 
 struct IHTMLDocument3 : public IDispatch {
@@ -97,16 +133,60 @@ struct IOleCommandTarget : public IUnknown {
                                          VARIANT* out) = 0;
 };
 
+// What the page host tells the browser about itself.
+struct DOCHOSTUIINFO {
+  ULONG cbSize;
+  DWORD dwFlags;
+  DWORD dwDoubleClick;
+  WCHAR* pchHostCss;
+  WCHAR* pchHostNS;
+};
+
+// The page host's answers to the browser: menus, host facts, keys, addresses. The in-place objects the browser
+// passes are taken as IUnknown: the host never calls them. The control asks GetHostInfo for every document it
+// shows, ShowContextMenu at a right click (S_OK: the host handled it, no menu of the browser's), TranslateAccelerator
+// at a key (S_FALSE: the browser handles it) and TranslateUrl for every navigation a page starts (S_OK with an
+// address from CoTaskMemAlloc: that address is used instead).
+struct IDocHostUIHandler : public IUnknown {
+  virtual HRESULT STDMETHODCALLTYPE ShowContextMenu(DWORD id, POINT* point, IUnknown* commandTarget,
+                                                    IDispatch* element) = 0;
+  virtual HRESULT STDMETHODCALLTYPE GetHostInfo(DOCHOSTUIINFO* info) = 0;
+  virtual HRESULT STDMETHODCALLTYPE ShowUI(DWORD id, IUnknown* activeObject, IUnknown* commandTarget, IUnknown* frame,
+                                           IUnknown* document) = 0;
+  virtual HRESULT STDMETHODCALLTYPE HideUI() = 0;
+  virtual HRESULT STDMETHODCALLTYPE UpdateUI() = 0;
+  virtual HRESULT STDMETHODCALLTYPE EnableModeless(BOOL enable) = 0;
+  virtual HRESULT STDMETHODCALLTYPE OnDocWindowActivate(BOOL activate) = 0;
+  virtual HRESULT STDMETHODCALLTYPE OnFrameWindowActivate(BOOL activate) = 0;
+  virtual HRESULT STDMETHODCALLTYPE ResizeBorder(const RECT* border, IUnknown* window, BOOL frameWindow) = 0;
+  virtual HRESULT STDMETHODCALLTYPE TranslateAccelerator(MSG* message, const GUID* group, DWORD command) = 0;
+  virtual HRESULT STDMETHODCALLTYPE GetOptionKeyPath(WCHAR** key, DWORD reserved) = 0;
+  virtual HRESULT STDMETHODCALLTYPE GetDropTarget(IUnknown* dropTarget, IUnknown** replacement) = 0;
+  virtual HRESULT STDMETHODCALLTYPE GetExternal(IDispatch** external) = 0;
+  virtual HRESULT STDMETHODCALLTYPE TranslateUrl(DWORD flags, WCHAR* url, WCHAR** translated) = 0;
+  virtual HRESULT STDMETHODCALLTYPE FilterDataObject(IUnknown* data, IUnknown** filtered) = 0;
+};
+
+// A document's say over its page host: the handler (may be null) is kept by the control showing the document and
+// asked for every document it shows from then on. The handler is also the host's command target when it answers
+// IOleCommandTarget. E_FAIL for a document no control shows any more.
+struct ICustomDoc : public IUnknown {
+  virtual HRESULT STDMETHODCALLTYPE SetUIHandler(IDocHostUIHandler* handler) = 0;
+};
+
 struct IWebBrowser2 : public IDispatch {
   // Queues a navigation; its events come from the thread's message loop, never from inside the call. Headers are
-  // extra request header lines (a User-Agent line replaces the agent); POST data is not sent.
+  // extra request header lines (a User-Agent line replaces the agent); POST data (an array of bytes) makes the
+  // request a POST; a target that names a frame of the page shown loads that frame only.
   virtual HRESULT STDMETHODCALLTYPE Navigate(BSTR url, VARIANT* flags, VARIANT* targetFrameName, VARIANT* postData,
                                              VARIANT* headers) = 0;
   // Stops the navigation under way and drops the queued ones; their later events are not raised.
   virtual HRESULT STDMETHODCALLTYPE Stop() = 0;
   // Stops and forgets the events sink: the control raises no event any more.
   virtual HRESULT STDMETHODCALLTYPE Quit() = 0;
-  // The current document (IHTMLDocument2, IHTMLDocument3), or S_OK with null before the first page.
+  // The current document (IHTMLDocument2, IHTMLDocument3, ICustomDoc), or S_OK with null before the first
+  // navigation. From the first Navigate an empty document stands in until the page comes (so that a host can give
+  // it its handler at once); it goes again when that navigation ends without a page.
   virtual HRESULT STDMETHODCALLTYPE get_Document(IDispatch** document) = 0;
   virtual HRESULT STDMETHODCALLTYPE get_LocationURL(BSTR* url) = 0;
   virtual HRESULT STDMETHODCALLTYPE get_Busy(VARIANT_BOOL* busy) = 0;
@@ -114,6 +194,10 @@ struct IWebBrowser2 : public IDispatch {
   virtual HRESULT STDMETHODCALLTYPE Navigate2(VARIANT* url, VARIANT* flags, VARIANT* targetFrameName, VARIANT* postData,
                                               VARIANT* headers) = 0;
   virtual HRESULT STDMETHODCALLTYPE get_ReadyState(READYSTATE* state) = 0;
+  // Loads the page shown again, without BeforeNavigate2; a written page is kept as it is and completes again.
+  virtual HRESULT STDMETHODCALLTYPE Refresh() = 0;
+  // Navigates to the address before the one shown; E_FAIL when there is none.
+  virtual HRESULT STDMETHODCALLTYPE GoBack() = 0;
 };
 
 // The control's events, raised on the thread that created it. pDisp is the control's IWebBrowser2; addresses
@@ -131,6 +215,12 @@ struct DWebBrowserEvents2 : public IDispatch {
   // for the address and raises NavigateComplete2 and DocumentComplete for it.
   virtual void STDMETHODCALLTYPE NavigateError(IDispatch* pDisp, VARIANT* url, VARIANT* targetFrameName,
                                                VARIANT* statusCode, VARIANT_BOOL* cancel) = 0;
+  // A new window is asked for (Ctrl+N, a link with target "_blank", window.open): a sink may cancel, or hand out
+  // a control of its own in *ppDisp, which is then navigated to the address. A sink that does not take the event
+  // leaves it alone, as a sink map without an entry for it does.
+  // Arguments: ppDisp, cancel, flags (NWMF_*), the address of the page asking, the address asked for.
+  virtual void STDMETHODCALLTYPE NewWindow3(IDispatch** /*ppDisp*/, VARIANT_BOOL* /*cancel*/, DWORD /*flags*/,
+                                            BSTR /*urlContext*/, BSTR /*url*/) {}
 };
 
 // {3050F21F-98B5-11CF-BB82-00AA00BDCE0B}
@@ -149,6 +239,14 @@ inline constexpr IID IID_IHTMLDocument2 = {
 // {3050F485-98B5-11CF-BB82-00AA00BDCE0B}
 inline constexpr IID IID_IHTMLDocument3 = {
     0x3050F485, 0x98B5, 0x11CF, {0xBB, 0x82, 0x00, 0xAA, 0x00, 0xBD, 0xCE, 0x0B}};
+// {BD3F23C0-D43E-11CF-893B-00AA00BDCE1A}
+inline constexpr IID IID_IDocHostUIHandler = {
+    0xBD3F23C0, 0xD43E, 0x11CF, {0x89, 0x3B, 0x00, 0xAA, 0x00, 0xBD, 0xCE, 0x1A}};
+// {3050F3F0-98B5-11CF-BB82-00AA00BDCE0B}
+inline constexpr IID IID_ICustomDoc = {0x3050F3F0, 0x98B5, 0x11CF, {0xBB, 0x82, 0x00, 0xAA, 0x00, 0xBD, 0xCE, 0x0B}};
+// {F38BC242-B950-11D1-8918-00C04FC2C836}: the page host's command group.
+inline constexpr GUID CGID_DocHostCommandHandler = {
+    0xF38BC242, 0xB950, 0x11D1, {0x89, 0x18, 0x00, 0xC0, 0x4F, 0xC2, 0xC8, 0x36}};
 // {D30C1661-CDAF-11D0-8A3E-00C04FC9E26E}
 inline constexpr IID IID_IWebBrowser2 = {0xD30C1661, 0xCDAF, 0x11D0, {0x8A, 0x3E, 0x00, 0xC0, 0x4F, 0xC9, 0xE2, 0x6E}};
 // {34A715A0-6587-11D0-924A-0020AFC7AC4D}
@@ -174,6 +272,14 @@ struct InterfaceId<IHTMLDocument2> {
 template <>
 struct InterfaceId<IHTMLDocument3> {
   static constexpr const IID& value = IID_IHTMLDocument3;
+};
+template <>
+struct InterfaceId<IDocHostUIHandler> {
+  static constexpr const IID& value = IID_IDocHostUIHandler;
+};
+template <>
+struct InterfaceId<ICustomDoc> {
+  static constexpr const IID& value = IID_ICustomDoc;
 };
 template <>
 struct InterfaceId<IWebBrowser2> {

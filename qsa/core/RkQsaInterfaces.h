@@ -1,6 +1,6 @@
 // The interfaces the central service object implements for the component's own browser windows, MIME filters and
-// news feed, which no host calls: the page host's UI handler, the MIME and menu events of a browser window, and the
-// auto-update part of the news feed. The command target comes with the browser's interfaces.
+// news feed, which no host calls: the MIME and menu events of a browser window, and the auto-update part of the
+// news feed. The page host's UI handler and the command target come with the browser's interfaces.
 #pragma once
 
 #include "orvekqsa/IRkQsa.h"
@@ -12,37 +12,6 @@
 #include "platform/msxml/Msxml.h"
 #include "platform/types/BaseTypes.h"
 #include "platform/ui/WindowTypes.h"
-
-// What the page host tells the browser about itself.
-struct DOCHOSTUIINFO {
-  ULONG cbSize;
-  DWORD dwFlags;
-  DWORD dwDoubleClick;
-  WCHAR* pchHostCss;
-  WCHAR* pchHostNS;
-};
-
-// The page host's answers to the browser: menus, host facts, keys, addresses. The in-place objects the browser
-// passes are taken as IUnknown: the host never calls them.
-struct IDocHostUIHandler : public IUnknown {
-  virtual HRESULT STDMETHODCALLTYPE ShowContextMenu(DWORD id, POINT* point, IUnknown* commandTarget,
-                                                    IDispatch* element) = 0;
-  virtual HRESULT STDMETHODCALLTYPE GetHostInfo(DOCHOSTUIINFO* info) = 0;
-  virtual HRESULT STDMETHODCALLTYPE ShowUI(DWORD id, IUnknown* activeObject, IUnknown* commandTarget, IUnknown* frame,
-                                           IUnknown* document) = 0;
-  virtual HRESULT STDMETHODCALLTYPE HideUI() = 0;
-  virtual HRESULT STDMETHODCALLTYPE UpdateUI() = 0;
-  virtual HRESULT STDMETHODCALLTYPE EnableModeless(BOOL enable) = 0;
-  virtual HRESULT STDMETHODCALLTYPE OnDocWindowActivate(BOOL activate) = 0;
-  virtual HRESULT STDMETHODCALLTYPE OnFrameWindowActivate(BOOL activate) = 0;
-  virtual HRESULT STDMETHODCALLTYPE ResizeBorder(const RECT* border, IUnknown* window, BOOL frameWindow) = 0;
-  virtual HRESULT STDMETHODCALLTYPE TranslateAccelerator(MSG* message, const GUID* group, DWORD command) = 0;
-  virtual HRESULT STDMETHODCALLTYPE GetOptionKeyPath(WCHAR** key, DWORD reserved) = 0;
-  virtual HRESULT STDMETHODCALLTYPE GetDropTarget(IUnknown* dropTarget, IUnknown** replacement) = 0;
-  virtual HRESULT STDMETHODCALLTYPE GetExternal(IDispatch** external) = 0;
-  virtual HRESULT STDMETHODCALLTYPE TranslateUrl(DWORD flags, WCHAR* url, WCHAR** translated) = 0;
-  virtual HRESULT STDMETHODCALLTYPE FilterDataObject(IUnknown* data, IUnknown** filtered) = 0;
-};
 
 // What a MIME filter tells its owner about a response it catches; the address is passed as a string object.
 struct IRkNotifyMimeEvents : public IUnknown {
@@ -84,9 +53,6 @@ struct IRkAutoUpdateEx : public IUnknown {
   virtual ~IRkAutoUpdateEx() = default;
 };
 
-// {BD3F23C0-D43E-11CF-893B-00AA00BDCE1A}
-inline constexpr IID IID_IDocHostUIHandler = {
-    0xBD3F23C0, 0xD43E, 0x11CF, {0x89, 0x3B, 0x00, 0xAA, 0x00, 0xBD, 0xCE, 0x1A}};
 // {321E5F26-EB69-474F-B52C-20D1392D4B87}
 inline constexpr IID IID_IRkNotifyMimeEvents = {
     0x321E5F26, 0xEB69, 0x474F, {0xB5, 0x2C, 0x20, 0xD1, 0x39, 0x2D, 0x4B, 0x87}};
