@@ -29,13 +29,21 @@ Each file becomes one RT_DIALOG resource named by its id, laid out as an extende
 followed by one DLGITEMTEMPLATEEX a control, each on a 4-byte boundary, with class and text as ordinals or
 terminated UTF-16 strings and no creation data).
 
+A file manifest (optional, UTF-8) names binary resources, one a line, "KIND NAME PATH" with the path relative to
+the manifest; lines that are empty or begin with "#" are skipped, and one line "language 0xLLLL" names their
+language (default 0, neutral). KIND is html (RT_HTML: pages, style sheets, pictures that pages refer to by name),
+bitmap (RT_BITMAP: a .bmp file without its 14-byte file header, as a module keeps it) or icon (a .ico file as one
+RT_GROUP_ICON directory and one RT_ICON a picture, numbered from 1 in manifest order). NAME is a number, or a name
+kept in upper case, as FindResource matches names without regard to case.
+
 A version record file (optional) holds the module's version record text, "key=value" lines in UTF-8; it becomes the
 RT_VERSION resource 1 as it stands.
 
 The source defines the table's RT_STRING blocks (block n holds the strings 16(n-1) to 16n-1, each a length and its
-UTF-16 units), the dialog templates, the version record, and a registrar object that registers the table for the
-component's module when the library loads. The same resources are also kept as one resource bundle in a section of
-their own, so that a reader that opens the module as data, without running it, finds them there.
+UTF-16 units), the dialog templates, the files, the version record, and a registrar object that registers the table
+for the component's module when the library loads. The same resources are also kept as one resource bundle in a
+section of their own, so that a reader that opens the module as data, without running it, finds them there; a
+bundle numbers its resources, so resources with names are left out of it.
 """
 
 import argparse
@@ -44,9 +52,18 @@ import re
 import struct
 import sys
 
+RT_BITMAP = 2
+RT_ICON = 3
 RT_DIALOG = 5
 RT_STRING = 6
+RT_GROUP_ICON = 14
 RT_VERSION = 16
+RT_HTML = 23
+BITMAP_FILE_HEADER_BYTES = 14
+ICON_DIRECTORY_BYTES = 6
+ICON_ENTRY_BYTES = 16
+LARGEST_FILE_BYTES = 4 * 1024 * 1024
+MANIFEST_NAME = re.compile(r"[A-Za-z0-9_.\-]+$")
 # How a module's table is kept for readers that open the module as data: platform/system/ResourceBundle.h.
 BUNDLE_MAGIC = b"ORVEKRSC"
 BUNDLE_SECTION = ".orvek_resources"
@@ -317,6 +334,83 @@ def dialog_template(dialog):
     return data
 
 
+def manifest_name(text, where):
+    """A resource name: a number, or a name in upper case."""
+    if NUMBER.match(text):
+        return dialog_number((text, False), where, 1, LARGEST_ID)
+    if not MANIFEST_NAME.match(text):
+        raise TableError(f"{where}: a name is letters, digits, '_', '.' and '-', not {text!r}")
+    return text.upper()
+
+
+def read_file_bytes(path, where):
+    with open(path, "rb") as f:
+        data = f.read(LARGEST_FILE_BYTES + 1)
+    if not data or len(data) > LARGEST_FILE_BYTES:
+        raise TableError(f"{where}: {path} holds 1 to {LARGEST_FILE_BYTES} bytes")
+    return data
+
+
+def bitmap_resource(data, where):
+    """A .bmp file without its file header."""
+    if len(data) < BITMAP_FILE_HEADER_BYTES + 40 or data[:2] != b"BM":
+        raise TableError(f"{where}: not a BMP file")
+    return data[BITMAP_FILE_HEADER_BYTES:]
+
+
+def icon_resources(data, name, first_id, where):
+    """(RT_GROUP_ICON directory, [(RT_ICON id, picture)]) of a .ico file."""
+    if len(data) < ICON_DIRECTORY_BYTES:
+        raise TableError(f"{where}: not an ICO file")
+    reserved, kind, count = struct.unpack_from("<HHH", data)
+    if reserved != 0 or kind != 1 or count == 0 or len(data) < ICON_DIRECTORY_BYTES + count * ICON_ENTRY_BYTES:
+        raise TableError(f"{where}: not an ICO file")
+    group = bytearray(data[:ICON_DIRECTORY_BYTES])
+    pictures = []
+    for index in range(count):
+        entry = ICON_DIRECTORY_BYTES + index * ICON_ENTRY_BYTES
+        size, offset = struct.unpack_from("<II", data, entry + 8)
+        if size == 0 or offset + size > len(data) or first_id + index > LARGEST_ID:
+            raise TableError(f"{where}: picture {index + 1} lies outside the file")
+        group += data[entry:entry + 12] + struct.pack("<H", first_id + index)
+        pictures.append((first_id + index, data[offset:offset + size]))
+    return bytes(group), pictures
+
+
+def read_manifest(path):
+    """(language, [(type, name, bytes)]) of a file manifest."""
+    language = 0
+    resources = []
+    next_icon_id = 1
+    folder = os.path.dirname(os.path.abspath(path))
+    with open(path, encoding="utf-8") as f:
+        for number, line in enumerate(f, 1):
+            where = f"{path}:{number}"
+            fields = line.split()
+            if not fields or fields[0].startswith("#"):
+                continue
+            if fields[0] == "language" and len(fields) == 2:
+                language = dialog_number((fields[1], False), where, 0, 0xFFFF)
+                continue
+            if len(fields) != 3 or fields[0] not in ("html", "bitmap", "icon"):
+                raise TableError(f"{where}: expected html|bitmap|icon NAME PATH")
+            kind, name, relative = fields[0], manifest_name(fields[1], where), fields[2]
+            data = read_file_bytes(os.path.join(folder, relative), where)
+            if kind == "html":
+                resources.append((RT_HTML, name, data))
+            elif kind == "bitmap":
+                resources.append((RT_BITMAP, name, bitmap_resource(data, where)))
+            else:
+                group, pictures = icon_resources(data, name, next_icon_id, where)
+                next_icon_id += len(pictures)
+                resources += [(RT_ICON, picture_id, picture) for picture_id, picture in pictures]
+                resources.append((RT_GROUP_ICON, name, group))
+    keys = [(kind, name) for kind, name, _ in resources]
+    if len(set(keys)) != len(keys):
+        raise TableError(f"{path}: a resource is named twice")
+    return language, resources
+
+
 def read_version_record(path):
     """The bytes of a version record file, checked to be "key=value" lines."""
     with open(path, "rb") as f:
@@ -358,8 +452,14 @@ def bytes_source(name, data):
     return lines
 
 
+def resource_id_source(value):
+    """A resource type or name as the table keeps it: a UTF-16 literal for a name, else the number."""
+    return f'{{u"{value}", 0}}' if isinstance(value, str) else f"{{nullptr, {value}}}"
+
+
 def entry_source(resource_type, name, language, data):
-    return f"    {{{{nullptr, {resource_type}}}, {{nullptr, {name}}}, 0x{language:04X}, {data}, sizeof {data}}},"
+    return (f"    {{{resource_id_source(resource_type)}, {resource_id_source(name)}, 0x{language:04X}, {data}, "
+            f"sizeof {data}}},")
 
 
 def bundle_bytes(resources):
@@ -379,10 +479,10 @@ def bundle_source(resources):
     return lines
 
 
-def generate(tables, dialogs, record, sources):
+def generate(tables, dialogs, record, files, sources):
     out = [
         "// Generated at build time by resources/gen_resources.py from " + ", ".join(sources) + ".",
-        "// The component's resource table: its string-table blocks, dialog templates and version record, registered",
+        "// The component's resource table: its string-table blocks, dialog templates, files and version record, registered",
         "// for the component's module while it is loaded.",
         "#include <iterator>",
         "",
@@ -406,6 +506,13 @@ def generate(tables, dialogs, record, sources):
         out += bytes_source(name, data) + [""]
         entries.append(entry_source(RT_DIALOG, dialog_id, language, name))
         resources.append((RT_DIALOG, dialog_id, language, bytes(data)))
+    file_language, file_resources = files
+    for index, (resource_type, name, data) in enumerate(file_resources):
+        symbol = f"kFile{index}Type{resource_type}"
+        out += bytes_source(symbol, data) + [""]
+        entries.append(entry_source(resource_type, name, file_language, symbol))
+        if not isinstance(name, str):
+            resources.append((resource_type, name, file_language, bytes(data)))
     if record:
         out += bytes_source("kVersionRecord", record) + [""]
         entries.append(entry_source(RT_VERSION, VERSION_RESOURCE_NAME, 0, "kVersionRecord"))
@@ -455,12 +562,14 @@ def main(argv):
     parser.add_argument("--output", required=True, help="the C++ source to write")
     parser.add_argument("--version-record", help="the module's version record text")
     parser.add_argument("--dialog", action="append", default=[], help="a dialog-template file (repeatable)")
+    parser.add_argument("--files", help="a manifest of pages, style sheets, pictures, bitmaps and icons")
     parser.add_argument("tables", nargs="+", help="string-table files, one per language")
     args = parser.parse_args(argv)
     try:
         tables = [read_table(path) for path in args.tables]
         dialogs = [read_dialog(path) for path in args.dialog]
         record = read_version_record(args.version_record) if args.version_record else b""
+        files = read_manifest(args.files) if args.files else (0, [])
     except (TableError, OSError, UnicodeDecodeError) as error:
         print(f"gen_resources: {error}", file=sys.stderr)
         return 1
@@ -472,8 +581,8 @@ def main(argv):
     if len(set(names)) != len(names):
         print("gen_resources: two dialog templates have the same id and language", file=sys.stderr)
         return 1
-    inputs = args.tables + args.dialog + ([args.version_record] if args.version_record else [])
-    source = generate(tables, dialogs, record, [os.path.basename(path) for path in inputs])
+    inputs = args.tables + args.dialog + [path for path in (args.files, args.version_record) if path]
+    source = generate(tables, dialogs, record, files, [os.path.basename(path) for path in inputs])
     os.makedirs(os.path.dirname(os.path.abspath(args.output)), exist_ok=True)
     temporary = args.output + ".tmp"
     with open(temporary, "w", encoding="utf-8") as f:

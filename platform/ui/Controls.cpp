@@ -4,8 +4,10 @@
 #include <string>
 
 #include "platform/ui/DialogProcedure.h"
+#include "platform/ui/Images.h"
 #include "platform/ui/KeyState.h"
 #include "platform/ui/MessageSend.h"
+#include "platform/ui/ProgressBar.h"
 #include "platform/ui/Trackbar.h"
 #include "platform/ui/WindowClass.h"
 #include "platform/ui/WindowLong.h"
@@ -18,9 +20,12 @@
 
 namespace {
 
-// Where a control keeps its one value in its extra bytes: a button's check state, an edit control's limit.
+// Where a control keeps its one value in its extra bytes: a button's check state, an edit control's limit, a
+// static's image (and, behind it, the image's type).
 constexpr int kValueOffset = 0;
 constexpr int kControlExtraBytes = sizeof(LONG_PTR);
+constexpr int kImageTypeOffset = sizeof(LONG_PTR);
+constexpr int kStaticExtraBytes = 2 * sizeof(LONG_PTR);
 
 DWORD StyleOf(HWND window) { return static_cast<DWORD>(GetWindowLongPtrW(window, GWL_STYLE)); }
 
@@ -65,9 +70,34 @@ LRESULT CALLBACK ButtonProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
   }
 }
 
+// Shows the image; answers the one shown before when it was of the same type.
+LRESULT SetImage(HWND window, WPARAM type, LPARAM image) {
+  const bool sameType = GetWindowLongPtrW(window, kImageTypeOffset) == static_cast<LONG_PTR>(type);
+  const LONG_PTR old = SetWindowLongPtrW(window, kValueOffset, image);
+  SetWindowLongPtrW(window, kImageTypeOffset, static_cast<LONG_PTR>(type));
+  return sameType ? old : 0;
+}
+
+LRESULT GetImage(HWND window, WPARAM type) {
+  const bool sameType = GetWindowLongPtrW(window, kImageTypeOffset) == static_cast<LONG_PTR>(type);
+  return sameType ? GetWindowLongPtrW(window, kValueOffset) : 0;
+}
+
 LRESULT CALLBACK StaticProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_GETDLGCODE) return DLGC_STATIC;
-  return DefWindowProcW(window, message, wParam, lParam);
+  switch (message) {
+    case WM_GETDLGCODE:
+      return DLGC_STATIC;
+    case STM_SETIMAGE:
+      return SetImage(window, wParam, lParam);
+    case STM_GETIMAGE:
+      return GetImage(window, wParam);
+    case STM_SETICON:
+      return SetImage(window, IMAGE_ICON, static_cast<LPARAM>(wParam));
+    case STM_GETICON:
+      return GetImage(window, IMAGE_ICON);
+    default:
+      return DefWindowProcW(window, message, wParam, lParam);
+  }
 }
 
 UINT EditLimit(HWND window) {
@@ -144,10 +174,11 @@ void RegisterDialogClasses() {
   std::call_once(once, [] {
     Register(u"#32770", DefDlgProcW, DLGWINDOWEXTRA);
     Register(u"Button", ButtonProc, kControlExtraBytes);
-    Register(u"Static", StaticProc, 0);
+    Register(u"Static", StaticProc, kStaticExtraBytes);
     Register(u"Edit", EditProc, kControlExtraBytes);
   });
   RegisterTrackbarClass();
+  RegisterProgressBarClass();
 }
 
 }  // namespace platform

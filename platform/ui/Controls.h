@@ -32,6 +32,12 @@
 #define SS_ICON 0x0003u
 #define SS_BITMAP 0x000Eu
 #define SS_NOTIFY 0x0100u
+// The image a static shows: wParam IMAGE_BITMAP or IMAGE_ICON (platform/ui/Images.h), lParam the image; each
+// answers the image shown before, of the type asked, or null. The static does not own the image.
+#define STM_SETICON 0x0170u
+#define STM_GETICON 0x0171u
+#define STM_SETIMAGE 0x0172u
+#define STM_GETIMAGE 0x0173u
 
 // Edit styles and messages.
 #define ES_LEFT 0x0000u
@@ -73,7 +79,8 @@ namespace platform {
 // Texts set with WM_SETTEXT are not limited, as on Windows.
 constexpr UINT kDefaultEditLimit = 30000;
 
-// Registers the dialog class "#32770", the BUTTON, STATIC and EDIT classes and the trackbar once for the process.
+// Registers the dialog class "#32770", the BUTTON, STATIC and EDIT classes, the trackbar and the progress bar once
+// for the process.
 // Dialog creation does it; a caller that makes such controls without a dialog calls it first.
 void RegisterDialogClasses();
 

@@ -1,6 +1,9 @@
-// The drawing objects windows refer to: bitmaps and fonts as handles to shared records, with their descriptions
-// read back through GetObjectW. Nothing is drawn; a bitmap keeps its size and bits, a font its LOGFONT.
+// The drawing objects windows refer to: fonts, bitmaps and icons as handles to records of the process, with their
+// descriptions read back through GetObjectW. Nothing is drawn; a bitmap keeps its size and bits, a font its
+// LOGFONT, an icon its size.
 #pragma once
+
+#include <vector>
 
 #include "platform/types/BaseTypes.h"
 #include "platform/ui/WindowTypes.h"
@@ -49,5 +52,22 @@ HFONT CreateFontIndirectW(const LOGFONTW* description);
 // number of bytes copied, or 0 for an unknown handle or a null buffer too small for the record. A null buffer
 // answers the record's size.
 int GetObjectW(HGDIOBJ object, int size, LPVOID buffer);
-// Frees the object; FALSE for an unknown handle.
+// Frees the object; FALSE for an unknown handle. A shared image stays.
 BOOL DeleteObject(HGDIOBJ object);
+// Frees the icon; FALSE with ERROR_INVALID_HANDLE for an unknown one. A shared icon stays.
+BOOL DestroyIcon(HICON icon);
+
+namespace platform {
+
+// A bitmap of the size and colour depth with its bits (bottom-up rows, each padded to 4 bytes, as a DIB keeps them).
+HBITMAP MakeBitmap(LONG width, LONG height, WORD bitsPerPixel, std::vector<BYTE> bits);
+// An icon of the size.
+HICON MakeIcon(LONG width, LONG height);
+// Makes the bitmap or icon one that lives as long as the process: DeleteObject and DestroyIcon leave it.
+void KeepShared(HANDLE image);
+// The icon's size; false for an unknown icon.
+bool IconSize(HICON icon, SIZE* size);
+// The bitmap's bits; empty for an unknown bitmap.
+std::vector<BYTE> BitmapBits(HBITMAP bitmap);
+
+}  // namespace platform

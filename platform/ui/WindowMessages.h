@@ -32,6 +32,8 @@
 #define WM_HELP 0x0053u
 #define WM_STYLECHANGING 0x007Cu
 #define WM_STYLECHANGED 0x007Du
+#define WM_GETICON 0x007Fu
+#define WM_SETICON 0x0080u
 #define WM_NCCREATE 0x0081u
 #define WM_NCDESTROY 0x0082u
 #define WM_NCCALCSIZE 0x0083u
@@ -68,6 +70,11 @@
 #define SIZE_RESTORED 0
 #define SIZE_MINIMIZED 1
 #define SIZE_MAXIMIZED 2
+
+// WM_SETICON's and WM_GETICON's wParam; WM_GETICON with ICON_SMALL2 falls back to the big icon.
+#define ICON_SMALL 0
+#define ICON_BIG 1
+#define ICON_SMALL2 2
 
 // WM_SYSCOMMAND's wParam.
 #define SC_CLOSE 0xF060u

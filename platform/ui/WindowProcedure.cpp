@@ -39,6 +39,36 @@ WPARAM SizeKind(HWND window) {
   return (style & WS_MAXIMIZE) ? SIZE_MAXIMIZED : SIZE_RESTORED;
 }
 
+// Keeps the icon for the slot; answers the one kept before.
+LRESULT SetIcon(HWND window, WPARAM kind, HICON icon) {
+  HICON old = nullptr;
+  platform::WindowTable::Instance().With(window, [&](platform::WindowRecord& r) {
+    HICON& slot = kind == ICON_BIG ? r.bigIcon : r.smallIcon;
+    old = slot;
+    slot = icon;
+  });
+  return reinterpret_cast<LRESULT>(old);
+}
+
+LRESULT GetIcon(HWND window, WPARAM kind) {
+  HICON icon = nullptr;
+  platform::WindowTable::Instance().With(window, [&](platform::WindowRecord& r) {
+    icon = kind == ICON_BIG ? r.bigIcon : r.smallIcon;
+    if (kind == ICON_SMALL2 && icon == nullptr) icon = r.bigIcon;
+  });
+  return reinterpret_cast<LRESULT>(icon);
+}
+
+void SetFont(HWND window, HFONT font) {
+  platform::WindowTable::Instance().With(window, [&](platform::WindowRecord& r) { r.font = font; });
+}
+
+LRESULT GetFont(HWND window) {
+  HFONT font = nullptr;
+  platform::WindowTable::Instance().With(window, [&](platform::WindowRecord& r) { font = r.font; });
+  return reinterpret_cast<LRESULT>(font);
+}
+
 void ReportPlacement(HWND window, const WINDOWPOS& pos) {
   RECT rect{};
   platform::WindowTable::Instance().With(window, [&](platform::WindowRecord& r) { rect = r.rect; });
@@ -65,6 +95,15 @@ LRESULT DefWindowProcW(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
       return CopyText(window, wParam, reinterpret_cast<LPWSTR>(lParam));
     case WM_GETTEXTLENGTH:
       return TextLength(window);
+    case WM_SETFONT:
+      SetFont(window, reinterpret_cast<HFONT>(wParam));
+      return 0;
+    case WM_GETFONT:
+      return GetFont(window);
+    case WM_SETICON:
+      return SetIcon(window, wParam, reinterpret_cast<HICON>(lParam));
+    case WM_GETICON:
+      return GetIcon(window, wParam);
     case WM_CLOSE:
       DestroyWindow(window);
       return 0;

@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/ui/Gdi.h"
 #include "platform/ui/WindowTypes.h"
 
 namespace platform {
@@ -53,6 +54,10 @@ struct WindowRecord {
   WNDPROC procedure = nullptr;
   HINSTANCE instance = nullptr;
   std::vector<BYTE> extraBytes;
+  // What WM_SETFONT and WM_SETICON gave the window; the window does not own them.
+  HFONT font = nullptr;
+  HICON smallIcon = nullptr;
+  HICON bigIcon = nullptr;
   // Set once DestroyWindow has begun on it: it takes no new children and is not destroyed twice.
   bool destroying = false;
 };

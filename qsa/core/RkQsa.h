@@ -349,6 +349,9 @@ class CRkQsa : public IRkQsa,
   // it in a box when the run flags are 0, and answers the HRESULT for the host.
   HRESULT TakeRunError(CException* error);
 
+  // The service dialogs' question to their owner, answered with the host's status-line setting.
+  friend bool RkQsaOwnerShowsStatusLine(CRkQsa* owner);
+
  private:
   // The run's body inside QSA_RunQSA once the object is known not to run already.
   HRESULT RunExclusive(IUnknown* callback, DWORD action, DWORD flags);

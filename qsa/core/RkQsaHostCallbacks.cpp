@@ -13,6 +13,8 @@
 #include "qsa/base/SettingsAccess.h"
 #include "qsa/base/VersionInfo.h"
 #include "qsa/core/RkQsa.h"
+#include "qsa/dialogs/RkQsaDlgBase.h"
+#include "qsa/dialogs/RkQsaDlgOwner.h"
 #include "qsa_helper/BasicLogLog.h"
 #include "qsa_helper/BasicLogScopeLog.h"
 
@@ -80,6 +82,11 @@ bool AskHideStatusLine(IRkQsaCB_ActionStatusInfo* status, const void* object) {
             u"*callback* QSA_HideStatusLine(this=0x%08lx, ICallback=0x%08lx) -> hres=0x%08lx, ShouldHide=%s", object,
             status, hr, hide ? u"true" : u"false");
   return SUCCEEDED(hr) && hide;
+}
+
+// Shows the host's progress in the running dialog's bar, when a dialog runs.
+void ShowProgress(CRkQsaDlgBase* dialog, INT64 current, INT64 maximum) {
+  if (dialog != nullptr) dialog->SetProgress(current, maximum);
 }
 
 }  // namespace
@@ -184,13 +191,15 @@ HRESULT CRkQsa::CB_SetAddInfo(LPCWSTR text) {
   C_BasicLog_ScopeLog scope(LOG_DEBUG, g_pBasicLog, u"CRkQsa::CB_SetAddInfo(this=0x%08lx, what=%s)", this,
                             shown.GetString());
   CHostInterface<IRkQsaCB_ActionStatusInfo> status(m_pCallback, IID_IRkQsaCB_ActionStatusInfo);
+  bool hidden = false;
   if (status) {
-    AskHideStatusLine(status.get(), this);
+    hidden = AskHideStatusLine(status.get(), this);
     const HRESULT hr = status->QSA_SetAddInfo(shown);
     LogPrintf(g_pBasicLog, CallbackLevel(hr),
               u"*callback* QSA_SetAddInfo(this=0x%08lx, ICallback=0x%08lx, str=%s) -> hres=0x%08lx", this,
               status.get(), shown.GetString(), hr);
   }
+  if (!hidden && m_pActiveDlg != nullptr) m_pActiveDlg->SetStatusText(shown);
   m_LastStatusText = shown;
   return S_OK;
 }
@@ -205,10 +214,11 @@ HRESULT CRkQsa::CB_SetStatus(INT64 current, INT64 maximum) {
   CHostInterface<IRkQsaCB_ActionStatusInfo> status(m_pCallback, IID_IRkQsaCB_ActionStatusInfo);
   if (!status) {
     PumpMessages(0, 0);
+    ShowProgress(m_pActiveDlg, current, maximum);
     return S_OK;
   }
   HRESULT result = S_OK;
-  AskHideStatusLine(status.get(), this);
+  const bool hidden = AskHideStatusLine(status.get(), this);
   if (maximum >= 0) {
     const HRESULT hr = status->QSA_OpenStatus(maximum);
     LogPrintf(g_pBasicLog, CallbackLevel(hr),
@@ -228,6 +238,7 @@ HRESULT CRkQsa::CB_SetStatus(INT64 current, INT64 maximum) {
               u"*callback* QSA_CloseStatus(this=0x%08lx, ICallback=0x%08lx) -> hres=0x%08lx", this, status.get(),
               result);
   }
+  if (!hidden) ShowProgress(m_pActiveDlg, current, maximum);
   return result;
 }
 
@@ -235,3 +246,5 @@ bool CRkQsa::CB_IsStatusLineShown() {
   CHostInterface<IRkQsaCB_ActionStatusInfo> status(m_pCallback, IID_IRkQsaCB_ActionStatusInfo);
   return !status || !AskHideStatusLine(status.get(), this);
 }
+
+bool RkQsaOwnerShowsStatusLine(CRkQsa* owner) { return owner == nullptr || owner->CB_IsStatusLineShown(); }

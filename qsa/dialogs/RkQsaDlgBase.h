@@ -58,7 +58,9 @@ class CRkQsaDlgBase : public CDialog {
  protected:
   void DoDataExchange(CDataExchange* exchange) override;
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+  // Runs a step when the modal loop goes on and no step is running.
   void OnTimer(UINT_PTR id);
+  // Stops the step timer.
   void OnDestroy();
 
   CRkQsa* m_pOwner;
@@ -78,4 +80,26 @@ class CRkQsaDlgBase : public CDialog {
   CStatic m_Icon;
   CStatic m_Status;
   CProgressCtrl m_Progress;
+
+ private:
+  // One ContinueModal call inside the step section: counts itself in m_StepDepth for its lifetime, also when a step
+  // throws something other than a class-library exception.
+  class StepSection {
+   public:
+    explicit StepSection(CRkQsaDlgBase& dialog);
+    ~StepSection();
+    StepSection(const StepSection&) = delete;
+    StepSection& operator=(const StepSection&) = delete;
+    // True when no other ContinueModal call is inside the section.
+    bool IsOutermost() const { return m_outermost; }
+
+   private:
+    CRkQsaDlgBase& m_dialog;
+    bool m_outermost = false;
+  };
+
+  // Step, keeping a class-library exception in the slot.
+  void RunStep();
+  // The window rectangles and the controls' rectangles, as OnInitDialog finds them.
+  void RecordLayout();
 };
