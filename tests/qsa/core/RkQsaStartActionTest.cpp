@@ -26,6 +26,7 @@
 #include "qsa/core/RkQsa.h"
 #include "qsa/dialogs/RkQsaDlgOwnerCalls.h"
 #include "qsa/dialogs/RkServicesUpdate.h"
+#include "support/HttpTestServer.h"
 #include "support/TempRoot.h"
 #include "support/TestPrograms.h"
 #include "tests/qsa/core/RkQsaHostFake.h"
@@ -242,6 +243,17 @@ TEST_F(StartActionTest, UpdateCheckOnlyAsksForTheConnection) {
   EXPECT_EQ(Run(QSA_ACTION_UPDATESERVICES, QSA_RUNFLAG_CHECK_ONLY), E_FAIL);
   EXPECT_EQ(LastError().rfind("Der Computer hat keine Verbindung zum Internet.", 0), 0u) << LastError();
   EXPECT_TRUE(m_host.runningWhenAsked.empty());
+}
+
+TEST_F(StartActionTest, TheOnlineCheckTellsOfflineWithoutItsMessage) {
+  testsupport::HttpTestServer server;
+  server.Get("/ping", [](const httplib::Request&, httplib::Response& response) { response.status = 200; });
+  const std::u16string ping = server.WideUrl("/ping");
+  Set(u"Internet_Settings", u"ping_url", ping.c_str());
+  EXPECT_FALSE(m_object->CheckOffline(false, nullptr, ping.c_str()));
+  platform::inet::SetConnectedState(INTERNET_STATE_DISCONNECTED_BY_USER);
+  EXPECT_TRUE(m_object->CheckOffline(false, nullptr, ping.c_str()));
+  EXPECT_TRUE(m_boxes.texts.empty());
 }
 
 TEST_F(StartActionTest, UpdateRunsTheDialogOnlyWhenEnabledAndDue) {
