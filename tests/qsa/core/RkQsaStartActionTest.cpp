@@ -21,6 +21,7 @@
 #include "platform/types/WideString.h"
 #include "platform/ui/MessageBox.h"
 #include "qsa/base/DataFolders.h"
+#include "qsa/base/RkQsaException.h"
 #include "qsa/base/SettingsAccess.h"
 #include "qsa/core/OrvekQsaApp.h"
 #include "qsa/core/RkQsa.h"
@@ -99,7 +100,9 @@ class ActionProbe : public CRkQsa2 {
   using CRkQsa::m_Flags;
   using CRkQsa::m_LastError;
   using CRkQsa::m_pActiveDlg;
+  using CRkQsa::m_pCallback;
   using CRkQsa::m_pPendingQuimbrel;
+  using CRkQsa::QSA_StartAction_PrintService;
 };
 
 // Answers every box from a list (then the default button) and records its text.
@@ -233,6 +236,38 @@ TEST_F(StartActionTest, ThePartnerDialogStaysPendingBetweenRunsAndNeedsTheHostsR
   EXPECT_EQ(m_object->m_pPendingQuimbrel, pending);
   m_host.offered.erase(&IID_IRkQsaCB_Quimbrel);
   EXPECT_LT(Run(QSA_ACTION_QUIMBREL, QSA_RUNFLAG_CHECK_ONLY), 0);
+}
+
+// The print service's record is disabled while no print client is found, so its action is asked directly.
+TEST_F(StartActionTest, PrintOrderWithoutAPrintClientRunsItsDialogButTheCheckFails) {
+  m_object->m_pCallback = m_host.Unknown();
+  m_host.abortAnswers = {TRUE};
+  HRESULT raised = S_OK;
+  try {
+    m_object->QSA_StartAction_PrintService();
+  } catch (CException* error) {
+    raised = dynamic_cast<CRkQsaException*>(error)->m_hr;
+    error->Delete();
+  }
+  EXPECT_EQ(raised, 1223) << "the dialog's cancel";
+  EXPECT_EQ(m_host.runningWhenAsked, std::vector<bool>{true});
+  EXPECT_EQ(m_object->m_Flags & QSA_RUNFLAG_RESULT_ERROR, QSA_RUNFLAG_RESULT_ERROR);
+  m_object->m_Flags = QSA_RUNFLAG_CHECK_ONLY;
+  std::u16string text;
+  try {
+    m_object->QSA_StartAction_PrintService();
+    raised = S_OK;
+  } catch (CException* error) {
+    raised = dynamic_cast<CRkQsaException*>(error)->m_hr;
+    WCHAR message[512] = {};
+    error->GetErrorMessage(message, 512);
+    text = message;
+    error->Delete();
+  }
+  EXPECT_EQ(raised, static_cast<HRESULT>(0x80040111u));
+  EXPECT_EQ(text.rfind(u"Der gew\u00fcnschte ORVEK Online Druck Service ist auf dem System nicht verf\u00fcgbar.", 0), 0u);
+  EXPECT_EQ(m_host.runningWhenAsked.size(), 1u);
+  m_object->m_pCallback = nullptr;
 }
 
 TEST_F(StartActionTest, UpdateCheckOnlyAsksForTheConnection) {
