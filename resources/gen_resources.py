@@ -482,8 +482,8 @@ def bundle_source(resources):
 def generate(tables, dialogs, record, files, sources):
     out = [
         "// Generated at build time by resources/gen_resources.py from " + ", ".join(sources) + ".",
-        "// The component's resource table: its string-table blocks, dialog templates, files and version record, registered",
-        "// for the component's module while it is loaded.",
+        "// The component's resource table: its string-table blocks, dialog templates, files and version record,",
+        "// registered for the component's module while it is loaded.",
         "#include <iterator>",
         "",
         '#include "platform/system/LinuxHooks.h"',

@@ -8,8 +8,8 @@
 #include "platform/types/BaseTypes.h"
 #include "platform/ui/WindowTypes.h"
 
-struct HGDIOBJ__;
-typedef HGDIOBJ__* HGDIOBJ;
+// Any drawing object, as the calls that take every kind of them see it.
+typedef void* HGDIOBJ;
 struct HBITMAP__;
 typedef HBITMAP__* HBITMAP;
 struct HFONT__;
