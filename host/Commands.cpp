@@ -4,6 +4,8 @@ namespace qsahost {
 
 bool LogsIn(const std::string& name) { return name == "demo" || AlbumCommands().count(name) != 0; }
 
+bool UsesService(const std::string& name) { return LogsIn(name) || name == "run"; }
+
 const Command* FindCommand(const std::string& name) {
   static const CommandTable table = [] {
     CommandTable all = AlbumCommands();

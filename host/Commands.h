@@ -23,6 +23,9 @@ int RunDemo(HostProgram& program, const HostOptions& options);
 
 // Whether the command logs in to the album service.
 bool LogsIn(const std::string& name);
+// Whether the command needs the album service's server: it logs in, or it runs a start action, whose connectivity
+// check then asks that server.
+bool UsesService(const std::string& name);
 // Every command; null when name is none of them.
 const Command* FindCommand(const std::string& name);
 

@@ -25,10 +25,14 @@ void* Open(const std::string& path) {
 
 }  // namespace
 
-ComponentLibrary::ComponentLibrary(const std::string& path)
+// The responder's export belongs to the platform library the component brings along; the component's handle finds
+// it among the library's dependencies.
+ComponentLibrary::ComponentLibrary(const std::string& path, PFN_OrvekMessageBoxResponder boxes, void* context)
     : m_handle(Open(path), dlclose),
       m_setHost(Find<PFN_RKSetHost>(m_handle.get(), "RKSetHost")),
-      m_create(Find<PFN_CreateQSAInstanceW>(m_handle.get(), "CreateQSAInstanceW")) {}
+      m_create(Find<PFN_CreateQSAInstanceW>(m_handle.get(), "CreateQSAInstanceW")) {
+  Find<PFN_OrvekSetMessageBoxResponder>(m_handle.get(), "OrvekSetMessageBoxResponder")(boxes, context);
+}
 
 IRkQsa* ComponentLibrary::CreateCentralObject(IUnknown* host) const {
   CheckResult(m_setHost(host), "handing over the host interface");

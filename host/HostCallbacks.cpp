@@ -65,6 +65,7 @@ HRESULT HostCallbacks::QueryInterface(REFIID iid, void** object) {
   if (iid == IID_IRkQsaCB_AbortRequested) return Hand<IRkQsaCB_AbortRequested>(this, object);
   if (iid == IID_IRkQsaCB_ActionStatusInfo) return Hand<IRkQsaCB_ActionStatusInfo>(this, object);
   if (iid == IID_IRkQsaCB_TransferStatus) return Hand<IRkQsaCB_TransferStatus>(this, object);
+  if (iid == IID_IRkQsaCB_AppInfo) return Hand<IRkQsaCB_AppInfo>(&m_appInfo, object);
   return kNoInterface;
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "HostAppInfo.h"
 #include "ProgressDisplay.h"
 #include "orvekqsa/IRkQsaHostCallbacks.h"
 #include "orvekqsa/QsaHostCallbacks.h"
@@ -45,6 +46,7 @@ class HostCallbacks : public IRkQsaCB_GetProductInfo,
   void BeginTransfer(const std::string& label, int64_t totalBytes);
   void EndTransfer();
   IUnknown* Unknown() { return static_cast<IRkQsaCB_GetProductInfo*>(this); }
+  HostAppInfo& AppInfo() { return m_appInfo; }
 
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override;
   ULONG STDMETHODCALLTYPE AddRef() override { return ++m_refs; }
@@ -73,6 +75,7 @@ class HostCallbacks : public IRkQsaCB_GetProductInfo,
 
   ProgressDisplay& m_display;
   HostProgressDialog m_dialog;
+  HostAppInfo m_appInfo;
   std::vector<DWORD> m_languages;
   const std::atomic<bool>& m_abort;
   INT64 m_statusMaximum = 100;

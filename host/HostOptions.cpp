@@ -58,6 +58,11 @@ HostOptions ParseOptions(int argc, char** argv) {
       options.help = true;
     } else if (word == "--with-contents") {
       options.withContents = true;
+    } else if (word == "--tls") {
+      options.tls = true;
+    } else if (word == "--answer") {
+      if (i + 1 == argc) throw std::invalid_argument(word + " needs a value");
+      options.answers.push_back(argv[++i]);
     } else if (word.rfind("--", 0) == 0) {
       const std::string name = word.substr(2);
       if (kValueOptions.count(name) == 0) throw std::invalid_argument("unknown option " + word);
@@ -100,14 +105,26 @@ Commands:
                                 services, 4 quimbrel, 5 auto setting) with run flags N
 
 Options:
-  --service URL         the album service's address; without it qsa-host starts build/localservice/localservice
-                        on 127.0.0.1 with a data folder of its own below $ORVEK_ROOT, the account given by --user
-                        and the password, and stops it at the end
+  --service URL         the album service's address for the album commands and run; without it qsa-host starts
+                        build/localservice/localservice on 127.0.0.1 with a data folder of its own below
+                        $ORVEK_ROOT, the account given by --user and the password, and stops it at the end
   --user NAME           the login name (default: demo)
   --password-file FILE  read the password from the first line of FILE; otherwise from $QSA_PASSWORD; without
                         either, a local service gets a fresh random password
   --language LCID       the language the host asks for (default: 0x0409)
+  --answer BUTTON       the button to press on the next message box of the component: ok, cancel, abort, retry,
+                        ignore, yes, no, close, help, tryagain, continue or its number (1 to 11); repeat it for
+                        later boxes, in order. A box without an answer left, or whose answer is none of its
+                        buttons, gets its default button. Each box is one line on standard error:
+                        "box: CAPTION: TEXT -> BUTTON"
+  --tls                 serve the local service over https with a certificate made for it in its data folder;
+                        the component trusts that certificate (through $ORVEK_CA_FILE)
   --help                this text
+
+qsa-host hands the component its own settings file, $ORVEK_ROOT/qsa-host/qsa-host.ini, whose section
+[orvekqsa-overrides] (lines SECTION*KEY=VALUE) comes before the component's other settings. Each command that
+uses a service sets there the connectivity check's address (Internet_Settings*ping_url) to the service's server
+and, for an https service, the service directory's start address (userdata*starturl); other lines are kept.
 
 Progress is a bar with rate and time left on a terminal, plain lines otherwise. Ctrl-C asks the component to
 abort. Errors are one line on standard error and a non-zero exit code (2: wrong command line).

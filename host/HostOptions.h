@@ -15,7 +15,10 @@ struct HostOptions {
   std::string command;
   std::vector<std::string> operands;
   std::map<std::string, std::string> values;
+  // The buttons of --answer, in order, for successive message boxes.
+  std::vector<std::string> answers;
   bool withContents = false;
+  bool tls = false;
   bool help = false;
 
   std::optional<std::string> Value(const std::string& name) const;

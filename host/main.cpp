@@ -47,7 +47,7 @@ int main(int argc, char** argv) {
   interrupt.sa_handler = OnInterrupt;
   sigaction(SIGINT, &interrupt, nullptr);
   try {
-    qsahost::HostProgram program(options, g_abort, qsahost::LogsIn(options.command));
+    qsahost::HostProgram program(options, g_abort, qsahost::UsesService(options.command));
     return (*command)(program, options);
   } catch (const std::invalid_argument& error) {
     return Fail(error.what(), kWrongCommandLine);

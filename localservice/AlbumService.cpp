@@ -14,6 +14,16 @@ constexpr size_t kXmlBodyCap = kMaxRequestBytes;
 // Seconds an idle kept-alive connection stays open.
 constexpr time_t kIdleConnectionSeconds = 1;
 
+std::unique_ptr<httplib::Server> MakeServer(const ServiceOptions& options) {
+  if (options.tlsCertificate.empty() && options.tlsKey.empty()) return std::make_unique<httplib::Server>();
+  auto server = std::make_unique<httplib::SSLServer>(options.tlsCertificate.c_str(), options.tlsKey.c_str());
+  if (!server->is_valid()) {
+    throw std::runtime_error("cannot use the TLS certificate " + options.tlsCertificate.string() + " with the key " +
+                             options.tlsKey.string());
+  }
+  return server;
+}
+
 std::string Match(const httplib::Request& request, size_t group) {
   return request.matches.size() > group ? std::string(request.matches[group]) : std::string();
 }
@@ -30,17 +40,19 @@ AlbumService::AlbumService(const ServiceOptions& options)
       m_uploads(m_store, m_tickets),
       m_downloads(m_store),
       m_pages(m_store, m_sessions),
+      m_scheme(options.tlsCertificate.empty() && options.tlsKey.empty() ? "http" : "https"),
+      m_server(MakeServer(options)),
       m_requestedPort(options.port) {
   // Stopping waits for every open connection; a client that keeps its connection open between requests (the
   // component's transport does) would hold the stop for the server's default five idle seconds.
-  m_server.set_keep_alive_timeout(kIdleConnectionSeconds);
+  m_server->set_keep_alive_timeout(kIdleConnectionSeconds);
   AddRoutes();
 }
 
 AlbumService::~AlbumService() { Stop(); }
 
 void AlbumService::AddRoutes() {
-  m_server.Post(R"(/xml(;([^/]*))?)", [this](const httplib::Request& request, httplib::Response& response,
+  m_server->Post(R"(/xml(;([^/]*))?)", [this](const httplib::Request& request, httplib::Response& response,
                                              const httplib::ContentReader& reader) {
     std::string body;
     bool tooLarge = false;
@@ -52,43 +64,45 @@ void AlbumService::AddRoutes() {
     response.set_content(tooLarge ? ErrorResponse(kUnreadableDocument) : m_dispatcher.Answer(body, Match(request, 2)),
                          "text/xml; charset=UTF-8");
   });
-  m_server.Post(R"(/upload/([0-9a-f]{32}))", [this](const httplib::Request& request, httplib::Response& response,
+  m_server->Post(R"(/upload/([0-9a-f]{32}))", [this](const httplib::Request& request, httplib::Response& response,
                                                      const httplib::ContentReader& reader) {
     m_uploads.Receive(Match(request, 1), request, response, reader);
   });
-  m_server.Get(R"(/media/([0-9a-f]{32})/(original|preview|web|thumbnail|print)/[^/]*)",
+  m_server->Get(R"(/media/([0-9a-f]{32})/(original|preview|web|thumbnail|print)/[^/]*)",
                [this](const httplib::Request& request, httplib::Response& response) {
                  m_downloads.Serve(Match(request, 1), Match(request, 2), request, response);
                });
-  m_server.Get(R"(/plugin(;([^/]*))?)", [this](const httplib::Request& request, httplib::Response& response) {
+  m_server->Get(R"(/plugin(;([^/]*))?)", [this](const httplib::Request& request, httplib::Response& response) {
     m_pages.AlbumManager(Match(request, 2), response);
   });
-  m_server.Get(R"(/website/([^/]*))", [this](const httplib::Request& request, httplib::Response& response) {
+  m_server->Get(R"(/website/([^/]*))", [this](const httplib::Request& request, httplib::Response& response) {
     m_pages.Website(Match(request, 1), response);
   });
-  m_server.Get(ServiceApi::kRedirectPath, [this](const httplib::Request&, httplib::Response& response) {
+  m_server->Get(ServiceApi::kRedirectPath, [this](const httplib::Request&, httplib::Response& response) {
     response.set_content(ServiceApi::RedirectDocument(m_parts.baseUrl), "text/xml; charset=UTF-8");
   });
-  m_server.Post(ServiceApi::kRequestPath, [this](const httplib::Request& request, httplib::Response& response) {
+  m_server->Post(ServiceApi::kRequestPath, [this](const httplib::Request& request, httplib::Response& response) {
     response.set_content(ServiceApi(m_store).Answer(request.body, m_parts.baseUrl), "text/xml; charset=UTF-8");
   });
 }
 
 void AlbumService::Start() {
-  m_port = m_requestedPort == 0 ? m_server.bind_to_any_port("127.0.0.1")
-                                : (m_server.bind_to_port("127.0.0.1", m_requestedPort) ? m_requestedPort : -1);
+  m_port = m_requestedPort == 0 ? m_server->bind_to_any_port("127.0.0.1")
+                                : (m_server->bind_to_port("127.0.0.1", m_requestedPort) ? m_requestedPort : -1);
   if (m_port <= 0) throw std::runtime_error("cannot listen on 127.0.0.1:" + std::to_string(m_requestedPort));
-  m_parts.baseUrl = "http://127.0.0.1:" + std::to_string(m_port);
-  m_listener = std::thread([this] { m_server.listen_after_bind(); });
+  m_parts.baseUrl = std::string(m_scheme) + "://127.0.0.1:" + std::to_string(m_port);
+  m_listener = std::thread([this] { m_server->listen_after_bind(); });
   // Stop is only heard once the server runs; the listening socket already queues clients meanwhile.
-  while (!m_server.is_running()) std::this_thread::yield();
+  while (!m_server->is_running()) std::this_thread::yield();
 }
 
 void AlbumService::Stop() {
-  m_server.stop();
+  m_server->stop();
   if (m_listener.joinable()) m_listener.join();
 }
 
-std::string AlbumService::ServiceUrl() const { return "http://127.0.0.1:" + std::to_string(m_port) + "/xml"; }
+std::string AlbumService::ServiceUrl() const {
+  return std::string(m_scheme) + "://127.0.0.1:" + std::to_string(m_port) + "/xml";
+}
 
 }  // namespace localservice

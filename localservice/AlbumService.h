@@ -1,5 +1,5 @@
 // The local album service: the album protocol's requests at /xml (session id after ";"), uploads, media
-// downloads and the service pages, over HTTP on 127.0.0.1, with its state kept below a data folder.
+// downloads and the service pages, over HTTP or HTTPS on 127.0.0.1, with its state kept below a data folder.
 #pragma once
 
 #include <httplib.h>
@@ -33,10 +33,14 @@ struct ServiceOptions {
   std::chrono::seconds uploadTicketLifetime{60 * 60};
   // Null: nobody watches the requests.
   RequestObserver* observer = nullptr;
+  // PEM files of the server's certificate and private key; both empty: plain HTTP, else HTTPS.
+  std::filesystem::path tlsCertificate;
+  std::filesystem::path tlsKey;
 };
 
 class AlbumService {
  public:
+  // Throws std::runtime_error when the TLS certificate or key cannot be loaded.
   explicit AlbumService(const ServiceOptions& options);
   // Stops serving and waits for the server's threads.
   ~AlbumService();
@@ -47,7 +51,7 @@ class AlbumService {
   void Start();
   void Stop();
   int Port() const { return m_port; }
-  // The address a client logs in at: "http://127.0.0.1:PORT/xml".
+  // The address a client logs in at: "http://127.0.0.1:PORT/xml" ("https://" in TLS mode).
   std::string ServiceUrl() const;
   AlbumStore& Store() { return m_store; }
   SessionTable& Sessions() { return m_sessions; }
@@ -65,7 +69,8 @@ class AlbumService {
   UploadReceiver m_uploads;
   MediaDownload m_downloads;
   ServicePages m_pages;
-  httplib::Server m_server;
+  const char* m_scheme;
+  std::unique_ptr<httplib::Server> m_server;
   int m_port = 0;
   int m_requestedPort;
   std::thread m_listener;

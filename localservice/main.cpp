@@ -1,5 +1,5 @@
-// localservice --data DIR [--port N] [--user NAME:PASSWORD]...: serves the album service on 127.0.0.1, prints its
-// address on one line and runs until SIGTERM or SIGINT.
+// localservice --data DIR [--port N] [--user NAME:PASSWORD]... [--tls CERT KEY]: serves the album service on
+// 127.0.0.1 (over HTTPS with --tls), prints its address on one line and runs until SIGTERM or SIGINT.
 #include <signal.h>
 
 #include <cstdio>
@@ -19,18 +19,27 @@ struct Arguments {
   std::string data;
   int port = 0;
   std::vector<std::pair<std::string, std::string>> users;
+  std::string tlsCertificate;
+  std::string tlsKey;
 };
 
 int Usage() {
-  std::cerr << "usage: localservice --data DIR [--port N] [--user NAME:PASSWORD]...\n";
+  std::cerr << "usage: localservice --data DIR [--port N] [--user NAME:PASSWORD]... [--tls CERT KEY]\n";
   return 2;
 }
 
 bool Parse(int argc, char** argv, Arguments& arguments) {
-  for (int i = 1; i + 1 < argc; i += 2) {
+  int i = 1;
+  for (; i + 1 < argc; i += 2) {
     const std::string option = argv[i];
     const std::string value = argv[i + 1];
-    if (option == "--data") {
+    if (option == "--tls") {
+      // The one option with two values, the certificate's and the key's PEM files: the step passes one more.
+      if (i + 2 >= argc) return false;
+      arguments.tlsCertificate = value;
+      arguments.tlsKey = argv[i + 2];
+      ++i;
+    } else if (option == "--data") {
       arguments.data = value;
     } else if (option == "--port") {
       char* end = nullptr;
@@ -43,7 +52,7 @@ bool Parse(int argc, char** argv, Arguments& arguments) {
       return false;
     }
   }
-  return argc % 2 == 1 && !arguments.data.empty();
+  return i == argc && !arguments.data.empty();
 }
 
 }  // namespace
@@ -61,6 +70,8 @@ int main(int argc, char** argv) {
     localservice::ServiceOptions options;
     options.dataFolder = arguments.data;
     options.port = arguments.port;
+    options.tlsCertificate = arguments.tlsCertificate;
+    options.tlsKey = arguments.tlsKey;
     localservice::AlbumService service(options);
     for (const auto& [login, password] : arguments.users) {
       service.Store().SetUser(login, password, kDefaultSpace, kDefaultTraffic);

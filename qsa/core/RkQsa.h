@@ -296,6 +296,8 @@ class CRkQsa : public IRkQsa,
   // The host log output's access to the host pointers. The pointer changes under the global lock, and the output
   // takes it with a reference under that lock, so no pointer is released while the output is using it.
   friend class C_BasicLog_LogOutByCallback;
+  // A run's loan of the caller's callback goes through ExchangeHostPointer as well.
+  friend class CComAttach;
   // The log sink of the first live object, oldest first, whose host pointer offers one, with a reference; null
   // for none. Each host is asked under the global lock: its QueryInterface must not create central objects.
   static IRkQsaCB_LogSink* FindHostLogSink();

@@ -80,7 +80,7 @@ HRESULT STDMETHODCALLTYPE CRkQsa::QSA_RunQSA(IUnknown* callback, DWORD action, D
 HRESULT CRkQsa::RunExclusive(IUnknown* callback, DWORD action, DWORD flags) {
   m_Action = action;
   m_Flags = flags;
-  CComAttach lend(&m_pCallback, callback);
+  CComAttach lend(*this, callback);
   CRunResourceRestore restore(&CRkQsa::MakeResourcesCurrent);
   try {
     ResetRunState();
@@ -140,7 +140,7 @@ void CRkQsa::ThrowError(LPCWSTR sourceFile, int line, HRESULT hr, UINT messageId
 HRESULT STDMETHODCALLTYPE CRkQsa::QSA_GetDesiredLanguage(IUnknown* callback, TDesiredLanguageList* languages) {
   if (callback == nullptr) return S_FALSE;
   if (languages == nullptr) return E_POINTER;
-  CComAttach lend(&m_pCallback, callback);
+  CComAttach lend(*this, callback);
   GetDesiredLanguage(languages, nullptr);
   return S_OK;
 }

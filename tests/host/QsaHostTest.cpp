@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <regex>
+#include <sstream>
 
 #include "host/HostProgramRun.h"
 #include "localservice/AlbumService.h"
@@ -52,7 +53,8 @@ TEST(QsaHostTest, HelpDocumentsEveryCommand) {
   ASSERT_EQ(run.exitCode, 0);
   for (const char* command : {"demo", "login", "logout", "tree", "create-folder", "create-album", "upload", "download",
                               "move", "delete", "limits", "services", "log stream", "log save", "log set", "run",
-                              "--service", "--password-file", "QSA_PASSWORD"}) {
+                              "--service", "--password-file", "QSA_PASSWORD", "--answer", "box: CAPTION: TEXT -> BUTTON",
+                              "--tls"}) {
     EXPECT_NE(run.out.find(command), std::string::npos) << command;
   }
 }
@@ -75,6 +77,8 @@ TEST(QsaHostTest, WrongUseIsOneReadableLine) {
       {{"download", "1", "--album", "1", "--to", "/nowhere"}, kWrongCommandLine, "no such folder: /nowhere"},
       {{"log", "set"}, kWrongCommandLine, "log needs a FILE"},
       {{"tree", "--service", "ftp://127.0.0.1/xml"}, kWrongCommandLine, "not an http or https address"},
+      {{"run", "1", "--answer", "maybe"}, kWrongCommandLine, "--answer names no button: maybe"},
+      {{"run", "1", "--answer"}, kWrongCommandLine, "--answer needs a value"},
   };
   for (const WrongUse& use : cases) {
     SCOPED_TRACE(use.arguments[0]);
@@ -90,6 +94,77 @@ TEST(QsaHostTest, ServicesListsTheStartActions) {
   ASSERT_EQ(run.exitCode, 0) << run.err;
   EXPECT_NE(run.out.find("service 0 "), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("service 5 "), std::string::npos) << run.out;
+}
+
+// The print service is not there: the run's error box is printed and answered, the run fails with the error.
+TEST(QsaHostTest, TheComponentsBoxIsPrintedAndAnswered) {
+  const testsupport::TempRoot root;
+  const std::string box = "box: ORVEK Online Services: ORVEK Online Druck Service ist nicht verf\xC3\xBCgbar.";
+  // The box has only OK: a given cancel is not one of its buttons, so it gets its default too.
+  for (const std::vector<std::string>& answers :
+       {std::vector<std::string>{}, {"--answer", "ok"}, {"--answer", "cancel", "--answer", "yes"}}) {
+    std::vector<std::string> arguments = {"run", "1"};
+    arguments.insert(arguments.end(), answers.begin(), answers.end());
+    const HostRun run = RunHost(arguments, {}, root.Path());
+    EXPECT_EQ(run.exitCode, 1) << run.err;
+    ASSERT_EQ(run.err.rfind(box, 0), 0u) << run.err;
+    const std::string line = run.err.substr(0, run.err.find('\n'));
+    EXPECT_TRUE(line.ends_with(" -> ok")) << line;
+    EXPECT_NE(run.err.find("\nqsa-host: running action 1 failed: 0x80040111"), std::string::npos) << run.err;
+  }
+}
+
+// The lines of the host's settings file below the temporary root.
+std::string HostSettings(const testsupport::TempRoot& root) { return ReadFile(root.Path() + "/qsa-host/qsa-host.ini"); }
+
+// The value of an override line "key=value" of the settings file; empty without one.
+std::string Override(const std::string& settings, const std::string& key) {
+  std::istringstream lines(settings);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind(key + "=", 0) == 0) return line.substr(key.size() + 1);
+  }
+  return {};
+}
+
+// Each run points the component's connectivity check (and, over TLS, its service directory) at the service it
+// started, in the host's own settings file, which keeps the user's lines and which the component reads.
+TEST(QsaHostTest, TheComponentIsPointedAtTheHostsOwnService) {
+  const testsupport::TempRoot root;
+  std::filesystem::create_directories(root.Path() + "/qsa-host");
+  std::ofstream(root.Path() + "/qsa-host/qsa-host.ini")
+      << "[orvekqsa-overrides]\nmain*applname_override=Eigene Zeile\n[notes]\nkept=1\n";
+
+  const HostRun tls = RunHost({"run", "1", "--tls"}, {}, root.Path());
+  EXPECT_EQ(tls.exitCode, 1) << tls.err;
+  EXPECT_EQ(tls.err.rfind("box: Eigene Zeile: ", 0), 0u) << "the component reads the host's file: " << tls.err;
+  const std::string overTls = HostSettings(root);
+  const std::string probe = Override(overTls, "Internet_Settings*ping_url");
+  EXPECT_TRUE(std::regex_match(probe, std::regex("https://127\\.0\\.0\\.1:[0-9]+/"))) << overTls;
+  EXPECT_EQ(Override(overTls, "userdata*starturl"), probe + "user/client_redirects/service_api/extservices.php");
+  EXPECT_EQ(Override(overTls, "main*applname_override"), "Eigene Zeile");
+  EXPECT_NE(overTls.find("[notes]\nkept=1\n"), std::string::npos) << overTls;
+
+  const HostRun plain = RunHost({"run", "1"}, {}, root.Path());
+  EXPECT_EQ(plain.exitCode, 1) << plain.err;
+  const std::string overHttp = HostSettings(root);
+  EXPECT_TRUE(std::regex_match(Override(overHttp, "Internet_Settings*ping_url"),
+                               std::regex("http://127\\.0\\.0\\.1:[0-9]+/")))
+      << overHttp;
+  EXPECT_EQ(overHttp.find("starturl"), std::string::npos) << "a plain service is no start address: " << overHttp;
+  EXPECT_EQ(Override(overHttp, "main*applname_override"), "Eigene Zeile");
+  EXPECT_TRUE(std::filesystem::is_empty(root.Path() + "/localservice"));
+}
+
+TEST(QsaHostTest, LogsInOverTlsWithTheCertificateItMade) {
+  const testsupport::TempRoot root;
+  const HostRun run = RunHost({"login", "--tls"}, {{"ORVEK_CA_FILE", "/nowhere/ca.pem"}}, root.Path());
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_NE(run.out.find("logged in and out as demo"), std::string::npos) << run.out;
+  EXPECT_TRUE(Override(HostSettings(root), "Internet_Settings*ping_url").starts_with("https://127.0.0.1:"));
+  const HostRun elsewhere = RunHost({"login", "--tls", "--service", "https://127.0.0.1:1/xml"},
+                                    {{"QSA_PASSWORD", "Geheim123"}}, root.Path());
+  EXPECT_EQ(elsewhere.exitCode, kWrongCommandLine);
+  ExpectOneErrorLine(elsewhere, "--tls is for the local service");
 }
 
 // The album commands against a service the test runs, as with --service on a real one.

@@ -15,7 +15,9 @@
 #include <thread>
 
 #include "localservice/AlbumStore.h"
+#include "localservice/ServiceApi.h"
 #include "localservice/ServiceHarness.h"
+#include "support/ChildProcess.h"
 
 extern char** environ;
 
@@ -122,13 +124,69 @@ TEST(LocalServiceProgram, PrintsItsAddressServesAndEndsOnSigterm) {
 TEST(LocalServiceProgram, RefusesBadArguments) {
   for (const std::vector<std::string>& arguments :
        std::vector<std::vector<std::string>>{{}, {"--port", "0"}, {"--data"}, {"--data", "/tmp", "--port", "x"},
-                                             {"--data", "/tmp", "--user", "nopassword"}}) {
+                                             {"--data", "/tmp", "--user", "nopassword"},
+                                             {"--data", "/tmp", "--tls", "only-a-certificate"}}) {
     ServiceProcess program(arguments);
     EXPECT_EQ(program.FirstLine(), "");
     const int status = program.Stop(0);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 2);
   }
+}
+
+// A self-signed certificate for 127.0.0.1 and its key in the folder, as name.crt and name.key.
+void MakeCertificate(const std::filesystem::path& folder, const std::string& name) {
+  ASSERT_EQ(testsupport::RunChild({"openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt",
+                                   "ec_paramgen_curve:prime256v1", "-nodes", "-subj", "/CN=127.0.0.1", "-addext",
+                                   "subjectAltName=IP:127.0.0.1", "-days", "1", "-keyout",
+                                   (folder / (name + ".key")).string(), "-out", (folder / (name + ".crt")).string()}),
+            0);
+}
+
+// A client of the address that trusts only the certificate file.
+httplib::Client TrustingClient(const std::string& address, const std::filesystem::path& certificate) {
+  httplib::Client client(address);
+  client.set_ca_cert_path(certificate.c_str());
+  client.enable_server_certificate_verification(true);
+  return client;
+}
+
+TEST(LocalServiceProgram, ServesTheSameAnswersOverTls) {
+  ScratchFolder data;
+  MakeCertificate(data.Path(), "service");
+  MakeCertificate(data.Path(), "stranger");
+  ServiceProcess program({"--data", data.Path().string(), "--tls", (data.Path() / "service.crt").string(),
+                          (data.Path() / "service.key").string(), "--user", "anna:geheim"});
+  const std::string url = program.FirstLine();
+  ASSERT_EQ(url.rfind("https://127.0.0.1:", 0), 0u) << url;
+  const std::string server = url.substr(0, url.rfind('/'));
+
+  httplib::Client trusting = TrustingClient(server, data.Path() / "service.crt");
+  EXPECT_EQ(Login(trusting).size(), 32u);
+  const auto redirect = trusting.Get(ServiceApi::kRedirectPath);
+  ASSERT_TRUE(redirect);
+  EXPECT_EQ(Answer(redirect->body).Text("/service_api/redirect/@url"), server + ServiceApi::kRequestPath);
+
+  httplib::Client stranger = TrustingClient(server, data.Path() / "stranger.crt");
+  EXPECT_EQ(Login(stranger), "");
+  httplib::Client plain("127.0.0.1", PortOf(url));
+  EXPECT_EQ(Login(plain), "");
+  const int status = program.Stop(SIGTERM);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+TEST(LocalServiceProgram, ACertificateItCannotUseEndsItWithAnError) {
+  ScratchFolder data;
+  MakeCertificate(data.Path(), "service");
+  MakeCertificate(data.Path(), "other");
+  // The key does not belong to the certificate.
+  ServiceProcess program({"--data", data.Path().string(), "--tls", (data.Path() / "service.crt").string(),
+                          (data.Path() / "other.key").string()});
+  EXPECT_EQ(program.FirstLine(), "");
+  const int status = program.Stop(0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1);
 }
 
 TEST(LocalServiceProgram, KilledDuringUploadsLeavesAConsistentStore) {
