@@ -3,6 +3,7 @@
 #include "qsa/core/RkQsa.h"
 
 #include "platform/fs/FileManagement.h"
+#include "qsa/dialogs/RkQuimbrel.h"
 #include "qsa_helper/BasicLogLog.h"
 #include "qsa_helper/BasicLogScopeLog.h"
 
@@ -22,6 +23,7 @@ CRkQsa::~CRkQsa() {
   const LONG instances = LeaveLiveObjects();
   LogPrintf(g_pBasicLog, LOG_DEBUG, u"CRkQsa::~CRkQsa(this=0x%08lx): currently open instances=%ld", this, instances);
   DestroyBrowser();
+  delete m_pPendingQuimbrel;
   if (m_pCallback != nullptr) m_pCallback->Release();
   if (m_pHostBrowserCallback != nullptr) m_pHostBrowserCallback->Release();
   if (m_pHostStatusCallback != nullptr) m_pHostStatusCallback->Release();

@@ -34,6 +34,8 @@
 class CRkQsaDlgBase;
 class CRkMusicShopObject;
 class CRkQuimbrel;
+struct CRkQsaDlgOwnerCalls;
+class CWnd;
 class CMusicShopAsyncDownloadDlg;
 struct _TCBFileInfo;
 struct IRkQsaCB_Album;
@@ -422,6 +424,42 @@ class CRkQsa : public IRkQsa,
   void WriteExportInfo(IXMLDOMDocument* document, IXMLDOMElement* request);
   void WritePodcastInfo(IXMLDOMDocument* document, IXMLDOMElement* request);
   void WriteLoginKey(IXMLDOMDocument* document, IXMLDOMElement* request);
+
+  // The start actions of the run, the online check they and the dialogs use, and the owner's side of the
+  // service dialogs.
+ public:
+  // True when the caller is to treat the network as offline; the check shows no offline message.
+  bool CheckOffline(bool goOnline, HWND parent, LPCWSTR url);
+  // The album pages' start address without asking the mandator or the service directory: setting starturl of
+  // section qsa, by default the cached album address or the album service's retail information document.
+  void GetStartUrl(CString& url);
+
+ protected:
+  void QSA_StartAction_Default();
+  void QSA_StartAction_PrintService();
+  void QSA_StartAction_ShowServices();
+  void QSA_StartAction_UpdateServices();
+  void QSA_StartAction_Quimbrel();
+  void QSA_StartAction_AutoSetting();
+  // Action 0's listing: the registered mandators to the host's impersonation callback, which must be offered.
+  void ListMandatorsToHost();
+  // The questions the service dialogs ask of this object.
+  void FillDlgOwnerCalls(CRkQsaDlgOwnerCalls& calls);
+  // The dialogs' parent: the host's parent window when it is a window, else none.
+  CWnd* GetDialogParent();
+  // Runs the dialog modally as the active dialog.
+  void RunServiceDialog(CRkQsaDlgBase& dialog);
+  // Throws on the exception the dialog kept, if any, after setting run-flag bit 0 when markResult asks.
+  void ThrowKeptException(CRkQsaDlgBase& dialog, bool markResult);
+  // The pending partner dialog, created when none is pending; one whose window is gone is deleted first.
+  CRkQuimbrel& GetPendingQuimbrel();
+  // Runs the pending partner dialog's download or settings variant as the active dialog.
+  void RunPendingQuimbrel(bool setting);
+  // After a partner run: takes what the dialog kept, deletes the dialog when its window is gone, throws on.
+  void EndQuimbrelRun();
+  // Writes the allowed entries of a downloaded settings file into the settings store, deletes the file and tells
+  // the user; nothing when the file cannot be read.
+  void ApplyDownloadedSettings(const CString& file);
 };
 
 // The created class: the host pointer given at construction, and the album client's callback is the object's.

@@ -92,10 +92,20 @@ HRESULT CRkQsa::RunExclusive(IUnknown* callback, DWORD action, DWORD flags) {
   return S_OK;
 }
 
-// The start actions' dialogs are not part of the component yet: an enabled service ends its run at once.
 void CRkQsa::StartServiceAction() {
   _TServiceInfo* service = nullptr;
-  if (SUCCEEDED(GetServiceById(m_Action, &service)) && service->m_Enabled != 0) return;
+  if (SUCCEEDED(GetServiceById(m_Action, &service)) && service->m_Enabled != 0) {
+    switch (m_Action) {
+      case QSA_ACTION_DEFAULT: QSA_StartAction_Default(); break;
+      case QSA_ACTION_PRINTSERVICE: QSA_StartAction_PrintService(); break;
+      case QSA_ACTION_SHOWSERVICES: QSA_StartAction_ShowServices(); break;
+      case QSA_ACTION_UPDATESERVICES: QSA_StartAction_UpdateServices(); break;
+      case QSA_ACTION_QUIMBREL: QSA_StartAction_Quimbrel(); break;
+      case QSA_ACTION_AUTOSETTING: QSA_StartAction_AutoSetting(); break;
+      default: break;
+    }
+    return;
+  }
   if (m_Action == QSA_ACTION_PRINTSERVICE) {
     ThrowError(nullptr, __LINE__, CLASS_E_CLASSNOTAVAILABLE, IDS_PRINT_SERVICE_UNAVAILABLE);
   }
