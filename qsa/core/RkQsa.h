@@ -28,13 +28,13 @@
 #include "qsa/core/RkQsaInterfaces.h"
 #include "qsa/core/RkQsaParts.h"
 #include "qsa/core/RkUserDataEx.h"
+#include "qsa/dialogs/RkQsaDlgOwner.h"
 #include "qsa/dialogs/RkWebBrowser.h"
 #include "qsa/transport/NetworkStatistics.h"
 
 class CRkQsaDlgBase;
 class CRkMusicShopObject;
 class CRkQuimbrel;
-struct CRkQsaDlgOwnerCalls;
 class CWnd;
 class CMusicShopAsyncDownloadDlg;
 struct _TCBFileInfo;
@@ -66,7 +66,8 @@ class CRkQsa : public IRkQsa,
                public CRkCommunicatorPart,
                public IOleCommandTarget,
                public IRkInternet,
-               public CRkMobileSyncPart {
+               public CRkMobileSyncPart,
+               public CRkQsaDlgOwner {
  public:
   // Count 1, entered at the tail of the live objects, service records filled.
   CRkQsa();
@@ -187,6 +188,8 @@ class CRkQsa : public IRkQsa,
   void ResetRunState();
   // Bits 8 to 15 of the run flags, the index of indexed settings; 0 without an object.
   static DWORD GetServicesVariant(const CRkQsa* object);
+  // The same of this object, for the service dialogs.
+  DWORD GetRunServicesVariant() override;
 
   // The number of live central objects of the process.
   static LONG GetInstanceCount();
@@ -315,7 +318,7 @@ class CRkQsa : public IRkQsa,
   // The host's parent window for dialogs; null when not offered or failed.
   HWND CB_GetParentWindow();
   // Latched: once the host asked to abort, true until the next run's reset without asking again.
-  bool CB_IsAbortRequested();
+  bool CB_IsAbortRequested() override;
   void SetAbortRequested();
   // The host's language id, 0 when not offered or failed.
   DWORD GetAppLanguage(IUnknown* callback);
@@ -333,8 +336,8 @@ class CRkQsa : public IRkQsa,
   HRESULT CB_GetPodcastInfo(TQsaPodcastInfo* info);
   // The partner download's parameters, logged without the scramble key; a missing interface or a failed call
   // raises the error.
-  void CB_GetQuimbrelDownload(TQuimbrelDownloadInfo* info);
-  void CB_GetQuimbrelSetting(TQuimbrelDownloadInfo* info);
+  void CB_GetQuimbrelDownload(TQuimbrelDownloadInfo* info) override;
+  void CB_GetQuimbrelSetting(TQuimbrelDownloadInfo* info) override;
   // The host's extra settings files go in front of the settings store, the host's last one first.
   void AddHostIniFiles(IUnknown* callback);
   // The status info text for the host; a repeat of the last text reaches the host once. S_OK.
@@ -345,7 +348,7 @@ class CRkQsa : public IRkQsa,
   // one (or 0 without a maximum) closes it. Without the host's status interface the thread's messages are pumped.
   HRESULT CB_SetStatus(INT64 current, INT64 maximum);
   // False only when the host asks to hide its status line.
-  bool CB_IsStatusLineShown();
+  bool CB_IsStatusLineShown() override;
   // The desired languages: a forced id or the host's list, then the fall-back languages. E_INVALIDARG without a list.
   HRESULT STDMETHODCALLTYPE GetDesiredLanguage(TDesiredLanguageList* languages, IUnknown* callback) override;
   // Raises the component's error for the run's error edge; messageId 0 gives no text beyond the support line.
@@ -353,9 +356,6 @@ class CRkQsa : public IRkQsa,
   // The error edge of host-facing operations: takes and deletes the error, adds its text to the last error, shows
   // it in a box when the run flags are 0, and answers the HRESULT for the host.
   HRESULT TakeRunError(CException* error);
-
-  // The service dialogs' question to their owner, answered with the host's status-line setting.
-  friend bool RkQsaOwnerShowsStatusLine(CRkQsa* owner);
 
  private:
   // The run's body inside QSA_RunQSA once the object is known not to run already.
@@ -443,8 +443,6 @@ class CRkQsa : public IRkQsa,
   void QSA_StartAction_AutoSetting();
   // Action 0's listing: the registered mandators to the host's impersonation callback, which must be offered.
   void ListMandatorsToHost();
-  // The questions the service dialogs ask of this object.
-  void FillDlgOwnerCalls(CRkQsaDlgOwnerCalls& calls);
   // The dialogs' parent: the host's parent window when it is a window, else none.
   CWnd* GetDialogParent();
   // Runs the dialog modally as the active dialog.

@@ -14,7 +14,6 @@
 #include "qsa/base/VersionInfo.h"
 #include "qsa/core/RkQsa.h"
 #include "qsa/dialogs/RkQsaDlgBase.h"
-#include "qsa/dialogs/RkQsaDlgOwner.h"
 #include "qsa_helper/BasicLogLog.h"
 #include "qsa_helper/BasicLogScopeLog.h"
 
@@ -246,5 +245,3 @@ bool CRkQsa::CB_IsStatusLineShown() {
   CHostInterface<IRkQsaCB_ActionStatusInfo> status(m_pCallback, IID_IRkQsaCB_ActionStatusInfo);
   return !status || !AskHideStatusLine(status.get(), this);
 }
-
-bool RkQsaOwnerShowsStatusLine(CRkQsa* owner) { return owner == nullptr || owner->CB_IsStatusLineShown(); }

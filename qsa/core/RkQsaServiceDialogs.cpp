@@ -2,7 +2,6 @@
 // and throws on what they kept, and the partner dialog that stays pending between runs.
 #include "platform/ui/Window.h"
 #include "qsa/core/RkQsa.h"
-#include "qsa/dialogs/RkQsaDlgOwnerCalls.h"
 #include "qsa/dialogs/RkQuimbrel.h"
 #include "qsa_helper/BasicLogLog.h"
 
@@ -22,23 +21,7 @@ class CActiveDialogScope {
 
 }  // namespace
 
-void CRkQsa::FillDlgOwnerCalls(CRkQsaDlgOwnerCalls& calls) {
-  calls.isAbortRequested = [this] { return CB_IsAbortRequested(); };
-  calls.getQuimbrelRecord = [this](TQuimbrelDownloadInfo* record, bool setting) {
-    if (setting) {
-      CB_GetQuimbrelSetting(record);
-    } else {
-      CB_GetQuimbrelDownload(record);
-    }
-  };
-  calls.getDesiredLanguages = [this](TDesiredLanguageList* languages) { GetDesiredLanguage(languages, nullptr); };
-  calls.getMandator = [this] {
-    CString mandator;
-    GetMandator(&mandator, nullptr);
-    return mandator;
-  };
-  calls.servicesVariant = GetServicesVariant(this);
-}
+DWORD CRkQsa::GetRunServicesVariant() { return GetServicesVariant(this); }
 
 CWnd* CRkQsa::GetDialogParent() {
   const HWND parent = CB_GetParentWindow();
@@ -64,9 +47,7 @@ CRkQuimbrel& CRkQsa::GetPendingQuimbrel() {
   }
   if (m_pPendingQuimbrel == nullptr) {
     LogPrintf(g_pBasicLog, LOG_DEBUG, u"Creating CRkQuimbrel instance");
-    CRkQsaDlgOwnerCalls calls;
-    FillDlgOwnerCalls(calls);
-    m_pPendingQuimbrel = new CRkQuimbrel(this, GetDialogParent(), std::move(calls));
+    m_pPendingQuimbrel = new CRkQuimbrel(this, GetDialogParent());
   }
   return *m_pPendingQuimbrel;
 }

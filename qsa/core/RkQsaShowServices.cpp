@@ -8,7 +8,6 @@
 #include "qsa/base/SettingsAccess.h"
 #include "qsa/core/OleInitScope.h"
 #include "qsa/core/RkQsa.h"
-#include "qsa/dialogs/RkQsaDlgOwnerCalls.h"
 #include "qsa/dialogs/RkServicesUpdate.h"
 #include "qsa_helper/BasicLogLog.h"
 #include "qsa_helper/BasicLogScopeLog.h"
@@ -71,13 +70,11 @@ void CRkQsa::QSA_StartAction_ShowServices() {
     if (open) OpenUrlInDefaultBrowser(address);
     return;
   }
-  CRkQsaDlgOwnerCalls calls;
-  FillDlgOwnerCalls(calls);
   CString folder;
-  CRkServicesUpdate::GetServicesPath(folder, calls);
+  CRkServicesUpdate::GetServicesPath(folder, *this);
   CString iniFile;
-  CRkServicesUpdate::GetServicesIniName(iniFile, calls);
-  const int variant = static_cast<int>(calls.servicesVariant);
+  CRkServicesUpdate::GetServicesIniName(iniFile, *this);
+  const int variant = static_cast<int>(GetRunServicesVariant());
   CStringArray pageNames;
   CStringArray pageKeys;
   if (auto* settings = dynamic_cast<RkIniParser*>(AfxGetApp())) {
@@ -87,7 +84,7 @@ void CRkQsa::QSA_StartAction_ShowServices() {
   if (!IsNonEmptyFile(iniFile)) ThrowError(kErrorSource, __LINE__, E_FAIL, IDS_SERVICES_INI_MISSING);
   const DWORD page = m_Flags >> 24;
   CString languageSuffix;
-  CRkServicesUpdate::GetServicesLangExt(languageSuffix, calls);
+  CRkServicesUpdate::GetServicesLangExt(languageSuffix, *this);
   CString defaultName;
   defaultName.Format(Entry(pageNames, page).GetString(), languageSuffix.GetString());
   const CString section = ReadSettingString(kSection, u"inisecnames", kDefaultIniSection, FALSE, variant);

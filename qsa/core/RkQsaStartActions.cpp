@@ -48,9 +48,7 @@ void CRkQsa::QSA_StartAction_Default() {
     ListMandatorsToHost();
     return;
   }
-  CRkQsaDlgOwnerCalls calls;
-  FillDlgOwnerCalls(calls);
-  CRkQsaDlg dialog(this, GetDialogParent(), std::move(calls));
+  CRkQsaDlg dialog(this, GetDialogParent());
   CString name;
   GetUserVisibleName(name, false);
   dialog.SetTitle(name);
@@ -85,17 +83,15 @@ void CRkQsa::ListMandatorsToHost() {
 void CRkQsa::QSA_StartAction_PrintService() {
   C_BasicLog_ScopeLog scope(LOG_DEBUG, g_pBasicLog, u"CRkQsa::QSA_StartAction_PrintService(this=0x%08lx)", this);
   COleInitScope ole;
-  CRkQsaDlgOwnerCalls calls;
-  FillDlgOwnerCalls(calls);
   CString client;
   DWORD kind = 0;
-  CRkVkdDlg::SelectPrintClient(client, kind, calls);
+  CRkVkdDlg::SelectPrintClient(client, kind);
   if ((m_Flags & QSA_RUNFLAG_CHECK_ONLY) != 0) {
     if (client.IsEmpty()) ThrowError(kErrorSource, __LINE__, CLASS_E_CLASSNOTAVAILABLE, IDS_NO_PRINT_CLIENT);
     return;
   }
   const UINT templateId = kind == kPrintClientKindPartner ? IDD_QSA_PRINTORDER_KIND2 : IDD_QSA_PRINTORDER;
-  CRkVkdDlg dialog(templateId, this, GetDialogParent(), std::move(calls));
+  CRkVkdDlg dialog(templateId, this, GetDialogParent());
   dialog.SetTitle(ReadSettingString(u"vkd", u"activatehotfixwintitle", u""));
   RunServiceDialog(dialog);
   QSA_DeleteThumbnails();
@@ -110,9 +106,7 @@ void CRkQsa::QSA_StartAction_UpdateServices() {
     if (!InternetGetConnectedState(&state, 0)) ThrowError(kErrorSource, __LINE__, E_FAIL, IDS_NO_INTERNET);
     return;
   }
-  CRkQsaDlgOwnerCalls calls;
-  FillDlgOwnerCalls(calls);
-  CRkServicesUpdate dialog(this, GetDialogParent(), std::move(calls));
+  CRkServicesUpdate dialog(this, GetDialogParent());
   PurgeExpiredServiceCache();
   const int variant = static_cast<int>(GetServicesVariant(this));
   if (ReadSettingInt(u"rkserv", u"enable", 0) != 0) {

@@ -3,13 +3,12 @@
 #pragma once
 
 #include "qsa/dialogs/RkQsaDlgBase.h"
-#include "qsa/dialogs/RkQsaDlgOwnerCalls.h"
 
 inline constexpr UINT IDD_QSA_ALBUMPAGES = 12200;
 
 class CRkQsaDlg : public CRkQsaDlgBase {
  public:
-  CRkQsaDlg(CRkQsa* owner, CWnd* parent, CRkQsaDlgOwnerCalls calls);
+  CRkQsaDlg(CRkQsaDlgOwner* owner, CWnd* parent);
 
   void ShowStatusLine(bool shown) override;
   void Step() override;
@@ -18,5 +17,4 @@ class CRkQsaDlg : public CRkQsaDlgBase {
   void OnCancel() override;
 
  private:
-  CRkQsaDlgOwnerCalls m_Calls;
 };

@@ -9,7 +9,6 @@
 #include "platform/ui/WindowStyles.h"
 #include "platform/ui/WindowTree.h"
 #include "qsa/base/TextHelpers.h"
-#include "qsa/dialogs/RkQsaDlgOwner.h"
 #include "qsa_helper/BasicLogLog.h"
 
 namespace {
@@ -46,7 +45,7 @@ void BindIfPresent(CDataExchange* exchange, HWND dialog, int id, CWnd& control) 
 
 }  // namespace
 
-CRkQsaDlgBase::CRkQsaDlgBase(CRkQsa* owner, UINT templateId, CWnd* parent)
+CRkQsaDlgBase::CRkQsaDlgBase(CRkQsaDlgOwner* owner, UINT templateId, CWnd* parent)
     : CDialog(templateId, parent), m_pOwner(owner) {}
 
 CRkQsaDlgBase::~CRkQsaDlgBase() {
@@ -129,7 +128,7 @@ BOOL CRkQsaDlgBase::OnInitDialog() {
   RecordLayout();
   if (m_Status.GetSafeHwnd() != nullptr) {
     LogPrintf(g_pBasicLog, 7, u"Resizing status line");
-    ShowStatusLine(RkQsaOwnerShowsStatusLine(m_pOwner));
+    ShowStatusLine(m_pOwner == nullptr || m_pOwner->CB_IsStatusLineShown());
   }
   if (!m_Title.IsEmpty()) SetWindowText(ShownTitle(m_Title));
   m_TimerId = SetTimer(kQsaDlgStepTimer, kQsaDlgStepInterval);

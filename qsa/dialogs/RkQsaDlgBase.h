@@ -9,8 +9,8 @@
 #include "platform/mfc/CString.h"
 #include "platform/mfc/CSyncObject.h"
 #include "platform/types/BaseTypes.h"
+#include "qsa/dialogs/RkQsaDlgOwner.h"
 
-class CRkQsa;
 
 // The controls every service dialog template may carry.
 inline constexpr int IDC_QSADLG_PROGRESS = 12202;
@@ -26,11 +26,11 @@ inline constexpr int kQsaDlgProgressRange = 1000;
 
 class CRkQsaDlgBase : public CDialog {
  public:
-  CRkQsaDlgBase(CRkQsa* owner, UINT templateId, CWnd* parent);
+  CRkQsaDlgBase(CRkQsaDlgOwner* owner, UINT templateId, CWnd* parent);
   // Deletes an exception still held in the slot.
   ~CRkQsaDlgBase() override;
 
-  CRkQsa* GetOwner() const { return m_pOwner; }
+  CRkQsaDlgOwner* GetOwner() const { return m_pOwner; }
 
   // An empty text changes nothing; "&&" is kept in the title and shown as "&".
   void SetTitle(const CString& title);
@@ -63,7 +63,7 @@ class CRkQsaDlgBase : public CDialog {
   // Stops the step timer.
   void OnDestroy();
 
-  CRkQsa* m_pOwner;
+  CRkQsaDlgOwner* m_pOwner;
   CException* m_pCaughtException = nullptr;
   INT64 m_ProgressMax = 1;
   bool m_StatusLineShown = true;

@@ -9,8 +9,9 @@ constexpr LPCWSTR kErrorSource = u"qsa\\dialogs";
 
 }  // namespace
 
-void RunStandInStep(CRkQsaDlgBase& dialog, const CRkQsaDlgOwnerCalls& owner) {
-  if (owner.isAbortRequested && owner.isAbortRequested()) {
+void RunStandInStep(CRkQsaDlgBase& dialog) {
+  CRkQsaDlgOwner* owner = dialog.GetOwner();
+  if (owner != nullptr && owner->CB_IsAbortRequested()) {
     dialog.KeepException(new CRkQsaException(kErrorSource, __LINE__, kQsaDlgCancelled, 0));
     dialog.EndDialog(IDCANCEL);
     return;

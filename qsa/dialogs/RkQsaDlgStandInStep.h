@@ -3,11 +3,10 @@
 #pragma once
 
 #include "qsa/dialogs/RkQsaDlgBase.h"
-#include "qsa/dialogs/RkQsaDlgOwnerCalls.h"
 
 // The Windows error of a cancelled operation; the dialog's error carries it as a positive value.
 inline constexpr HRESULT kQsaDlgCancelled = 1223;
 
 // With an abort request keeps an error carrying kQsaDlgCancelled in the dialog's slot and ends it with IDCANCEL;
 // otherwise ends it with IDOK.
-void RunStandInStep(CRkQsaDlgBase& dialog, const CRkQsaDlgOwnerCalls& owner);
+void RunStandInStep(CRkQsaDlgBase& dialog);

@@ -16,8 +16,8 @@ constexpr LPCWSTR kErrorSource = u"qsa\\dialogs\\quimbrel";
 
 }  // namespace
 
-CRkQuimbrel::CRkQuimbrel(CRkQsa* owner, CWnd* parent, CRkQsaDlgOwnerCalls calls)
-    : CRkQsaDlgBase(owner, IDD_QSA_QUIMBREL, parent), m_Calls(std::move(calls)) {
+CRkQuimbrel::CRkQuimbrel(CRkQsaDlgOwner* owner, CWnd* parent)
+    : CRkQsaDlgBase(owner, IDD_QSA_QUIMBREL, parent) {
   if (!Create(IDD_QSA_QUIMBREL, parent)) {
     throw new CRkQsaException(kErrorSource, __LINE__, E_FAIL, IDS_QUIMBREL_DIALOG_FAILED);
   }
@@ -30,7 +30,13 @@ void CRkQuimbrel::ExecuteSettingDownload() { Execute(true); }
 void CRkQuimbrel::Execute(bool setting) {
   C_BasicLog_ScopeLog scope(LOG_DEBUG, g_pBasicLog, u"CRkQuimbrel::ExecuteDownload()");
   std::memset(static_cast<void*>(&m_Download), 0, sizeof m_Download);
-  if (m_Calls.getQuimbrelRecord) m_Calls.getQuimbrelRecord(&m_Download, setting);
+  if (CRkQsaDlgOwner* owner = GetOwner()) {
+    if (setting) {
+      owner->CB_GetQuimbrelSetting(&m_Download);
+    } else {
+      owner->CB_GetQuimbrelDownload(&m_Download);
+    }
+  }
   RunModalLoop();
 }
 
@@ -44,7 +50,7 @@ CString CRkQuimbrel::GetDownloadFileName() const {
 
 void CRkQuimbrel::ShowStatusLine(bool) {}
 
-void CRkQuimbrel::Step() { RunStandInStep(*this, m_Calls); }
+void CRkQuimbrel::Step() { RunStandInStep(*this); }
 
 void CRkQuimbrel::OnOK() {}
 

@@ -5,7 +5,6 @@
 
 #include "orvekqsa/HostInfoRecords.h"
 #include "qsa/dialogs/RkQsaDlgBase.h"
-#include "qsa/dialogs/RkQsaDlgOwnerCalls.h"
 
 inline constexpr UINT IDD_QSA_QUIMBREL = 12215;
 // "Quimbrel-Download-Dialog konnte nicht erzeugt werden."
@@ -14,7 +13,7 @@ inline constexpr UINT IDS_QUIMBREL_DIALOG_FAILED = 59;
 class CRkQuimbrel : public CRkQsaDlgBase {
  public:
   // Creates the window modeless; raises message 59 with E_FAIL when it cannot be made.
-  CRkQuimbrel(CRkQsa* owner, CWnd* parent, CRkQsaDlgOwnerCalls calls);
+  CRkQuimbrel(CRkQsaDlgOwner* owner, CWnd* parent);
 
   // The download variant (run action 4) and the settings variant (run action 5): each asks the host for its
   // record, keeps it and runs the dialog's modal loop until it ends. Errors of the host's answer are raised.
@@ -31,6 +30,5 @@ class CRkQuimbrel : public CRkQsaDlgBase {
  private:
   void Execute(bool setting);
 
-  CRkQsaDlgOwnerCalls m_Calls;
   TQuimbrelDownloadInfo m_Download{};
 };

@@ -1,7 +1,6 @@
 // The services folder and ini file, and the services update dialog's stand-in body.
 #include "qsa/dialogs/RkServicesUpdate.h"
 
-#include <utility>
 
 #include "platform/fs/FileAttributes.h"
 #include "platform/fs/FileManagement.h"
@@ -31,8 +30,8 @@ constexpr int kFolderChars = 520;
 // A prefix of the folder is a level to create only beyond a drive's "C:\".
 constexpr int kDriveRootChars = 3;
 
-CString Setting(LPCWSTR key, LPCWSTR defaultText, const CRkQsaDlgOwnerCalls& owner) {
-  return ReadSettingString(kSection, key, defaultText, FALSE, static_cast<int>(owner.servicesVariant));
+CString Setting(LPCWSTR key, LPCWSTR defaultText, CRkQsaDlgOwner& owner) {
+  return ReadSettingString(kSection, key, defaultText, FALSE, static_cast<int>(owner.GetRunServicesVariant()));
 }
 
 // The folder below which a relative services folder lies: common application data, else the maker's common data
@@ -69,10 +68,10 @@ CString FindFileTitle(const CString& pattern) {
 
 }  // namespace
 
-CRkServicesUpdate::CRkServicesUpdate(CRkQsa* owner, CWnd* parent, CRkQsaDlgOwnerCalls calls)
-    : CRkQsaDlgBase(owner, IDD_QSA_SERVICESUPDATE, parent), m_Calls(std::move(calls)) {}
+CRkServicesUpdate::CRkServicesUpdate(CRkQsaDlgOwner* owner, CWnd* parent)
+    : CRkQsaDlgBase(owner, IDD_QSA_SERVICESUPDATE, parent) {}
 
-void CRkServicesUpdate::GetServicesPath(CString& folder, const CRkQsaDlgOwnerCalls& owner) {
+void CRkServicesUpdate::GetServicesPath(CString& folder, CRkQsaDlgOwner& owner) {
   const CString directory = Setting(u"directory", kDefaultDirectory, owner);
   folder = directory;
   if (!DirectoryExists(directory)) {
@@ -93,7 +92,7 @@ void CRkServicesUpdate::GetServicesPath(CString& folder, const CRkQsaDlgOwnerCal
   LogPrintf(g_pBasicLog, LOG_DEBUG, u"CRkServicesUpdate::GetServicesPath() -> '%s'", folder.GetString());
 }
 
-void CRkServicesUpdate::GetServicesIniName(CString& path, const CRkQsaDlgOwnerCalls& owner) {
+void CRkServicesUpdate::GetServicesIniName(CString& path, CRkQsaDlgOwner& owner) {
   CString folder;
   GetServicesPath(folder, owner);
   CString suffix;
@@ -101,14 +100,15 @@ void CRkServicesUpdate::GetServicesIniName(CString& path, const CRkQsaDlgOwnerCa
   path.Format(Setting(u"ininame", kDefaultIniName, owner).GetString(), folder.GetString(), suffix.GetString());
 }
 
-void CRkServicesUpdate::GetServicesLangExt(CString& suffix, const CRkQsaDlgOwnerCalls& owner) {
+void CRkServicesUpdate::GetServicesLangExt(CString& suffix, CRkQsaDlgOwner& owner) {
   suffix.Empty();
   CString folder;
   GetServicesPath(folder, owner);
   const CString pattern = Setting(u"ininame", kDefaultIniName, owner);
   TDesiredLanguageList languages{};
-  if (owner.getDesiredLanguages) owner.getDesiredLanguages(&languages);
-  const CString mandator = owner.getMandator ? owner.getMandator() : CString();
+  owner.GetDesiredLanguage(&languages, nullptr);
+  CString mandator;
+  owner.GetMandator(&mandator, nullptr);
   const DWORD slots = static_cast<DWORD>(kDesiredLanguageSlots);
   const DWORD count = languages.count < slots ? languages.count : slots;
   for (DWORD i = 0; i < count; ++i) {
@@ -134,7 +134,7 @@ void CRkServicesUpdate::GetServicesLangExt(CString& suffix, const CRkQsaDlgOwner
 
 void CRkServicesUpdate::ShowStatusLine(bool) {}
 
-void CRkServicesUpdate::Step() { RunStandInStep(*this, m_Calls); }
+void CRkServicesUpdate::Step() { RunStandInStep(*this); }
 
 void CRkServicesUpdate::OnOK() {}
 

@@ -5,23 +5,22 @@
 #pragma once
 
 #include "qsa/dialogs/RkQsaDlgBase.h"
-#include "qsa/dialogs/RkQsaDlgOwnerCalls.h"
 
 inline constexpr UINT IDD_QSA_SERVICESUPDATE = 12213;
 
 class CRkServicesUpdate : public CRkQsaDlgBase {
  public:
-  CRkServicesUpdate(CRkQsa* owner, CWnd* parent, CRkQsaDlgOwnerCalls calls);
+  CRkServicesUpdate(CRkQsaDlgOwner* owner, CWnd* parent);
 
   // The services folder (settings of section rkserv, indexed by the owner's services variant), created when
   // missing: setting directory when it names an existing folder; else the folder the registry names, or directory
   // below the common application-data folder, which is then written into the registry.
-  static void GetServicesPath(CString& folder, const CRkQsaDlgOwnerCalls& owner);
+  static void GetServicesPath(CString& folder, CRkQsaDlgOwner& owner);
   // Setting ininame formatted with the services folder and the installed file's language suffix.
-  static void GetServicesIniName(CString& path, const CRkQsaDlgOwnerCalls& owner);
+  static void GetServicesIniName(CString& path, CRkQsaDlgOwner& owner);
   // The language suffix of the installed services ini file that fits the first desired language (and the
   // mandator); empty when none is installed.
-  static void GetServicesLangExt(CString& suffix, const CRkQsaDlgOwnerCalls& owner);
+  static void GetServicesLangExt(CString& suffix, CRkQsaDlgOwner& owner);
 
   void ShowStatusLine(bool shown) override;
   void Step() override;
@@ -29,5 +28,4 @@ class CRkServicesUpdate : public CRkQsaDlgBase {
   void OnCancel() override;
 
  private:
-  CRkQsaDlgOwnerCalls m_Calls;
 };

@@ -1,21 +1,20 @@
 // The print-order dialog's stand-in body.
 #include "qsa/dialogs/RkVkdDlg.h"
 
-#include <utility>
 
 #include "qsa/dialogs/RkQsaDlgStandInStep.h"
 
-CRkVkdDlg::CRkVkdDlg(UINT templateId, CRkQsa* owner, CWnd* parent, CRkQsaDlgOwnerCalls calls)
-    : CRkQsaDlgBase(owner, templateId, parent), m_Calls(std::move(calls)) {}
+CRkVkdDlg::CRkVkdDlg(UINT templateId, CRkQsaDlgOwner* owner, CWnd* parent)
+    : CRkQsaDlgBase(owner, templateId, parent) {}
 
-void CRkVkdDlg::SelectPrintClient(CString& name, DWORD& kind, const CRkQsaDlgOwnerCalls&) {
+void CRkVkdDlg::SelectPrintClient(CString& name, DWORD& kind) {
   name.Empty();
   kind = 0;
 }
 
 void CRkVkdDlg::ShowStatusLine(bool) {}
 
-void CRkVkdDlg::Step() { RunStandInStep(*this, m_Calls); }
+void CRkVkdDlg::Step() { RunStandInStep(*this); }
 
 void CRkVkdDlg::OnOK() {}
 

@@ -4,7 +4,6 @@
 #pragma once
 
 #include "qsa/dialogs/RkQsaDlgBase.h"
-#include "qsa/dialogs/RkQsaDlgOwnerCalls.h"
 
 // The print-order dialog's templates: the usual one and the one for print clients of kind 2.
 inline constexpr UINT IDD_QSA_PRINTORDER = 12206;
@@ -12,10 +11,10 @@ inline constexpr UINT IDD_QSA_PRINTORDER_KIND2 = 12214;
 
 class CRkVkdDlg : public CRkQsaDlgBase {
  public:
-  CRkVkdDlg(UINT templateId, CRkQsa* owner, CWnd* parent, CRkQsaDlgOwnerCalls calls);
+  CRkVkdDlg(UINT templateId, CRkQsaDlgOwner* owner, CWnd* parent);
 
   // The installed print client's name (empty when there is none) and its kind (0 for none).
-  static void SelectPrintClient(CString& name, DWORD& kind, const CRkQsaDlgOwnerCalls& owner);
+  static void SelectPrintClient(CString& name, DWORD& kind);
 
   void ShowStatusLine(bool shown) override;
   void Step() override;
@@ -23,5 +22,4 @@ class CRkVkdDlg : public CRkQsaDlgBase {
   void OnCancel() override;
 
  private:
-  CRkQsaDlgOwnerCalls m_Calls;
 };

@@ -25,7 +25,6 @@
 #include "qsa/base/SettingsAccess.h"
 #include "qsa/core/OrvekQsaApp.h"
 #include "qsa/core/RkQsa.h"
-#include "qsa/dialogs/RkQsaDlgOwnerCalls.h"
 #include "qsa/dialogs/RkServicesUpdate.h"
 #include "support/HttpTestServer.h"
 #include "support/TempRoot.h"
@@ -96,7 +95,6 @@ class ActionHost : public rkqsatest::FakeHost, public IRkQsaCB_Impersonation {
 class ActionProbe : public CRkQsa2 {
  public:
   ActionProbe() : CRkQsa2(nullptr) {}
-  using CRkQsa::FillDlgOwnerCalls;
   using CRkQsa::m_Flags;
   using CRkQsa::m_LastError;
   using CRkQsa::m_pActiveDlg;
@@ -325,10 +323,8 @@ class ShowServicesTest : public StartActionTest {
     std::filesystem::create_directories(Linux(m_folder));
     Set(u"rkserv", u"enable", 1);
     Set(u"rkserv", u"directory", m_folder.c_str());
-    CRkQsaDlgOwnerCalls calls;
-    m_object->FillDlgOwnerCalls(calls);
     CString ini;
-    CRkServicesUpdate::GetServicesIniName(ini, calls);
+    CRkServicesUpdate::GetServicesIniName(ini, *m_object);
     m_ini = Linux(std::u16string(ini.GetString()));
   }
   void WriteIni(const std::string& start) { std::ofstream(m_ini) << "[version]\nstart=" << start << "\n"; }

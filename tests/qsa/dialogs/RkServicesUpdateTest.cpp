@@ -5,11 +5,12 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "platform/fs/ShellFolders.h"
 #include "qsa/base/Registry.h"
 #include "qsa/base/SettingsTestSupport.h"
-#include "qsa/dialogs/RkQsaDlgOwnerCalls.h"
+#include "qsa/dialogs/RkQsaDlgOwner.h"
 #include "qsa/dialogs/RkServicesUpdate.h"
 
 namespace {
@@ -17,6 +18,29 @@ namespace {
 using settingstest::LinuxPath;
 using settingstest::Text;
 
+// An owner with the test's languages, mandator and services variant.
+class ServicesOwner : public CRkQsaDlgOwner {
+ public:
+  bool CB_IsStatusLineShown() override { return true; }
+  bool CB_IsAbortRequested() override { return false; }
+  void CB_GetQuimbrelDownload(TQuimbrelDownloadInfo*) override {}
+  void CB_GetQuimbrelSetting(TQuimbrelDownloadInfo*) override {}
+  HRESULT STDMETHODCALLTYPE GetDesiredLanguage(TDesiredLanguageList* languages, IUnknown*) override {
+    *languages = {};
+    languages->count = static_cast<DWORD>(m_languages.size());
+    for (size_t i = 0; i < m_languages.size(); ++i) languages->languageIds[i] = m_languages[i];
+    return S_OK;
+  }
+  CString* STDMETHODCALLTYPE GetMandator(CString* out, IUnknown*) override {
+    *out = m_mandator;
+    return out;
+  }
+  DWORD GetRunServicesVariant() override { return m_variant; }
+
+  std::vector<DWORD> m_languages;
+  CString m_mandator;
+  DWORD m_variant = 0;
+};
 constexpr LPCWSTR kFolderKey = u"Software\\Orvek\\oservices";
 
 class ServicesPathTest : public ::testing::Test {
@@ -35,16 +59,13 @@ class ServicesPathTest : public ::testing::Test {
     return Text(suffix);
   }
   void Languages(std::initializer_list<DWORD> ids, const CString& mandator) {
-    m_owner.getDesiredLanguages = [list = std::vector<DWORD>(ids)](TDesiredLanguageList* languages) {
-      languages->count = static_cast<DWORD>(list.size());
-      for (size_t i = 0; i < list.size(); ++i) languages->languageIds[i] = list[i];
-    };
-    m_owner.getMandator = [mandator] { return mandator; };
+    m_owner.m_languages = ids;
+    m_owner.m_mandator = mandator;
   }
 
   testsupport::TempRoot m_root;
   settingstest::SettingsApp m_app;
-  CRkQsaDlgOwnerCalls m_owner;
+  ServicesOwner m_owner;
 };
 
 TEST_F(ServicesPathTest, ADefaultFolderLiesBelowCommonDataIsCreatedAndRemembered) {
@@ -56,7 +77,7 @@ TEST_F(ServicesPathTest, ADefaultFolderLiesBelowCommonDataIsCreatedAndRemembered
   CString remembered;
   EXPECT_TRUE(CRegistry(HKEY_LOCAL_MACHINE).ReadString(kFolderKey, u"ProgramPath", remembered));
   EXPECT_EQ(Text(remembered), Text(expected));
-  m_owner.servicesVariant = 1;
+  m_owner.m_variant = 1;
   EXPECT_EQ(Text(Folder()), Text(CString(common) + u"\\Orvek Shared\\Ring Tone Info")) << "the variant's entry";
 }
 
