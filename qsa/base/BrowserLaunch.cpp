@@ -36,6 +36,8 @@ constexpr DWORD kResetWaitSlice = 200;
 constexpr const WCHAR* kBrowserMainKey = u"Software\\Microsoft\\Internet Explorer\\Main";
 // The component's own data folders below the application-data folders.
 constexpr const WCHAR* kDataFolderName = u"\\Orvek";
+// The shared data folder where the installed online services keep their pages.
+constexpr const WCHAR* kSharedDataFolderName = u"\\Orvek Shared";
 // Longest path of the component's own module file.
 constexpr DWORD kModulePathChars = 4096;
 
@@ -58,10 +60,10 @@ bool IsBelow(const std::string& path, const std::string& folder) {
          (folder.back() == '/' || path[folder.size()] == '/');
 }
 
-std::string DataFolder(int csidl) {
+std::string DataFolder(int csidl, const WCHAR* name = kDataFolderName) {
   WCHAR folder[MAX_PATH] = {};
   if (!SHGetSpecialFolderPathW(nullptr, folder, csidl, FALSE)) return {};
-  return platform::hooks::LinuxFileName((std::u16string(folder) + kDataFolderName).c_str());
+  return platform::hooks::LinuxFileName((std::u16string(folder) + name).c_str());
 }
 
 // The Linux folder of the component's own module file, links resolved; empty when it cannot be told.
@@ -86,7 +88,8 @@ std::string LocalPageLocation(std::u16string_view address) {
   const std::string page = platform::hooks::LinuxFileName(std::u16string(address).c_str());
   struct stat facts {};
   if (page.empty() || stat(page.c_str(), &facts) != 0 || !S_ISREG(facts.st_mode)) return {};
-  for (const std::string& folder : {ComponentFolder(), DataFolder(CSIDL_APPDATA), DataFolder(CSIDL_COMMON_APPDATA)}) {
+  for (const std::string& folder : {ComponentFolder(), DataFolder(CSIDL_APPDATA), DataFolder(CSIDL_COMMON_APPDATA),
+                                    DataFolder(CSIDL_COMMON_APPDATA, kSharedDataFolderName)}) {
     if (IsBelow(page, folder)) return page;
   }
   return {};

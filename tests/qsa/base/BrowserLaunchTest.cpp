@@ -52,10 +52,10 @@ class BrowserLaunchTest : public ::testing::Test {
     SetDefault(HKEY_CURRENT_USER, kAppPaths + name, u"\"" + Win(program) + u"\"");
   }
   // The folder of the component's data below the user's application-data folder, created.
-  std::string DataFolder() {
+  std::string DataFolder(int csidl = CSIDL_APPDATA, const char16_t* below = u"\\Orvek\\pages") {
     WCHAR folder[MAX_PATH] = {};
-    EXPECT_TRUE(SHGetSpecialFolderPathW(nullptr, folder, CSIDL_APPDATA, TRUE));
-    const std::string data = platform::MapToLinux(std::u16string(folder) + u"\\Orvek\\pages").path;
+    EXPECT_TRUE(SHGetSpecialFolderPathW(nullptr, folder, csidl, TRUE));
+    const std::string data = platform::MapToLinux(std::u16string(folder) + below).path;
     std::filesystem::create_directories(data);
     return data;
   }
@@ -113,6 +113,16 @@ TEST_F(BrowserLaunchTest, OtherAddressesAreRefusedAndNothingRuns) {
 
 TEST_F(BrowserLaunchTest, ComponentsOwnPagesOpenByTheirLocation) {
   const std::string page = WriteFile(DataFolder() + "/start page.HTML");
+  ASSERT_TRUE(IsBrowsableAddress(Win(page).c_str()));
+  OpenUrlInDefaultBrowser(Win(page).c_str());
+  EXPECT_EQ(programs.Recorded("xdg-open", kRecordBound), Arguments{std::filesystem::canonical(page).string()});
+}
+
+TEST_F(BrowserLaunchTest, InstalledServicesPagesOpenFromTheSharedDataFolder) {
+  const std::string services = DataFolder(CSIDL_COMMON_APPDATA, u"\\Orvek Shared\\Online Services Info");
+  const std::string page = WriteFile(services + "/index.htm");
+  const std::string sibling = WriteFile(DataFolder(CSIDL_COMMON_APPDATA, u"\\Orvek Sharedx") + "/index.htm");
+  EXPECT_FALSE(IsBrowsableAddress(Win(sibling).c_str())) << "only the shared folder itself, not a name it begins";
   ASSERT_TRUE(IsBrowsableAddress(Win(page).c_str()));
   OpenUrlInDefaultBrowser(Win(page).c_str());
   EXPECT_EQ(programs.Recorded("xdg-open", kRecordBound), Arguments{std::filesystem::canonical(page).string()});
