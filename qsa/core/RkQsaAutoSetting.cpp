@@ -53,6 +53,8 @@ void CRkQsa::ApplyDownloadedSettings(const CString& file) {
     DeleteFileW(file);
     return;
   }
+  // A setting no file of the store took is not configured: the user must not be told it is.
+  bool allWritten = true;
   for (POSITION at = entries.GetStartPosition(); at != nullptr;) {
     CString key;
     CString value;
@@ -62,8 +64,13 @@ void CRkQsa::ApplyDownloadedSettings(const CString& file) {
     const CString section = key.Left(separator);
     const CString name = key.Mid(separator + 1);
     if (section.IsEmpty() || name.IsEmpty() || !CAutoSettingFilter::IsAllowed(section, name, value)) continue;
-    if (settings != nullptr) settings->WriteString(section, name, value.IsEmpty() ? nullptr : value.GetString());
+    if (settings == nullptr || !settings->WriteString(section, name, value.IsEmpty() ? nullptr : value.GetString())) {
+      LogPrintf(g_pBasicLog, LOG_ERR, u"CRkQsa: setting %s/%s could not be written", section.GetString(),
+                name.GetString());
+      allWritten = false;
+    }
   }
   DeleteFileW(file);
+  if (!allWritten) ThrowError(kErrorSource, __LINE__, E_FAIL);
   AfxMessageBox(IDS_AUTOSETTING_DONE, MB_OK);
 }

@@ -444,6 +444,16 @@ TEST_F(AutoSettingTest, AFileThatReadsAsNoSettingsIsDeletedAndNothingIsWritten) 
   EXPECT_EQ(m_boxes.texts.size(), 1u) << "no notice";
 }
 
+TEST_F(AutoSettingTest, SettingsNoFileTakesFailTheRunInsteadOfReportingThemDone) {
+  const std::string store = Linux(std::u16string(GetProductDataFolder(u"", FALSE, TRUE).GetString())) + "/orvekqsa.cfg";
+  std::filesystem::remove(store);
+  std::filesystem::create_directory(store);
+  std::ofstream(m_file) << "[newsfeed]\nurl=https://news.test/feed\n";
+  EXPECT_EQ(Run(QSA_ACTION_AUTOSETTING, QSA_RUNFLAG_QUIMBREL_SILENT), E_FAIL);
+  EXPECT_EQ(Read(u"newsfeed", u"url"), "-");
+  EXPECT_EQ(m_boxes.texts.size(), 1u) << "the question only, no notice that all is configured";
+}
+
 TEST_F(AutoSettingTest, NoFileNamedMeansNothingToWrite) {
   m_host.settingFile.clear();
   EXPECT_EQ(Run(QSA_ACTION_AUTOSETTING, QSA_RUNFLAGS_NONE), S_OK);
