@@ -456,7 +456,7 @@ class CRkQsa : public IRkQsa,
   // After a partner run: takes what the dialog kept, deletes the dialog when its window is gone, throws on.
   void EndQuimbrelRun();
   // Writes the allowed entries of a downloaded settings file into the settings store, deletes the file and tells
-  // the user; nothing when the file cannot be read.
+  // the user; nothing when the file cannot be read, the error raised when an entry could not be written.
   void ApplyDownloadedSettings(const CString& file);
 };
 
