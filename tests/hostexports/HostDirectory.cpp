@@ -93,21 +93,6 @@ DirectoryTexts Read(IRkUserData* userData, CountingHost& host, DWORD id) {
           FieldText(urls.registerUrl, sizeof urls.registerUrl), FieldText(urls.windowTitle, sizeof urls.windowTitle)};
 }
 
-template <class Body>
-void WithUserData(const CaseArguments& arguments, Body body) {
-  const HostLibrary library(arguments.library);
-  HOST_CHECK(library.IsComplete());
-  if (!library.IsComplete()) return;
-  IRkQsa* object = library.Functions().create();
-  HOST_CHECK(object != nullptr);
-  if (object == nullptr) return;
-  if (IRkUserData* userData = Query<IRkUserData>(object, IID_IRkUserData)) {
-    body(userData);
-    userData->Release();
-  }
-  HOST_CHECK(object->Release() == 0);
-}
-
 std::u16string Wide(const std::string& text) { return std::u16string(text.begin(), text.end()); }
 
 bool SameTexts(const DirectoryTexts& a, const DirectoryTexts& b) {

@@ -5,7 +5,10 @@
 #include <filesystem>
 #include <string>
 
+#include "HostCheck.h"
 #include "orvekqsa/ClassFactory.h"
+#include "orvekqsa/IRkQsa.h"
+#include "orvekqsa/IRkUserData.h"
 #include "orvekqsa/OrvekQsaExports.h"
 
 namespace hostexports {
@@ -41,6 +44,33 @@ struct CaseArguments {
   std::string library;
   std::string localService;
 };
+
+// Loads the library, makes one central object and runs body with its part T (asked by iid) and the object; the
+// part is released after the body, and the object must go with the last reference.
+template <class T, class Body>
+void WithCentralPart(const CaseArguments& arguments, REFIID iid, const char* partName, Body body) {
+  const HostLibrary library(arguments.library);
+  HOST_CHECK(library.IsComplete());
+  if (!library.IsComplete()) return;
+  IRkQsa* object = library.Functions().create();
+  HOST_CHECK(object != nullptr);
+  if (object == nullptr) return;
+  if (T* part = Query<T>(object, iid)) {
+    body(part, object);
+    part->Release();
+  } else {
+    std::fprintf(stderr, "the object offers no %s\n", partName);
+    ++g_failures;
+  }
+  HOST_CHECK(object->Release() == 0);
+}
+
+// Runs body with the user data of a central object of a freshly loaded library.
+template <class Body>
+void WithUserData(const CaseArguments& arguments, Body body) {
+  WithCentralPart<IRkUserData>(arguments, IID_IRkUserData, "IRkUserData",
+                               [&](IRkUserData* userData, IRkQsa*) { body(userData); });
+}
 
 // The run's root folder ($ORVEK_ROOT), made by main and removed after the case.
 std::filesystem::path RunRoot();

@@ -110,19 +110,8 @@ void DriveLogfile(IRkQsa* object, IRkQsaGetLogfile* logfile) {
 void RunLogfile(const CaseArguments& arguments) {
   // The ring buffer takes the scope lines of the host's calls too.
   WriteOverrides("logging*ringbufloglevel=7\n");
-  const HostLibrary library(arguments.library);
-  HOST_CHECK(library.IsComplete());
-  if (!library.IsComplete()) return;
-  IRkQsa* object = library.Functions().create();
-  HOST_CHECK(object != nullptr);
-  if (object == nullptr) return;
-  if (IRkQsaGetLogfile* logfile = Query<IRkQsaGetLogfile>(object, IID_IRkQsaGetLogfile)) {
-    DriveLogfile(object, logfile);
-    logfile->Release();
-  } else {
-    HOST_CHECK(!"the object offers IRkQsaGetLogfile");
-  }
-  HOST_CHECK(object->Release() == 0);
+  WithCentralPart<IRkQsaGetLogfile>(arguments, IID_IRkQsaGetLogfile, "IRkQsaGetLogfile",
+                                    [](IRkQsaGetLogfile* logfile, IRkQsa* object) { DriveLogfile(object, logfile); });
 }
 
 }  // namespace hostexports

@@ -71,24 +71,6 @@ bool AnyFileHolds(const std::filesystem::path& folder, const std::string& text) 
   return false;
 }
 
-// Runs body with the user data of a central object of a freshly loaded library.
-template <class Body>
-void WithUserData(const CaseArguments& arguments, Body body) {
-  const HostLibrary library(arguments.library);
-  HOST_CHECK(library.IsComplete());
-  if (!library.IsComplete()) return;
-  IRkQsa* object = library.Functions().create();
-  HOST_CHECK(object != nullptr);
-  if (object == nullptr) return;
-  if (IRkUserData* userData = Query<IRkUserData>(object, IID_IRkUserData)) {
-    body(userData);
-    userData->Release();
-  } else {
-    HOST_CHECK(!"the object offers IRkUserData");
-  }
-  HOST_CHECK(object->Release() == 0);
-}
-
 const AccountTexts kFirst = {u"first.user", u"Pw-7f3kQ9zX", u"extra data", u"client-0001"};
 const AccountTexts kAliased = {u"aliased.user", u"Pw-Aliased55", u"", u"client-0002"};
 

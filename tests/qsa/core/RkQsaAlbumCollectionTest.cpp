@@ -11,10 +11,13 @@
 #include "qsa/base/FileHelpers.h"
 #include "qsa/base/RkQsaException.h"
 #include "qsa/core/RkQsaAlbumInterfaces.h"
+#include "tests/qsa/base/RaisedError.h"
 #include "tests/qsa/core/RkQsaAlbumCollectionFakeHost.h"
 #include "tests/qsa/core/RkQsaTestSupport.h"
 
 namespace {
+
+using qsatest::Raised;
 
 using rkqsatest::AppFixture;
 using rkqsatest::FakeAlbum;
@@ -35,19 +38,6 @@ class CollectionProbe : public CRkQsa2 {
 
 std::u16string U16(const std::string& text) { return std::u16string(text.begin(), text.end()); }
 std::string Narrow(const CString& text) { return std::string(text.GetString(), text.GetString() + text.GetLength()); }
-
-// The HRESULT of the component's error that call raised; S_OK when it raised none.
-HRESULT Raised(const std::function<void()>& call) {
-  try {
-    call();
-  } catch (CException* error) {
-    const auto* qsaError = dynamic_cast<CRkQsaException*>(error);
-    const HRESULT hr = qsaError != nullptr ? qsaError->m_hr : E_UNEXPECTED;
-    error->Delete();
-    return hr;
-  }
-  return S_OK;
-}
 
 class RkQsaAlbumCollectionTest : public AppFixture {
  protected:

@@ -14,10 +14,13 @@
 #include "qsa/base/VersionInfo.h"
 #include "qsa/core/RkQsaAlbumInterfaces.h"
 #include "qsa/transport/XmlHelper.h"
+#include "tests/qsa/base/RaisedError.h"
 #include "tests/qsa/core/RkQsaAlbumCollectionFakeHost.h"
 #include "tests/qsa/core/RkQsaTestSupport.h"
 
 namespace {
+
+using qsatest::Raised;
 
 using rkqsatest::AppFixture;
 using rkqsatest::FakeAlbum;
@@ -35,18 +38,6 @@ class EngageProbe : public CRkQsa2 {
 
 std::string Narrow(const CString& text) { return std::string(text.GetString(), text.GetString() + text.GetLength()); }
 std::u16string U16(const std::string& text) { return std::u16string(text.begin(), text.end()); }
-
-HRESULT Raised(const std::function<void()>& call) {
-  try {
-    call();
-  } catch (CException* error) {
-    const auto* qsaError = dynamic_cast<CRkQsaException*>(error);
-    const HRESULT hr = qsaError != nullptr ? qsaError->m_hr : E_UNEXPECTED;
-    error->Delete();
-    return hr;
-  }
-  return S_OK;
-}
 
 class RkQsaEngageRequestTest : public AppFixture {
  protected:

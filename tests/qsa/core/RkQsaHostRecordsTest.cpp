@@ -5,10 +5,13 @@
 #include <string>
 
 #include "qsa/base/RkQsaException.h"
+#include "tests/qsa/base/RaisedError.h"
 #include "tests/qsa/core/RkQsaHostFake.h"
 #include "tests/qsa/core/RkQsaTestSupport.h"
 
 namespace {
+
+using qsatest::Raised;
 
 using rkqsatest::AppFixture;
 using rkqsatest::FakeHost;
@@ -22,20 +25,6 @@ class RecordProbe : public CRkQsa2 {
   using CRkQsa::CB_GetQuimbrelSetting;
   using CRkQsa::m_pCallback;
 };
-
-// The HRESULT of the component error the call raised; S_OK when none.
-template <class Call>
-HRESULT Raised(Call call) {
-  try {
-    call();
-  } catch (CException* error) {
-    const auto* qsaError = dynamic_cast<CRkQsaException*>(error);
-    const HRESULT hr = qsaError != nullptr ? qsaError->m_hr : E_UNEXPECTED;
-    error->Delete();
-    return hr;
-  }
-  return S_OK;
-}
 
 class RkQsaHostRecordsTest : public AppFixture {
  protected:

@@ -10,10 +10,13 @@
 #include "orvekqsa/IRkQsaImpersonation.h"
 #include "qsa/base/RkQsaException.h"
 #include "qsa/core/MandatorList.h"
+#include "tests/qsa/base/RaisedError.h"
 #include "tests/qsa/core/RkQsaProductHostSupport.h"
 #include "tests/qsa/core/RkQsaTestSupport.h"
 
 namespace {
+
+using qsatest::Raised;
 
 using rkqsatest::ProbeQsa;
 using rkqsatest::ProductHost;
@@ -83,19 +86,6 @@ TEST_F(RkQsaMandatorTest, NoMandatorWithoutOneInTheNameOrWithoutTheCallback) {
 }
 
 
-// The HRESULT of the component error that body raises; S_OK when it raises none.
-template <class Body>
-HRESULT RaisedBy(Body body) {
-  try {
-    body();
-  } catch (CRkQsaException* error) {
-    const HRESULT hr = error->m_hr;
-    error->Delete();
-    return hr;
-  }
-  return S_OK;
-}
-
 // A host that acts as the mandator the test names (none when empty).
 class ImpersonatingHost : public IRkQsaCB_Impersonation {
  public:
@@ -134,7 +124,7 @@ TEST_F(RkQsaMandatorTest, StartsOfSeveralProductsAreListedWithTheirNames) {
   for (const Product& product : products) {
     m_host.productName = product.productName;
     const CString mandator = UserDataMandator(&m_host);
-    ASSERT_EQ(S_OK, RaisedBy([&] { m_object->RegisterMandator(mandator, product.url, product.name, true); }));
+    ASSERT_EQ(S_OK, Raised([&] { m_object->RegisterMandator(mandator, product.url, product.name, true); }));
   }
   std::vector<_TMandatorInfo> list;
   m_object->GetRegisteredMandatorList(list);
@@ -165,9 +155,9 @@ TEST_F(RkQsaMandatorTest, MissingValuesRaiseAndTheListingSkipsThem) {
   std::vector<_TMandatorInfo> list;
   m_object->GetRegisteredMandatorList(list);
   EXPECT_TRUE(list.empty());
-  EXPECT_EQ(E_FAIL, RaisedBy([&] { m_object->GetRegisteredMandatorName(u"alpha"); }));
+  EXPECT_EQ(E_FAIL, Raised([&] { m_object->GetRegisteredMandatorName(u"alpha"); }));
   CMandatorList::RegisterString(u"orvekqsa_v2", u"alpha", u"url", u"https://album.example/alpha", true);
-  EXPECT_EQ(E_FAIL, RaisedBy([&] { m_object->GetRegisteredMandatorName(u"alpha"); }));
+  EXPECT_EQ(E_FAIL, Raised([&] { m_object->GetRegisteredMandatorName(u"alpha"); }));
   m_object->RegisterMandator(u"beta", u"https://album.example/beta", u"Beta Album", true);
   m_object->GetRegisteredMandatorList(list);
   ASSERT_EQ(1u, list.size());
@@ -178,8 +168,8 @@ TEST_F(RkQsaMandatorTest, MandatorThatWouldNameAnotherKeyIsRefused) {
   m_object->RegisterMandator(u"alpha", u"https://album.example/alpha", u"Alpha Album", true);
   for (const char16_t* mandator : {u"alpha\\evil", u"\\", u"..\\..\\other"}) {
     SCOPED_TRACE(std::u16string(mandator).size());
-    EXPECT_EQ(E_INVALIDARG, RaisedBy([&] { m_object->RegisterMandator(mandator, u"https://x.example/", u"X", true); }));
-    EXPECT_EQ(E_INVALIDARG, RaisedBy([&] { m_object->GetRegisteredMandatorName(mandator); }));
+    EXPECT_EQ(E_INVALIDARG, Raised([&] { m_object->RegisterMandator(mandator, u"https://x.example/", u"X", true); }));
+    EXPECT_EQ(E_INVALIDARG, Raised([&] { m_object->GetRegisteredMandatorName(mandator); }));
   }
   EXPECT_EQ(u"Alpha Album", Text(m_object->GetRegisteredMandatorName(u"alpha")));
   CStringArray mandators;
@@ -241,7 +231,7 @@ TEST_F(RkQsaImpersonationTest, ImpersonatedMandatorGivesItsRegisteredName) {
 
 TEST_F(RkQsaImpersonationTest, UnregisteredMandatorRaisesOnlyWhenAskedForIt) {
   m_impersonating.mandator = u"gamma";
-  EXPECT_EQ(E_FAIL, RaisedBy([&] { VisibleName(true); }));
+  EXPECT_EQ(E_FAIL, Raised([&] { VisibleName(true); }));
   ASSERT_TRUE(m_app.WriteProfileString(u"qsa", u"uservisname", u"Set Name"));
   EXPECT_EQ(u"Set Name", Text(VisibleName(false)));
 }
