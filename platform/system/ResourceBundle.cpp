@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <string>
 
 #include "platform/fs/UniqueFd.h"
 
@@ -83,7 +84,8 @@ std::unique_ptr<ResourceBundle> ParseResourceBundle(std::vector<unsigned char> b
     const size_t nameBytes = named ? ((name + 1u) * sizeof(WCHAR) + 3u) / 4u * 4u : 0;
     if (type == 0 || name == 0 || bytes.size() - at - kEntryHeaderBytes < nameBytes) return nullptr;
     const auto* text = reinterpret_cast<const WCHAR*>(entry + kEntryHeaderBytes);
-    if (named && text[name] != 0) return nullptr;
+    // A name that ends early or reads as a number could never be found by its text.
+    if (named && (text[name] != 0 || text[0] == u'#' || std::char_traits<WCHAR>::length(text) != name)) return nullptr;
     if (bytes.size() - at - kEntryHeaderBytes - nameBytes < size) return nullptr;
     const ResourceId id = named ? ResourceId{text, 0} : ResourceId{nullptr, name};
     bundle->entries.push_back({{nullptr, type}, id, Read16(entry + 4), entry + kEntryHeaderBytes + nameBytes, size});

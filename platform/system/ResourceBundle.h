@@ -27,8 +27,8 @@ struct ResourceBundle {
   std::vector<ResourceEntry> entries;
 };
 
-// Null when the bytes are not a whole bundle (wrong magic, a type or name 0, which is no resource number, an entry
-// running past the end, bytes left over).
+// Null when the bytes are not a whole bundle (wrong magic, a type or name 0, which is no resource number, a text name
+// that ends early or begins with '#', an entry running past the end, bytes left over).
 std::unique_ptr<ResourceBundle> ParseResourceBundle(std::vector<unsigned char> bytes);
 
 // What a module file holds for a data load: a bundle file, an ELF file (with or without a bundle section), or

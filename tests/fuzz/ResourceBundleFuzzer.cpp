@@ -26,8 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const HMODULE module = reinterpret_cast<HMODULE>(&owner);
   platform::RegisterResourceTable(module, bundle->entries.data(), bundle->entries.size());
   for (const platform::ResourceEntry& entry : bundle->entries) {
-    const HRSRC found = FindResourceExW(module, MAKEINTRESOURCEW(entry.type.number), MAKEINTRESOURCEW(entry.name.number),
-                                        entry.language);
+    const LPCWSTR name = entry.name.text != nullptr ? entry.name.text : MAKEINTRESOURCEW(entry.name.number);
+    const HRSRC found = FindResourceExW(module, MAKEINTRESOURCEW(entry.type.number), name, entry.language);
     FUZZ_CHECK(found != nullptr && SizeofResource(module, found) <= bundle->bytes.size());
   }
   platform::UnregisterResourceTable(module);
