@@ -458,6 +458,15 @@ class CRkQsa : public IRkQsa,
   // Writes the allowed entries of a downloaded settings file into the settings store, deletes the file and tells
   // the user; nothing when the file cannot be read, the error raised when an entry could not be written.
   void ApplyDownloadedSettings(const CString& file);
+
+  // The page host's UI handler that the album page dialog and the music shop install on their documents: which
+  // context menus, host flags and keys the pages get, and the close address that ends the album pages.
+ public:
+  // Changes one answer of the handler by its name, compared without regard to case; a null, empty or unknown name
+  // changes nothing.
+  void QSA_SetIEHandler(const WCHAR* what, bool status);
+  // The object's handler for ICustomDoc::SetUIHandler, without a reference added.
+  IDocHostUIHandler* GetDocHostUIHandler();
 };
 
 // The created class: the host pointer given at construction, and the album client's callback is the object's.
