@@ -38,6 +38,8 @@ class CRkQuimbrel;
 class CWnd;
 class CMusicShopAsyncDownloadDlg;
 struct _TCBFileInfo;
+struct _TCBUploadData2;
+struct _TCBUploadRestrict;
 struct IRkQsaCB_Album;
 
 // The settings of the page host's UI handler that every run starts from.
@@ -467,6 +469,37 @@ class CRkQsa : public IRkQsa,
   void QSA_SetIEHandler(const WCHAR* what, bool status);
   // The object's handler for ICustomDoc::SetUIHandler, without a reference added.
   IDocHostUIHandler* GetDocHostUIHandler();
+
+  // The album service's answer to the engage request, the thumbnails it asks for, the uploads of single files the
+  // pages order and the refresh requests that keep the service session alive meanwhile.
+ public:
+  // The first page's address from the engage response, with the page token in place of each "#"; stores the
+  // refresh address and writes thumbnails when asked. A null document or a service error raises the error.
+  void QSA_HandleEngageResponse(CString& pageUrl, IXMLDOMDocument* response);
+  // Local copies of the accepted files as the restrictions describe, under their temporary names; a file that
+  // fails is logged and skipped.
+  void CB_WriteFilesToTemp(const _TCBUploadRestrict& restrictions);
+  // The default upload: the selected file posted as the body of an asynchronous request the caller polls.
+  void UploadFilesViaXmlHttp(IXMLHTTPRequest** request, const CString& fileName, const CString& albumName,
+                             const CString& uploadUrl, const _TCBUploadRestrict& restrictions);
+  // The upload through the HTTP client, up to attempts posts; *result stays null when none succeeded.
+  void UploadFilesViaHttpFile(IXMLDOMDocument** result, const CString& fileName, const CString& albumName,
+                              const CString& uploadUrl, const _TCBUploadRestrict& restrictions, LONG attempts);
+  // Posts the whole of body (rewound first) to the upload address; the answer document, when the service sent
+  // one, goes to *result. S_OK, or the failure.
+  HRESULT PostWebFile(IXMLDOMDocument** result, const CString& uploadUrl, const CString& fileName,
+                      const _TCBUploadData2& data, IStream* body);
+  // The album service's request headers on an XML HTTP request; null does nothing.
+  void SetRequestHeaders(IXMLHTTPRequest* request);
+  // 32 lower-case hexadecimal digits of the MD5 digest of prefix, the client GUID, suffix and the token salt.
+  void MakeStartUrlToken(CString& token, const CString& prefix, const CString& suffix);
+  // The progress text of a raw upload: the name with the amounts and the time left, or only the name while no rate
+  // is known.
+  void FormatTransferStatus(CString& text, const CString& name, INT64 done, INT64 total, DWORD seconds);
+  // Wakes the upload's keep-alive thread and waits for it to end; harmless when none runs.
+  void StopKeepAlive();
+  // One refresh request to the stored refresh address; nothing when it is empty. Failures are logged only.
+  void SendRefreshRequest();
 };
 
 // The created class: the host pointer given at construction, and the album client's callback is the object's.
