@@ -389,8 +389,6 @@ class CRkQsa : public IRkQsa,
   // answered only by a class that implements them.
   void* FindPart(REFIID iid);
   void* FindHostCallbackPart(REFIID iid);
-  // Deletes the temporary files and empties their list.
-  void QSA_DeleteThumbnails();
 
   // Enter and leave the list of live objects under the global lock; each answers the count it left.
   LONG JoinLiveObjects();
@@ -498,6 +496,8 @@ class CRkQsa : public IRkQsa,
   // The progress text of a raw upload: the name with the amounts and the time left, or only the name while no rate
   // is known.
   void FormatTransferStatus(CString& text, const CString& name, INT64 done, INT64 total, DWORD seconds);
+  // Deletes the temporary files and empties their list.
+  void QSA_DeleteThumbnails();
   // Wakes the upload's keep-alive thread, waits for it to end and releases its reference; harmless when none runs.
   void StopKeepAlive();
   // One refresh request to the stored refresh address; nothing when it is empty. Failures are logged only.

@@ -20,6 +20,18 @@ constexpr UINT IDS_INTERNAL_ERROR = 67;
 constexpr UINT IDS_SERVICE_ERROR = 77;
 constexpr WCHAR kDefaultServiceError[] = u"Server error. Please retry recently. Sorry.";
 
+// A decimal integer of the answer; fallback for a text that is none, so that a garbled status never reads as
+// success.
+LONG ReadNumber(const CString& text, LONG fallback) {
+  const WCHAR* digits = text.GetString();
+  if (*digits == u'-') ++digits;
+  if (*digits == 0) return fallback;
+  for (const WCHAR* c = digits; *c != 0; ++c) {
+    if (*c < u'0' || *c > u'9') return fallback;
+  }
+  return _wtol(text);
+}
+
 }  // namespace
 
 void CRkQsa::ThrowErrorText(int line, HRESULT hr, UINT messageId, LPCWSTR text) {
@@ -34,7 +46,7 @@ void CRkQsa::QSA_HandleEngageResponse(CString& pageUrl, IXMLDOMDocument* respons
   C_BasicLog_ScopeLog scope(LOG_DEBUG, g_pBasicLog, u"CRkQsa::QSA_HandleEngageResponse(this=0x%08lx, doc=0x%08lx)",
                             this, response);
   if (response == nullptr) ThrowError(nullptr, __LINE__, E_POINTER, IDS_INTERNAL_ERROR);
-  if (_wtol(XmlGetXPathText(response, u"zem/response/@status", u"-1")) != 0) {
+  if (ReadNumber(XmlGetXPathText(response, u"zem/response/@status", u"-1"), -1) != 0) {
     const CString error = XmlGetXPathText(response, u"zem/response/error", kDefaultServiceError);
     ThrowErrorText(__LINE__, E_FAIL, IDS_SERVICE_ERROR, error);
   }
@@ -42,8 +54,8 @@ void CRkQsa::QSA_HandleEngageResponse(CString& pageUrl, IXMLDOMDocument* respons
   CComPtr<IXMLDOMNode> thumbnail;
   CComBSTR thumbnailPath(u"zem/response/thumbnail");
   const bool thumbnails = SUCCEEDED(response->selectSingleNode(thumbnailPath, &thumbnail)) && thumbnail;
-  const LONG maxWidth = _wtol(XmlGetXPathText(response, u"zem/response/thumbnail/@maxwidth", u"-1"));
-  const LONG maxHeight = _wtol(XmlGetXPathText(response, u"zem/response/thumbnail/@maxheight", u"-1"));
+  const LONG maxWidth = ReadNumber(XmlGetXPathText(response, u"zem/response/thumbnail/@maxwidth", u"-1"), -1);
+  const LONG maxHeight = ReadNumber(XmlGetXPathText(response, u"zem/response/thumbnail/@maxheight", u"-1"), -1);
   const CString address = XmlGetXPathText(response, u"zem/response/url/@value", u"");
   SetRefreshUrl(XmlGetXPathText(response, u"zem/response/refresh_url/@value", u""));
   if (thumbnails) {

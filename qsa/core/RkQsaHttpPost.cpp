@@ -34,11 +34,11 @@ HRESULT CRkQsaHttpPost::Open(const CString& url) {
   } else {
     return E_FAIL;
   }
-  m_connection.Reset(InternetConnectW(m_session, server, port, nullptr, nullptr, INTERNET_SERVICE_HTTP, 0,
-                                      m_session.GetContext()));
+  m_connection.Reset(
+      InternetConnectW(m_session, server, port, nullptr, nullptr, INTERNET_SERVICE_HTTP, 0, m_session.GetContext()));
   if (!m_connection) return LayerFailure();
-  m_request.Reset(HttpOpenRequestW(m_connection, u"POST", object, nullptr, nullptr, nullptr, flags,
-                                   m_session.GetContext()));
+  m_request.Reset(
+      HttpOpenRequestW(m_connection, u"POST", object, nullptr, nullptr, nullptr, flags, m_session.GetContext()));
   if (!m_request) return LayerFailure();
   DWORD timeout = static_cast<DWORD>(GetInternetTimeout());
   if (!InternetSetOptionW(m_request, INTERNET_OPTION_SEND_TIMEOUT, &timeout, sizeof timeout) ||

@@ -127,12 +127,13 @@ void CRkQsa::SendRefreshRequest() {
     HRESULT hr = post.Open(url);
     if (SUCCEEDED(hr)) hr = post.AddHeaders(lines);
     if (SUCCEEDED(hr)) hr = post.Begin(static_cast<DWORD>(body.GetLength()));
-    if (SUCCEEDED(hr)) hr = post.Write(reinterpret_cast<const BYTE*>(body.GetString()), static_cast<DWORD>(body.GetLength()));
+    if (SUCCEEDED(hr))
+      hr = post.Write(reinterpret_cast<const BYTE*>(body.GetString()), static_cast<DWORD>(body.GetLength()));
     if (SUCCEEDED(hr)) hr = post.End();
     if (SUCCEEDED(hr)) hr = post.ReadAnswer(answer);
     const CString text = Utf8ToString(CStringA(answer.c_str(), static_cast<int>(answer.size())));
-    LogPrintf(g_pBasicLog, SUCCEEDED(hr) ? LOG_DEBUG : LOG_ERR, u"Refresh answer (hres=0x%08lx, status %ld):\r\n%s",
-              hr, post.GetStatus(), RedactSecrets(text).GetString());
+    LogPrintf(g_pBasicLog, SUCCEEDED(hr) ? LOG_DEBUG : LOG_ERR, u"Refresh answer (hres=0x%08lx, status %ld):\r\n%s", hr,
+              post.GetStatus(), RedactSecrets(text).GetString());
   } catch (CException* error) {
     error->Delete();
   }

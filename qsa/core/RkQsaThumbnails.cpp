@@ -59,8 +59,7 @@ void CRkQsa::CB_WriteFilesToTemp(const _TCBUploadRestrict& restrictions) {
   CB_SetStatus(-1, -1);
 }
 
-void CRkQsa::WriteThumbnail(const _TCBFileInfo& file, const CString& tempName,
-                            const _TCBUploadRestrict& restrictions) {
+void CRkQsa::WriteThumbnail(const _TCBFileInfo& file, const CString& tempName, const _TCBUploadRestrict& restrictions) {
   CComPtr<IRkQsaCB_Album> album = AskAlbumInterface();
   CRkHostFileCopy copy(album);
   const HRESULT hr = copy.Get(file.album, file.file, restrictions, false, CString(), CString());

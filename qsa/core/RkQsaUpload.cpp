@@ -137,8 +137,8 @@ void CRkQsa::UploadFilesViaHttpFile(IXMLDOMDocument** result, const CString& fil
   } else {
     if (!album) ThrowError(nullptr, __LINE__, E_FAIL);
     const DWORD format = restrictions.format;
-    const bool useEx = (m_Flags & QSA_RUNFLAG_FILEINFO_EXTRA) != 0 &&
-                       (!fileName.IsEmpty() || !albumName.IsEmpty()) && format != QSA_FILETYPE_JPG;
+    const bool useEx = (m_Flags & QSA_RUNFLAG_FILEINFO_EXTRA) != 0 && (!fileName.IsEmpty() || !albumName.IsEmpty()) &&
+                       format != QSA_FILETYPE_JPG;
     CRkHostFileCopy copy(album);
     HRESULT hr = copy.Get(file.album, file.file, restrictions, useEx, fileName, albumName);
     if (FAILED(hr)) ThrowError(nullptr, __LINE__, hr);
