@@ -18,6 +18,7 @@
 #include "platform/ui/WindowMessages.h"
 #include "qsa/base/UrlHelpers.h"
 #include "support/HttpTestServer.h"
+#include "support/ResourceBundleWriter.h"
 
 namespace {
 
@@ -285,6 +286,22 @@ TEST_F(RkQsaUIHandlerTest, TheCloseAddressInCapitalsWithAQueryShowsTheClosingPag
   CComBSTR title;
   ASSERT_EQ(driver.Document()->get_title(&title), S_OK);
   EXPECT_EQ(std::u16string(BstrView(title)), u"ORVEK Online Album");
+}
+
+TEST_F(RkQsaUIHandlerTest, WithALanguageLibraryCurrentTheComponentsClosingPageIsShown) {
+  testsupport::WriteBytes(m_root.DriveC() + "/lang.dll",
+                          testsupport::BundleBytes({{6, 1, 0, testsupport::StringBlock({u"", u"x"})}}));
+  const HMODULE library = LoadLibraryW(u"C:\\lang.dll");
+  ASSERT_NE(library, nullptr);
+  const HINSTANCE previous = AfxGetResourceHandle();
+  AfxSetResourceHandle(library);
+  PageDriver driver(control_);
+  ASSERT_EQ(driver.FollowLink(u"close"), S_OK);
+  const std::u16string shown = Settled();
+  AfxSetResourceHandle(previous);
+  FreeLibrary(library);
+  EXPECT_EQ(shown, ComponentClosePage()) << "a library opened as data has no file the browser could read";
+  EXPECT_EQ(sink_->Count("NavigateError"), 0u);
 }
 
 TEST_F(RkQsaUIHandlerTest, AddressesOtherThanTheCloseAddressAreLeftToTheBrowser) {
