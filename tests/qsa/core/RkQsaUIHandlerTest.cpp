@@ -3,6 +3,7 @@
 // by the ie settings, the host facts, and the close address turned into the component's closing page.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/WindowMessages.h"
 #include "qsa/base/UrlHelpers.h"
+#include "tests/qsa/base/SettingsTestSupport.h"
 #include "support/HttpTestServer.h"
 #include "support/ResourceBundleWriter.h"
 
@@ -326,6 +328,38 @@ TEST_F(RkQsaUIHandlerTest, AddressesOtherThanTheCloseAddressAreLeftToTheBrowser)
   WCHAR close[] = u"orvek://close";
   EXPECT_EQ(object_->TranslateUrl(0, close, nullptr), E_FAIL) << "no place for the closing page";
   EXPECT_EQ(object_->TranslateUrl(0, nullptr, nullptr), E_FAIL);
+}
+
+TEST_F(RkQsaUIHandlerTest, SettingsChangesAndTheBrowsersQuestionsAreLogged) {
+  m_app.GetRingBuffer().SetLevel(LOG_DEBUG);
+  settingstest::TakeRingLines(m_app);
+  object_->QSA_SetIEHandler(nullptr, true);
+  object_->QSA_SetIEHandler(u"key_ctrl_n", true);
+  object_->ShowContextMenu(CONTEXT_MENU_TEXTSELECT, nullptr, nullptr, nullptr);
+  WCHAR close[] = u"orvek://close";
+  WCHAR* translated = nullptr;
+  ASSERT_EQ(object_->TranslateUrl(0, close, &translated), S_OK);
+  EXPECT_EQ(Text(translated), ComponentClosePage());
+  CoTaskMemFree(translated);
+  const std::vector<std::u16string> texts =
+      settingstest::TextsAtLevel(settingstest::TakeRingLines(m_app), u"LOG_DEBUG  ");
+  CString scope;
+  scope.Format(u"CRkQsa::QSA_SetIEHandler(this=0x%08lx, what='null', status=true)", static_cast<CRkQsa*>(object_));
+  const std::u16string expected[] = {
+      Text(scope),
+      u"m_IE_ShowContextMenu = 0x00000014",
+      u"m_IE_HandleCtrlN     = true",
+      u"m_IE_HandleBackspace = true",
+      u"m_IE_HostInfoFlags   = 0x00004008",
+      u"m_IE_DoubleClick     = 0x00000000",
+      u"*iecb* IDocHostUIHandler::ShowContextMenu(dwID=0x00000004) -> hres=1",
+      u"*iecb* IDocHostUIHandler::TranslateUrl url=orvek://close",
+  };
+  for (const std::u16string& line : expected) {
+    EXPECT_NE(std::find(texts.begin(), texts.end(), line), texts.end()) << Utf16ToUtf8(line);
+  }
+  EXPECT_EQ(std::count(texts.begin(), texts.end(), u"m_IE_HandleCtrlN     = true"), 1)
+      << "a call without a name changes nothing and lists no members";
 }
 
 }  // namespace
