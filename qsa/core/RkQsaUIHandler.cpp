@@ -13,6 +13,7 @@ constexpr WPARAM kKeyNewWindow = 'N';
 
 HRESULT KeyAnswer(bool leftToBrowser) { return leftToBrowser ? S_FALSE : S_OK; }
 
+// Out pointers are cleared, so the browser never takes what it passed in for an answer.
 template <class T>
 HRESULT NoneOffered(T** result) {
   if (result != nullptr) *result = nullptr;
@@ -61,7 +62,7 @@ HRESULT STDMETHODCALLTYPE CRkQsa::EnableModeless(BOOL) { return E_NOTIMPL; }
 HRESULT STDMETHODCALLTYPE CRkQsa::OnDocWindowActivate(BOOL) { return E_NOTIMPL; }
 HRESULT STDMETHODCALLTYPE CRkQsa::OnFrameWindowActivate(BOOL) { return E_NOTIMPL; }
 HRESULT STDMETHODCALLTYPE CRkQsa::ResizeBorder(const RECT*, IUnknown*, BOOL) { return E_NOTIMPL; }
-HRESULT STDMETHODCALLTYPE CRkQsa::GetOptionKeyPath(WCHAR**, DWORD) { return E_NOTIMPL; }
-HRESULT STDMETHODCALLTYPE CRkQsa::GetDropTarget(IUnknown*, IUnknown**) { return E_NOTIMPL; }
+HRESULT STDMETHODCALLTYPE CRkQsa::GetOptionKeyPath(WCHAR** key, DWORD) { return NoneOffered(key); }
+HRESULT STDMETHODCALLTYPE CRkQsa::GetDropTarget(IUnknown*, IUnknown** replacement) { return NoneOffered(replacement); }
 HRESULT STDMETHODCALLTYPE CRkQsa::GetExternal(IDispatch** external) { return NoneOffered(external); }
 HRESULT STDMETHODCALLTYPE CRkQsa::FilterDataObject(IUnknown*, IUnknown** filtered) { return NoneOffered(filtered); }

@@ -330,6 +330,26 @@ TEST_F(RkQsaUIHandlerTest, AddressesOtherThanTheCloseAddressAreLeftToTheBrowser)
   EXPECT_EQ(object_->TranslateUrl(0, nullptr, nullptr), E_FAIL);
 }
 
+TEST_F(RkQsaUIHandlerTest, SlotsWithoutASayAreNotOfferedAndClearTheirOutPointers) {
+  void* const stale = this;
+  WCHAR* key = static_cast<WCHAR*>(stale);
+  IUnknown* replacement = static_cast<IUnknown*>(stale);
+  IDispatch* external = static_cast<IDispatch*>(stale);
+  IUnknown* filtered = static_cast<IUnknown*>(stale);
+  EXPECT_EQ(object_->GetOptionKeyPath(&key, 0), E_NOTIMPL);
+  EXPECT_EQ(object_->GetDropTarget(nullptr, &replacement), E_NOTIMPL);
+  EXPECT_EQ(object_->GetExternal(&external), E_NOTIMPL);
+  EXPECT_EQ(object_->FilterDataObject(nullptr, &filtered), E_NOTIMPL);
+  EXPECT_EQ(key, nullptr);
+  EXPECT_EQ(replacement, nullptr);
+  EXPECT_EQ(external, nullptr);
+  EXPECT_EQ(filtered, nullptr);
+  EXPECT_EQ(object_->GetExternal(nullptr), E_NOTIMPL);
+  EXPECT_EQ(object_->FilterDataObject(nullptr, nullptr), E_NOTIMPL);
+  EXPECT_EQ(object_->ShowUI(0, nullptr, nullptr, nullptr, nullptr), E_NOTIMPL);
+  EXPECT_EQ(object_->ResizeBorder(nullptr, nullptr, FALSE), E_NOTIMPL);
+}
+
 TEST_F(RkQsaUIHandlerTest, SettingsChangesAndTheBrowsersQuestionsAreLogged) {
   m_app.GetRingBuffer().SetLevel(LOG_DEBUG);
   settingstest::TakeRingLines(m_app);
