@@ -290,6 +290,16 @@ TEST_F(RkQsaUIHandlerTest, TheCloseAddressInCapitalsWithAQueryShowsTheClosingPag
   EXPECT_EQ(std::u16string(BstrView(title)), u"ORVEK Online Album");
 }
 
+TEST_F(RkQsaUIHandlerTest, TheCloseButtonOfAnErrorPageShowsTheClosingPage) {
+  const std::u16string closePage = ComponentClosePage();
+  const std::u16string errorPage = closePage.substr(0, closePage.rfind(u'/')) + u"/error_qsa_fallback.html";
+  ASSERT_EQ(control_->Navigate(CComBSTR(errorPage), nullptr, nullptr, nullptr, nullptr), S_OK);
+  ASSERT_EQ(Settled(), errorPage);
+  ASSERT_EQ(PageDriver(control_).SubmitForm(u"input[0]"), S_OK);
+  EXPECT_EQ(Settled(), closePage);
+  EXPECT_EQ(sink_->Count("NavigateError"), 0u);
+}
+
 TEST_F(RkQsaUIHandlerTest, WithALanguageLibraryCurrentTheComponentsClosingPageIsShown) {
   testsupport::WriteBytes(m_root.DriveC() + "/lang.dll",
                           testsupport::BundleBytes({{6, 1, 0, testsupport::StringBlock({u"", u"x"})}}));
