@@ -102,6 +102,8 @@ class RkQsaDlgTest : public ::testing::Test {
     m_server.Get("/ping", [](const httplib::Request&, httplib::Response& response) { response.status = 200; });
     Set(u"Internet_Settings", u"ping_url", m_server.WideUrl("/ping").c_str());
     Set(u"qsa", u"starturl", m_server.WideUrl("/start").c_str());
+    // The service directory the engage request asks for a login key is the test's own server, which has none.
+    Set(u"userdata", u"starturl", m_server.WideUrl("/directory").c_str());
     m_server.Get("/start", [this](const httplib::Request&, httplib::Response& response) {
       Answer(response, "<zem><redirect url=\"" + m_server.Url("/engage") + "\"/></zem>", "text/xml");
     });
@@ -137,7 +139,7 @@ class RkQsaDlgTest : public ::testing::Test {
   std::vector<std::string> Paths() const {
     std::vector<std::string> paths;
     for (const auto& request : m_server.Requests()) {
-      if (request.target != "/ping") paths.push_back(request.method + " " + request.target);
+      if (request.target != "/ping" && request.target != "/directory") paths.push_back(request.method + " " + request.target);
     }
     return paths;
   }
@@ -160,6 +162,7 @@ TEST_F(RkQsaDlgTest, TheStatesRunInOrderAndAPageCloseEndsTheRunWithoutError) {
   EXPECT_EQ(Paths(), (std::vector<std::string>{"GET /start", "GET /start", "POST /engage", "GET /page"}));
   EXPECT_FALSE(m_object->m_IE_HandleBackspace) << "the page's iehandler command ran";
   EXPECT_TRUE(m_errorPage.empty());
+  EXPECT_TRUE(m_boxes.empty()) << Utf16ToUtf8(m_boxes.empty() ? u"" : m_boxes[0]);
 }
 
 TEST_F(RkQsaDlgTest, ARedirectDocumentWithoutAddressPostsTheEngageRequestToTheStartAddress) {
