@@ -2,6 +2,7 @@
 // states in order, the retries and error pages, the page commands and where they may come from.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <fstream>
@@ -21,7 +22,7 @@
 #include "support/HttpTestServer.h"
 #include "support/TempRoot.h"
 #include "support/TestPrograms.h"
-#include "tests/qsa/core/RkQsaAlbumCollectionFakeHost.h"
+#include "tests/qsa/core/RkQsaUploadTestHost.h"
 
 namespace {
 
@@ -51,13 +52,13 @@ void Answer(httplib::Response& response, const std::string& body, const char* ty
 }
 
 // The host: it asks the dialog's state at every abort poll and may close the dialog from there, as the user does.
-class DialogHost : public rkqsatest::FakeAlbumHost {
+class DialogHost : public uploadtest::UploadHost {
  public:
   std::function<void()> onPoll;
 
   HRESULT STDMETHODCALLTYPE QSA_IsAbortRequested(BOOL* abort) override {
     if (onPoll) onPoll();
-    return FakeAlbumHost::QSA_IsAbortRequested(abort);
+    return UploadHost::QSA_IsAbortRequested(abort);
   }
 };
 
@@ -232,5 +233,69 @@ TEST_F(RkQsaDlgTest, CommandAddressesOtherThanHttpOrOwnPagesAreRefused) {
   EXPECT_EQ(Run(), S_OK);
   EXPECT_EQ(Paths().back(), "GET /page");
 }
+
+struct UploadCase {
+  const char* name;
+  const char* answer;
+  DWORD flags;
+  // Posts of the upload and the address the commands after it lead to ("" for none).
+  int posts;
+  const char* reached;
+  HRESULT result;
+};
+
+class RkQsaDlgUploadTest : public RkQsaDlgTest, public ::testing::WithParamInterface<UploadCase> {};
+
+TEST_P(RkQsaDlgUploadTest, TheUploadStatusDecidesTheNextCommands) {
+  const UploadCase& row = GetParam();
+  m_host.folder = m_root.DriveC() + "/pics";
+  std::filesystem::create_directories(m_host.folder);
+  rkqsatest::WriteTinyJpeg(m_host.folder + "/a.jpg", 3, 2);
+  rkqsatest::FakeAlbumFile file;
+  file.path = u"C:\\pics\\a.jpg";
+  file.size = static_cast<INT64>(std::filesystem::file_size(m_host.folder + "/a.jpg"));
+  file.width = 3;
+  file.height = 2;
+  m_host.albums = {rkqsatest::FakeAlbum{u"Holiday", u"", {file}}};
+  std::atomic<int> posts{0};
+  const std::string answer = row.answer;
+  m_server.Post("/upload", [&posts, answer](const httplib::Request&, httplib::Response& response) {
+    ++posts;
+    Answer(response, answer, "text/xml");
+  });
+  ServePage("/page", "<action value=\"upload\" url=\"" + m_server.Url("/upload") +
+                         "\"><media name=\"C:\\pics\\a.jpg\" album=\"Holiday\"/></action>"
+                         "<action value=\"uploadok\" url=\"" + m_server.Url("/ok") + "\"/>"
+                         "<action value=\"uploaderr\" url=\"" + m_server.Url("/err") + "\"/>");
+  ServePage("/ok", "<action value=\"close\"/>");
+  ServePage("/err", "<action value=\"close\"/>");
+  int idle = 0;
+  m_poll = [&](CRkQsaDlg& dialog) {
+    // A dropped queue leaves the page idle: the user closes it.
+    if (posts > 0 && dialog.GetState() == QSADLG_ST_IDLE && !dialog.IsClosePending() && ++idle == 60) {
+      dialog.PostMessage(WM_CLOSE);
+    }
+  };
+  EXPECT_EQ(Run(QSA_RUNFLAG_NO_MANDATOR_REGISTER | row.flags), row.result);
+  EXPECT_EQ(posts.load(), row.posts);
+  const std::vector<std::string> paths = Paths();
+  const bool reachedOk = std::find(paths.begin(), paths.end(), "GET /ok") != paths.end();
+  const bool reachedErr = std::find(paths.begin(), paths.end(), "GET /err") != paths.end();
+  EXPECT_EQ(reachedOk, std::string(row.reached) == "/ok");
+  EXPECT_EQ(reachedErr, std::string(row.reached) == "/err");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Statuses, RkQsaDlgUploadTest,
+    ::testing::Values(
+        UploadCase{"Success", "<zem><response status=\"0\"/></zem>", 0, 1, "/ok", S_OK},
+        UploadCase{"Failed", "<zem><response status=\"1\"/></zem>", 0, 1, "/err", S_OK},
+        UploadCase{"FailedAndDropped", "<zem><response status=\"2\"/></zem>", 0, 1, "", -1223},
+        UploadCase{"RepeatedWhileRetriesLast", "<zem><response status=\"3\"/></zem>", 0, 3, "/ok", S_OK},
+        UploadCase{"HttpFileOnceEachExecution", "<zem><response status=\"3\"/></zem>", QSA_RUNFLAG_UPLOAD_HTTPFILE,
+                   3, "/ok", S_OK},
+        UploadCase{"HttpFileSuccess", "<zem><response status=\"0\"/></zem>", QSA_RUNFLAG_UPLOAD_HTTPFILE, 1, "/ok",
+                   S_OK}),
+    [](const ::testing::TestParamInfo<UploadCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
