@@ -85,7 +85,9 @@ std::string BodyOf(CRkQsaDlg& dialog) {
 
 class RkQsaDlgTest : public ::testing::Test {
  protected:
-  RkQsaDlgTest() {
+  RkQsaDlgTest()
+      : m_programs(m_root.Path() + "/bin"), m_path(m_programs.Folder(), testsupport::ScopedSearchPath::Mode::Prepend) {
+    m_programs.WriteRecorder("xdg-open");
     const std::string settings =
         platform::MapToLinux(std::u16string(GetProductDataFolder(u"", FALSE, TRUE).GetString())).path;
     std::filesystem::create_directories(settings);
@@ -137,6 +139,18 @@ class RkQsaDlgTest : public ::testing::Test {
   HRESULT Run(DWORD flags = QSA_RUNFLAG_NO_MANDATOR_REGISTER) {
     return m_object->QSA_RunQSA(m_host.Unknown(), QSA_ACTION_DEFAULT, flags);
   }
+  // The album Holiday with one picture of C:\pics.
+  void OneJpegAlbum() {
+    m_host.folder = m_root.DriveC() + "/pics";
+    std::filesystem::create_directories(m_host.folder);
+    rkqsatest::WriteTinyJpeg(m_host.folder + "/a.jpg", 3, 2);
+    rkqsatest::FakeAlbumFile file;
+    file.path = u"C:\\pics\\a.jpg";
+    file.size = static_cast<INT64>(std::filesystem::file_size(m_host.folder + "/a.jpg"));
+    file.width = 3;
+    file.height = 2;
+    m_host.albums = {rkqsatest::FakeAlbum{u"Holiday", u"", {file}}};
+  }
   std::vector<std::string> Paths() const {
     std::vector<std::string> paths;
     for (const auto& request : m_server.Requests()) {
@@ -146,6 +160,8 @@ class RkQsaDlgTest : public ::testing::Test {
   }
 
   testsupport::TempRoot m_root;
+  testsupport::TestPrograms m_programs;
+  testsupport::ScopedSearchPath m_path;
   COrvekQsaApp m_app;
   HttpTestServer m_server;
   DialogHost m_host;
@@ -234,6 +250,25 @@ TEST_F(RkQsaDlgTest, CommandAddressesOtherThanHttpOrOwnPagesAreRefused) {
   EXPECT_EQ(Paths().back(), "GET /page");
 }
 
+TEST_F(RkQsaDlgTest, ThePageCommandsRunOnePerStepInTheirOrder) {
+  OneJpegAlbum();
+  ServePage("/page", "<action value=\"resize\" width=\"-1\" height=\"500\"/>"
+                     "<action value=\"wait\" id=\"0\"/><action value=\"wait\" id=\"30\"/>"
+                     "<action value=\"storealbumid\" album=\"Holiday\" id=\"x9\"/>"
+                     "<action value=\"startbrowser\" url=\"" + m_server.Url("/outside") + "\"/>"
+                     "<action value=\"startbrowser\" url=\"javascript:alert(1)\"/>"
+                     "<action value=\"nonsense\"/>"
+                     "<action value=\"refurl\" url=\"" + m_server.Url("/next") + "\"/>");
+  ServePage("/next", "<action value=\"refresh\"/><action value=\"close\"/>");
+  EXPECT_EQ(Run(), S_OK);
+  const std::vector<std::string> paths = Paths();
+  EXPECT_GE(std::count(paths.begin(), paths.end(), "GET /next"), 1);
+  const auto opened = m_programs.Recorded("xdg-open", 30000);
+  ASSERT_TRUE(opened.has_value());
+  EXPECT_EQ(*opened, std::vector<std::string>{m_server.Url("/outside")}) << "only the http address is opened";
+  EXPECT_EQ(m_host.setIds, (std::vector<std::pair<DWORD, std::u16string>>{{0, u"x9"}}));
+}
+
 struct UploadCase {
   const char* name;
   const char* answer;
@@ -248,15 +283,7 @@ class RkQsaDlgUploadTest : public RkQsaDlgTest, public ::testing::WithParamInter
 
 TEST_P(RkQsaDlgUploadTest, TheUploadStatusDecidesTheNextCommands) {
   const UploadCase& row = GetParam();
-  m_host.folder = m_root.DriveC() + "/pics";
-  std::filesystem::create_directories(m_host.folder);
-  rkqsatest::WriteTinyJpeg(m_host.folder + "/a.jpg", 3, 2);
-  rkqsatest::FakeAlbumFile file;
-  file.path = u"C:\\pics\\a.jpg";
-  file.size = static_cast<INT64>(std::filesystem::file_size(m_host.folder + "/a.jpg"));
-  file.width = 3;
-  file.height = 2;
-  m_host.albums = {rkqsatest::FakeAlbum{u"Holiday", u"", {file}}};
+  OneJpegAlbum();
   std::atomic<int> posts{0};
   const std::string answer = row.answer;
   m_server.Post("/upload", [&posts, answer](const httplib::Request&, httplib::Response& response) {
