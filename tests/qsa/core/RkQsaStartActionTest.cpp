@@ -164,9 +164,6 @@ class StartActionTest : public ::testing::Test {
     m_albums.Get("/page", [](const httplib::Request&, httplib::Response& response) {
       response.set_content(kClosingPage, "text/html");
     });
-    Set(u"Internet_Settings", u"ping_url", m_albums.WideUrl("/ping").c_str());
-    Set(u"qsa", u"starturl", m_albums.WideUrl("/start").c_str());
-    Set(u"userdata", u"starturl", m_albums.WideUrl("/directory").c_str());
   }
   ~StartActionTest() override {
     EXPECT_EQ(m_object->Release(), 0u);
@@ -182,6 +179,12 @@ class StartActionTest : public ::testing::Test {
     return hr;
   }
   std::string LastError() const { return Narrow(m_object->m_LastError); }
+  // The album pages, their service directory and the online check go to the loopback album service.
+  void UseAlbumService() {
+    Set(u"Internet_Settings", u"ping_url", m_albums.WideUrl("/ping").c_str());
+    Set(u"qsa", u"starturl", m_albums.WideUrl("/start").c_str());
+    Set(u"userdata", u"starturl", m_albums.WideUrl("/directory").c_str());
+  }
   void Set(LPCWSTR section, LPCWSTR key, LPCWSTR value) {
     ASSERT_TRUE(m_app.WriteProfileString(section, key, value));
   }
@@ -198,6 +201,7 @@ class StartActionTest : public ::testing::Test {
 };
 
 TEST_F(StartActionTest, AlbumPagesEndWithoutErrorAndWhileTheyRunTheyAreTheActiveDialog) {
+  UseAlbumService();
   EXPECT_EQ(Run(QSA_ACTION_DEFAULT, QSA_RUNFLAGS_NONE), S_OK);
   // The dialog polls the host at every step, and only while it is the active dialog.
   EXPECT_FALSE(m_host.runningWhenAsked.empty());
@@ -221,6 +225,7 @@ TEST_F(StartActionTest, AbortEndsAlbumPagesCancelledWithoutABoxButThePartnerDial
 }
 
 TEST_F(StartActionTest, AlbumPagesRegisterTheMandatorUnlessFlagBit3) {
+  UseAlbumService();
   Set(u"qsa", u"uservisname", u"Album Test");
   const std::u16string start = m_albums.WideUrl("/start?album");
   Set(u"qsa", u"starturl", start.c_str());
