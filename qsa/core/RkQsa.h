@@ -5,7 +5,11 @@
 
 #include <atomic>
 #include <functional>
+#include <future>
 #include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -17,7 +21,9 @@
 #include "orvekqsa/IRkQsaServiceInfo.h"
 #include "orvekqsa/IRkQsaWebBrowser.h"
 #include "platform/mfc/CArray.h"
+#include "platform/com/ComPtr.h"
 #include "platform/mfc/CException.h"
+#include "platform/mfc/CMapStringToString.h"
 #include "platform/mfc/CString.h"
 #include "platform/mfc/CStringArray.h"
 #include "platform/mfc/CSyncObject.h"
@@ -38,6 +44,9 @@ class CRkQuimbrel;
 class CWnd;
 class CMusicShopAsyncDownloadDlg;
 struct _TCBFileInfo;
+struct _TCBUploadData;
+struct _TCBUploadData2;
+struct _TCBUploadRestrict;
 struct IRkQsaCB_Album;
 
 // The settings of the page host's UI handler that every run starts from.
@@ -45,6 +54,12 @@ inline constexpr DWORD kDefaultContextMenuMask = 20;
 inline constexpr DWORD kDefaultHostInfoFlags = 0x4008;
 // Service records the object keeps, one per start action.
 inline constexpr DWORD kServiceRecordCount = 6;
+// The setting of section qsa with the salt of the album pages' token, which the album service shares, and its
+// default.
+inline constexpr WCHAR kPageTokenSaltKey[] = u"page_token_salt";
+inline constexpr WCHAR kPageTokenSaltDefault[] = u"Zq7mRw2k";
+// Time between two refresh requests of an upload's keep-alive.
+inline constexpr UINT kKeepAliveIntervalMs = 120000;
 
 class CRkQsa : public IRkQsa,
                public IRkQsaServiceInfo,
@@ -67,7 +82,7 @@ class CRkQsa : public IRkQsa,
                public IOleCommandTarget,
                public IRkInternet,
                public CRkMobileSyncPart,
-               public CRkQsaDlgOwner {
+               public CRkQsaPageDlgOwner {
  public:
   // Count 1, entered at the tail of the live objects, service records filled.
   CRkQsa();
@@ -239,10 +254,8 @@ class CRkQsa : public IRkQsa,
 
   // Counter of unique temporary names.
   LONG m_TempCounter = 0;
-  // The upload keep-alive: refresh address, whether it runs, its thread.
-  CString m_RefreshUrl;
+  // The upload keep-alive runs while set.
   std::atomic<bool> m_KeepAlive{false};
-  HANDLE m_hKeepAliveThread = nullptr;
 
   // The albums collected for the album service: names, ids, file counts, and the accepted files of each.
   CStringArray m_AlbumNames;
@@ -280,7 +293,7 @@ class CRkQsa : public IRkQsa,
   static CString GetMandatorFromProductName(const CString& productName);
   // The user-visible name of the album service: with fromMandator and an impersonated mandator, that mandator's
   // registered name; otherwise setting uservisname of section qsa, else string 48.
-  void GetUserVisibleName(CString& name, bool fromMandator);
+  void GetUserVisibleName(CString& name, bool fromMandator) override;
   // The record of the current run action lists the host file type.
   bool IsFileTypeAccepted(DWORD fileType);
 
@@ -319,7 +332,7 @@ class CRkQsa : public IRkQsa,
   HWND CB_GetParentWindow();
   // Latched: once the host asked to abort, true until the next run's reset without asking again.
   bool CB_IsAbortRequested() override;
-  void SetAbortRequested();
+  void SetAbortRequested() override;
   // The host's language id, 0 when not offered or failed.
   DWORD GetAppLanguage(IUnknown* callback);
   // The host's language code, empty when not offered or failed.
@@ -341,9 +354,9 @@ class CRkQsa : public IRkQsa,
   // The host's extra settings files go in front of the settings store, the host's last one first.
   void AddHostIniFiles(IUnknown* callback);
   // The status info text for the host; a repeat of the last text reaches the host once. S_OK.
-  HRESULT CB_SetAddInfo(LPCWSTR text);
+  HRESULT CB_SetAddInfo(LPCWSTR text) override;
   // The same with a string of the current resources.
-  HRESULT CB_SetAddInfoRes(UINT stringId);
+  HRESULT CB_SetAddInfoRes(UINT stringId) override;
   // Progress for the host: a maximum of 0 or more opens the status, a current value above 0 sets it, a negative
   // one (or 0 without a maximum) closes it. Without the host's status interface the thread's messages are pumped.
   HRESULT CB_SetStatus(INT64 current, INT64 maximum);
@@ -376,8 +389,6 @@ class CRkQsa : public IRkQsa,
   // answered only by a class that implements them.
   void* FindPart(REFIID iid);
   void* FindHostCallbackPart(REFIID iid);
-  // Deletes the temporary files and empties their list.
-  void QSA_DeleteThumbnails();
 
   // Enter and leave the list of live objects under the global lock; each answers the count it left.
   LONG JoinLiveObjects();
@@ -395,11 +406,11 @@ class CRkQsa : public IRkQsa,
  public:
   // Collects the albums and accepted files of the host's album interface; thumbnail names go into thumbnailFolder,
   // or the temporary folder when it is null. A host failure of album count, name or file count is raised.
-  void CB_FillAlbumInformation(LPCWSTR thumbnailFolder);
+  void CB_FillAlbumInformation(LPCWSTR thumbnailFolder) override;
   // The engage request of the collected albums; the caller owns the document. Raises the component's error.
-  void QSA_CreateEngageRequest(IXMLDOMDocument** document);
+  void QSA_CreateEngageRequest(IXMLDOMDocument** document) override;
   // Stores the service's id of every collected album of that name and tells the host; failures are logged only.
-  void CB_SetAlbumID(LPCWSTR albumName, LPCWSTR id);
+  void CB_SetAlbumID(LPCWSTR albumName, LPCWSTR id) override;
   // A path of a file that does not exist yet: the source's name and extension, thread and counter, in folder (the
   // temporary folder when null), ending in extension; empty when none was free.
   void GetTempThumbnailName(CString& path, LPCWSTR source, LPCWSTR extension, LPCWSTR folder);
@@ -429,10 +440,11 @@ class CRkQsa : public IRkQsa,
   // service dialogs.
  public:
   // True when the caller is to treat the network as offline; the check shows no offline message.
-  bool CheckOffline(bool goOnline, HWND parent, LPCWSTR url);
-  // The album pages' start address without asking the mandator or the service directory: setting starturl of
-  // section qsa, by default the cached album address or the album service's retail information document.
-  void GetStartUrl(CString& url);
+  bool CheckOffline(bool goOnline, HWND parent, LPCWSTR url) override;
+  // The album pages' start address: setting starturl of section qsa, by default the impersonated mandator's
+  // registered address (askMandator), the cached album address, the service directory's (askDirectory), or the
+  // album service's retail information document.
+  void GetStartUrl(CString& url, bool askMandator = false, bool askDirectory = false) override;
 
  protected:
   void QSA_StartAction_Default();
@@ -458,6 +470,92 @@ class CRkQsa : public IRkQsa,
   // Writes the allowed entries of a downloaded settings file into the settings store, deletes the file and tells
   // the user; nothing when the file cannot be read, the error raised when an entry could not be written.
   void ApplyDownloadedSettings(const CString& file);
+
+  // The page host's UI handler that the album page dialog and the music shop install on their documents: which
+  // context menus, host flags and keys the pages get, and the close address that ends the album pages.
+ public:
+  // Changes one answer of the handler by its name, compared without regard to case; a null, empty or unknown name
+  // changes nothing.
+  void QSA_SetIEHandler(const WCHAR* what, bool status) override;
+  // The object's handler for ICustomDoc::SetUIHandler, without a reference added.
+  IDocHostUIHandler* GetDocHostUIHandler() override;
+
+  // The album service's answer to the engage request, the thumbnails it asks for, the uploads of single files the
+  // pages order and the refresh requests that keep the service session alive meanwhile.
+ public:
+  // The first page's address from the engage response, with the page token in place of each "#"; stores the
+  // refresh address and writes thumbnails when asked. A null document or a service error raises the error.
+  void QSA_HandleEngageResponse(CString& pageUrl, IXMLDOMDocument* response) override;
+  // Local copies of the accepted files as the restrictions describe, under their temporary names; a file that
+  // fails is logged and skipped.
+  void CB_WriteFilesToTemp(const _TCBUploadRestrict& restrictions);
+  // The default upload: the selected file posted as the body of an asynchronous request the caller polls.
+  void UploadFilesViaXmlHttp(IXMLHTTPRequest** request, const CString& fileName, const CString& albumName,
+                             const CString& uploadUrl, const _TCBUploadRestrict& restrictions) override;
+  // The upload through the HTTP client, up to attempts posts; *result stays null when none succeeded.
+  void UploadFilesViaHttpFile(IXMLDOMDocument** result, const CString& fileName, const CString& albumName,
+                              const CString& uploadUrl, const _TCBUploadRestrict& restrictions,
+                              LONG attempts) override;
+  // Posts the whole of body (rewound first) to the upload address; the answer document, when the service sent
+  // one, goes to *result. S_OK, or the failure.
+  HRESULT PostWebFile(IXMLDOMDocument** result, const CString& uploadUrl, const CString& fileName,
+                      const _TCBUploadData2& data, IStream* body);
+  // The album service's request headers on an XML HTTP request; null does nothing.
+  void SetRequestHeaders(IXMLHTTPRequest* request) override;
+  // 32 lower-case hexadecimal digits of the MD5 digest of prefix, the client GUID, suffix and the token salt.
+  void MakeStartUrlToken(CString& token, const CString& prefix, const CString& suffix);
+  // The progress text of a raw upload: the name with the amounts and the time left, or only the name while no rate
+  // is known.
+  void FormatTransferStatus(CString& text, const CString& name, INT64 done, INT64 total, DWORD seconds);
+  // Deletes the temporary files and empties their list.
+  void QSA_DeleteThumbnails();
+  // Wakes the upload's keep-alive thread, waits for it to end and releases its reference; harmless when none runs.
+  void StopKeepAlive();
+  // One refresh request to the stored refresh address; nothing when it is empty. Failures are logged only.
+  void SendRefreshRequest();
+
+ private:
+  // Raises the component's error with a message that takes one text.
+  [[noreturn]] void ThrowErrorText(int line, HRESULT hr, UINT messageId, LPCWSTR text);
+  // The restrictions of the thumbnails the engage response asks for.
+  static _TCBUploadRestrict ThumbnailRestrictions(LONG maxWidth, LONG maxHeight);
+  void SetRefreshUrl(const CString& url);
+  CString GetRefreshUrl();
+  // The service's request headers, by name.
+  void FillServiceHeaders(CMapStringToString& headers);
+  // The collected file an upload names: indexes into m_AlbumFiles; E_INVALIDARG, without a message, for none.
+  const _TCBFileInfo& SelectUploadFile(const CString& fileName, const CString& albumName);
+  // One thumbnail: the host's copy written to the temporary name, which is kept for deletion.
+  void WriteThumbnail(const _TCBFileInfo& file, const CString& tempName, const _TCBUploadRestrict& restrictions);
+  // A memory stream holding a copy of the bytes, at its start.
+  CComPtr<IStream> CopyToStream(const BYTE* bytes, DWORD size);
+  // The host's buffer of an upload copied into a stream and given back; the stream.
+  CComPtr<IStream> TakeHostBuffer(IRkQsaCB_Album* album, const _TCBUploadData& data);
+  // The file answer of an upload posted as multipart form data; the failure is raised.
+  void PostHostFile(IXMLDOMDocument** result, const CString& uploadUrl, const _TCBUploadData2& data);
+  // Posts total bytes of body from its start in chunks with progress; the whole answer of a 200 status.
+  HRESULT PostStream(const CString& url, const CString& fileName, DWORD total, IStream* body, std::string& answer);
+  // The host's album interface, asked anew; E_FAIL when it has none.
+  CComPtr<IRkQsaCB_Album> AskAlbumInterface();
+  // Stops an older keep-alive thread and starts one for this upload; an upload goes on without one that cannot
+  // start.
+  void StartKeepAlive();
+  static void KeepAliveThread(CRkQsa* object, std::promise<DWORD>* started);
+  // True when the only reference left is the keep-alive thread's.
+  bool KeepAliveHoldsLastReference() const;
+  // Sends refresh requests until StopKeepAlive; its reference on the object is taken by StartKeepAlive and
+  // released by StopKeepAlive, so the thread never destroys the object.
+  std::thread m_KeepAliveThread;
+  // The keep-alive thread's id, to which StopKeepAlive posts its quit message; 0 while none runs.
+  DWORD m_KeepAliveThreadId = 0;
+  // Guards m_RefreshUrl, which engage responses set while a keep-alive thread reads it.
+  std::mutex m_RefreshUrlLock;
+  // The refresh address of the last engage response; empty: no refresh requests.
+  CString m_RefreshUrl;
+
+  // What the album page dialog asks of the object beyond the operations above.
+ public:
+  DWORD GetRunFlags() override;
 };
 
 // The created class: the host pointer given at construction, and the album client's callback is the object's.
