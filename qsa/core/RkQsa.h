@@ -20,8 +20,8 @@
 #include "orvekqsa/IRkQsaLogSink.h"
 #include "orvekqsa/IRkQsaServiceInfo.h"
 #include "orvekqsa/IRkQsaWebBrowser.h"
-#include "platform/mfc/CArray.h"
 #include "platform/com/ComPtr.h"
+#include "platform/mfc/CArray.h"
 #include "platform/mfc/CException.h"
 #include "platform/mfc/CMapStringToString.h"
 #include "platform/mfc/CString.h"
@@ -511,7 +511,8 @@ class CRkQsa : public IRkQsa,
   void QSA_DeleteThumbnails();
   // Wakes the upload's keep-alive thread, waits for it to end and releases its reference; harmless when none runs.
   void StopKeepAlive();
-  // One refresh request to the stored refresh address; nothing when it is empty. Failures are logged only.
+  // One refresh request to the stored refresh address with the headers of the upload's start; nothing when the
+  // address is empty. Failures are logged only.
   void SendRefreshRequest();
 
  private:
@@ -520,10 +521,9 @@ class CRkQsa : public IRkQsa,
   // The restrictions of the thumbnails the engage response asks for.
   static _TCBUploadRestrict ThumbnailRestrictions(LONG maxWidth, LONG maxHeight);
   void SetRefreshUrl(const CString& url);
-  CString GetRefreshUrl();
   // The service's request headers, by name.
   void FillServiceHeaders(CMapStringToString& headers);
-  // The collected file an upload names: indexes into m_AlbumFiles; E_INVALIDARG, without a message, for none.
+  // The collected file an upload names; E_INVALIDARG, without a message, for none.
   const _TCBFileInfo& SelectUploadFile(const CString& fileName, const CString& albumName);
   // One thumbnail: the host's copy written to the temporary name, which is kept for deletion.
   void WriteThumbnail(const _TCBFileInfo& file, const CString& tempName, const _TCBUploadRestrict& restrictions);
@@ -541,17 +541,21 @@ class CRkQsa : public IRkQsa,
   // start.
   void StartKeepAlive();
   static void KeepAliveThread(CRkQsa* object, std::promise<DWORD>* started);
-  // True when the only reference left is the keep-alive thread's.
+  // True when a keep-alive thread runs and the caller is not that thread; with a count of 1 the only reference
+  // left is then the thread's.
   bool KeepAliveHoldsLastReference() const;
   // Sends refresh requests until StopKeepAlive; its reference on the object is taken by StartKeepAlive and
   // released by StopKeepAlive, so the thread never destroys the object.
   std::thread m_KeepAliveThread;
   // The keep-alive thread's id, to which StopKeepAlive posts its quit message; 0 while none runs.
   DWORD m_KeepAliveThreadId = 0;
-  // Guards m_RefreshUrl, which engage responses set while a keep-alive thread reads it.
+  // Guards m_RefreshUrl and m_RefreshHeaderLines, which engage responses and uploads set while a keep-alive thread
+  // reads them.
   std::mutex m_RefreshUrlLock;
   // The refresh address of the last engage response; empty: no refresh requests.
   CString m_RefreshUrl;
+  // The header lines of the refresh requests, made from the host's answers when the upload started.
+  CString m_RefreshHeaderLines;
 
   // What the album page dialog asks of the object beyond the operations above.
  public:

@@ -68,10 +68,14 @@ class RkQsaKeepAliveTest : public uploadtest::UploadFixture {
   }
 
   platform::TestClock m_clock{kSomeDay, 1000};
-  testsupport::HttpTestServer m_service;
   std::mutex m_lock;
   std::condition_variable m_changed;
   int m_refreshes = 0;
+  // The slow route's handshakes.
+  bool m_entered = false;
+  bool m_released = false;
+  // Last, so that its handlers end before what they use goes.
+  testsupport::HttpTestServer m_service;
 };
 
 TEST_F(RkQsaKeepAliveTest, RefreshesEvery120SecondsWhileTheHostPreparesTheFile) {
@@ -125,6 +129,37 @@ TEST_F(RkQsaKeepAliveTest, AnEmptyRefreshAddressSendsNothing) {
   m_clock.Advance(3 * kKeepAliveIntervalMs);
   m_object->StopKeepAlive();
   EXPECT_EQ(Refreshes(), 0);
+}
+
+TEST_F(RkQsaKeepAliveTest, ARefreshTheServiceDoesNotAnswerEndsAfterTheInternetTimeout) {
+  m_service.Post("/slow", [this](const httplib::Request&, httplib::Response& response) {
+    std::unique_lock<std::mutex> hold(m_lock);
+    m_entered = true;
+    m_changed.notify_all();
+    // Bounded, so that a client without the time-out still ends the test.
+    m_changed.wait_for(hold, std::chrono::seconds(10), [this] { return m_released; });
+    response.set_content("<zem><response status=\"0\"/></zem>", "text/xml");
+  });
+  Engage(m_service.Url("/slow"));
+  ASSERT_EQ(Upload(u"none.jpg"), E_INVALIDARG);
+  {
+    std::unique_lock<std::mutex> hold(m_lock);
+    ASSERT_TRUE(m_changed.wait_for(hold, std::chrono::seconds(20), [this] { return m_entered; }));
+  }
+  LogLines();
+  // Past the Internet settings' time-out (kDefaultInternetTimeout), short of the Internet layer's own.
+  m_clock.Advance(25000);
+  m_object->StopKeepAlive();
+  {
+    const std::lock_guard<std::mutex> hold(m_lock);
+    m_released = true;
+    m_changed.notify_all();
+  }
+  bool failed = false;
+  for (const std::u16string& line : LogLines()) {
+    failed = failed || line.find(u"Refresh answer (hres=0x8") != std::u16string::npos;
+  }
+  EXPECT_TRUE(failed) << "the refresh gave up after the Internet time-out of the clock";
 }
 
 TEST_F(RkQsaKeepAliveTest, TheHostLettingGoEndsTheThreadAndTheObject) {
