@@ -1,5 +1,6 @@
 // The local album service: the album protocol's requests at /xml (session id after ";"), uploads, media
-// downloads and the service pages, the album pages' road (start document, engage, pages, uploads, refresh), over HTTP or HTTPS on 127.0.0.1, with its state kept below a data folder.
+// downloads and the service pages, and the album pages' road (start document, engage, pages, uploads, refresh),
+// over HTTP or HTTPS on 127.0.0.1, with its state kept below a data folder.
 #pragma once
 
 #include <httplib.h>

@@ -11,8 +11,9 @@ size_t EngageRecord::FileCount() const {
 }
 
 const ReceivedUpload* EngageRecord::Upload(size_t album, size_t file) const {
-  const auto found = std::find_if(uploads.begin(), uploads.end(),
-                                  [&](const ReceivedUpload& upload) { return upload.album == album && upload.file == file; });
+  const auto found = std::find_if(uploads.begin(), uploads.end(), [&](const ReceivedUpload& upload) {
+    return upload.album == album && upload.file == file;
+  });
   return found == uploads.end() ? nullptr : &*found;
 }
 

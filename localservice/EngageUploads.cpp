@@ -100,7 +100,8 @@ size_t Index(const httplib::Request& request, const char* name) {
 // Letters, digits, dots, dashes and underscores of a file name; the rest becomes "_".
 std::string SafeName(const std::string& name) {
   std::string safe;
-  for (const char c : name) safe.push_back(std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '-' ? c : '_');
+  for (const char c : name)
+    safe.push_back(std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '-' ? c : '_');
   return safe;
 }
 

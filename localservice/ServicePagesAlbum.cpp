@@ -70,9 +70,9 @@ HttpAnswer AlbumPages::AlbumPage(const std::string& sessionId, const std::string
   for (size_t a = 0; a < record->albums.size(); ++a) {
     const EngagedAlbum& album = record->albums[a];
     for (size_t f = 0; f < album.files.size(); ++f) {
-      const std::string url = SessionUrl(baseUrl, sessionId,
-                                         "/upload?album=" + std::to_string(a) + "&file=" + std::to_string(f) +
-                                             "&width=#xs&height=#ys");
+      const std::string url =
+          SessionUrl(baseUrl, sessionId,
+                     "/upload?album=" + std::to_string(a) + "&file=" + std::to_string(f) + "&width=#xs&height=#ys");
       commands.Upload(album.name, album.files[f].name, url, Restrictions(album.files[f]));
     }
   }

@@ -122,7 +122,8 @@ TEST_F(AlbumPagesTest, StartDocumentNamesTheEngageAddress) {
   EXPECT_EQ(result->status, 200);
   EXPECT_EQ(Answer(result->body).Text("/zem/redirect/@url"),
             "http://127.0.0.1:" + std::to_string(m_service->Port()) + "/engage");
-  EXPECT_EQ(m_service->StartUrl(), "http://127.0.0.1:" + std::to_string(m_service->Port()) + EngageRequests::kStartPath);
+  EXPECT_EQ(m_service->StartUrl(),
+            "http://127.0.0.1:" + std::to_string(m_service->Port()) + EngageRequests::kStartPath);
 }
 
 TEST_F(AlbumPagesTest, EngageOpensASessionThatKeepsWhatTheRequestSaid) {
@@ -263,7 +264,9 @@ TEST_F(AlbumPagesTest, UploadsInBothFormsAreStoredIntact) {
 
   const EngageRecord after = *m_service->Engagements().Find(record.sessionId);
   const std::vector<std::tuple<size_t, size_t, const std::string*, UploadForm>> expected = {
-      {0, 0, &streamed, UploadForm::kStream}, {0, 1, &posted, UploadForm::kMultipart}, {1, 0, &last, UploadForm::kStream}};
+      {0, 0, &streamed, UploadForm::kStream},
+      {0, 1, &posted, UploadForm::kMultipart},
+      {1, 0, &last, UploadForm::kStream}};
   for (const auto& [album, file, bytes, form] : expected) {
     const ReceivedUpload* upload = after.Upload(album, file);
     ASSERT_NE(upload, nullptr);
@@ -297,8 +300,8 @@ TEST_F(AlbumPagesTest, UploadAnswersSayWhatTheClientDoesNext) {
       {UploadPath(urls[0]), {{"userfile", "a", "a.jpg", ""}, {"userfile", "b", "b.jpg", ""}}, 400, "3"},
   };
   for (const Case& c : cases) {
-    const auto result = c.items.empty() ? Client().Post(c.path, "bytes", "application/octet-stream")
-                                        : Client().Post(c.path, c.items);
+    const auto result =
+        c.items.empty() ? Client().Post(c.path, "bytes", "application/octet-stream") : Client().Post(c.path, c.items);
     ASSERT_TRUE(result) << c.path;
     EXPECT_EQ(result->status, c.httpStatus) << c.path;
     EXPECT_EQ(Answer(result->body).Text("/zem/response/@status"), c.status) << c.path << " " << result->body;
@@ -326,8 +329,9 @@ TEST_F(AlbumPagesTest, AFailedRepeatKeepsTheFileStoredBefore) {
 
 TEST_F(AlbumPagesTest, RefreshRequestsAreCountedPerSession) {
   const EngageRecord record = Engage();
-  const std::string refresh = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><zem><request><action value=\"refresh\"/>"
-                              "</request></zem>";
+  const std::string refresh =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?><zem><request><action value=\"refresh\"/>"
+      "</request></zem>";
   const std::vector<std::tuple<std::string, std::string, int, std::string>> cases = {
       {PathOf(m_refreshUrl), refresh, 200, "0"},
       {PathOf(m_refreshUrl), "<zem><request><action value=\"qsa\"/></request></zem>", 400, "1"},
