@@ -8,7 +8,7 @@
 namespace localservice {
 
 // The salt both sides use unless told otherwise.
-inline constexpr char kDefaultTokenSalt[] = "zQ7pWm4c";
+inline constexpr char kDefaultTokenSalt[] = "Zq7mRw2k";
 
 std::string MakeStartUrlToken(std::string_view prefix, std::string_view clientId, std::string_view suffix,
                               std::string_view salt);
