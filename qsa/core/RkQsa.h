@@ -38,6 +38,8 @@ class CRkQuimbrel;
 class CWnd;
 class CMusicShopAsyncDownloadDlg;
 struct _TCBFileInfo;
+struct _TCBUploadData2;
+struct _TCBUploadRestrict;
 struct IRkQsaCB_Album;
 
 // The settings of the page host's UI handler that every run starts from.
@@ -67,7 +69,7 @@ class CRkQsa : public IRkQsa,
                public IOleCommandTarget,
                public IRkInternet,
                public CRkMobileSyncPart,
-               public CRkQsaDlgOwner {
+               public CRkQsaPageDlgOwner {
  public:
   // Count 1, entered at the tail of the live objects, service records filled.
   CRkQsa();
@@ -280,7 +282,7 @@ class CRkQsa : public IRkQsa,
   static CString GetMandatorFromProductName(const CString& productName);
   // The user-visible name of the album service: with fromMandator and an impersonated mandator, that mandator's
   // registered name; otherwise setting uservisname of section qsa, else string 48.
-  void GetUserVisibleName(CString& name, bool fromMandator);
+  void GetUserVisibleName(CString& name, bool fromMandator) override;
   // The record of the current run action lists the host file type.
   bool IsFileTypeAccepted(DWORD fileType);
 
@@ -319,7 +321,7 @@ class CRkQsa : public IRkQsa,
   HWND CB_GetParentWindow();
   // Latched: once the host asked to abort, true until the next run's reset without asking again.
   bool CB_IsAbortRequested() override;
-  void SetAbortRequested();
+  void SetAbortRequested() override;
   // The host's language id, 0 when not offered or failed.
   DWORD GetAppLanguage(IUnknown* callback);
   // The host's language code, empty when not offered or failed.
@@ -341,9 +343,9 @@ class CRkQsa : public IRkQsa,
   // The host's extra settings files go in front of the settings store, the host's last one first.
   void AddHostIniFiles(IUnknown* callback);
   // The status info text for the host; a repeat of the last text reaches the host once. S_OK.
-  HRESULT CB_SetAddInfo(LPCWSTR text);
+  HRESULT CB_SetAddInfo(LPCWSTR text) override;
   // The same with a string of the current resources.
-  HRESULT CB_SetAddInfoRes(UINT stringId);
+  HRESULT CB_SetAddInfoRes(UINT stringId) override;
   // Progress for the host: a maximum of 0 or more opens the status, a current value above 0 sets it, a negative
   // one (or 0 without a maximum) closes it. Without the host's status interface the thread's messages are pumped.
   HRESULT CB_SetStatus(INT64 current, INT64 maximum);
@@ -352,7 +354,7 @@ class CRkQsa : public IRkQsa,
   // The desired languages: a forced id or the host's list, then the fall-back languages. E_INVALIDARG without a list.
   HRESULT STDMETHODCALLTYPE GetDesiredLanguage(TDesiredLanguageList* languages, IUnknown* callback) override;
   // Raises the component's error for the run's error edge; messageId 0 gives no text beyond the support line.
-  [[noreturn]] void ThrowError(LPCWSTR sourceFile, int line, HRESULT hr, UINT messageId = 0, LONG argument = 0);
+  [[noreturn]] void ThrowError(LPCWSTR sourceFile, int line, HRESULT hr, UINT messageId = 0, LONG argument = 0) override;
   // The error edge of host-facing operations: takes and deletes the error, adds its text to the last error, shows
   // it in a box when the run flags are 0, and answers the HRESULT for the host.
   HRESULT TakeRunError(CException* error);
@@ -395,11 +397,11 @@ class CRkQsa : public IRkQsa,
  public:
   // Collects the albums and accepted files of the host's album interface; thumbnail names go into thumbnailFolder,
   // or the temporary folder when it is null. A host failure of album count, name or file count is raised.
-  void CB_FillAlbumInformation(LPCWSTR thumbnailFolder);
+  void CB_FillAlbumInformation(LPCWSTR thumbnailFolder) override;
   // The engage request of the collected albums; the caller owns the document. Raises the component's error.
-  void QSA_CreateEngageRequest(IXMLDOMDocument** document);
+  void QSA_CreateEngageRequest(IXMLDOMDocument** document) override;
   // Stores the service's id of every collected album of that name and tells the host; failures are logged only.
-  void CB_SetAlbumID(LPCWSTR albumName, LPCWSTR id);
+  void CB_SetAlbumID(LPCWSTR albumName, LPCWSTR id) override;
   // A path of a file that does not exist yet: the source's name and extension, thread and counter, in folder (the
   // temporary folder when null), ending in extension; empty when none was free.
   void GetTempThumbnailName(CString& path, LPCWSTR source, LPCWSTR extension, LPCWSTR folder);
@@ -429,10 +431,11 @@ class CRkQsa : public IRkQsa,
   // service dialogs.
  public:
   // True when the caller is to treat the network as offline; the check shows no offline message.
-  bool CheckOffline(bool goOnline, HWND parent, LPCWSTR url);
-  // The album pages' start address without asking the mandator or the service directory: setting starturl of
-  // section qsa, by default the cached album address or the album service's retail information document.
-  void GetStartUrl(CString& url);
+  bool CheckOffline(bool goOnline, HWND parent, LPCWSTR url) override;
+  // The album pages' start address: setting starturl of section qsa, by default the impersonated mandator's
+  // registered address (askMandator), the cached album address, the service directory's (askDirectory), or the
+  // album service's retail information document.
+  void GetStartUrl(CString& url, bool askMandator = false, bool askDirectory = false) override;
 
  protected:
   void QSA_StartAction_Default();
@@ -458,6 +461,51 @@ class CRkQsa : public IRkQsa,
   // Writes the allowed entries of a downloaded settings file into the settings store, deletes the file and tells
   // the user; nothing when the file cannot be read, the error raised when an entry could not be written.
   void ApplyDownloadedSettings(const CString& file);
+
+  // The page host's UI handler that the album page dialog and the music shop install on their documents: which
+  // context menus, host flags and keys the pages get, and the close address that ends the album pages.
+ public:
+  // Changes one answer of the handler by its name, compared without regard to case; a null, empty or unknown name
+  // changes nothing.
+  void QSA_SetIEHandler(const WCHAR* what, bool status) override;
+  // The object's handler for ICustomDoc::SetUIHandler, without a reference added.
+  IDocHostUIHandler* GetDocHostUIHandler() override;
+
+  // The album service's answer to the engage request, the thumbnails it asks for, the uploads of single files the
+  // pages order and the refresh requests that keep the service session alive meanwhile.
+ public:
+  // The first page's address from the engage response, with the page token in place of each "#"; stores the
+  // refresh address and writes thumbnails when asked. A null document or a service error raises the error.
+  void QSA_HandleEngageResponse(CString& pageUrl, IXMLDOMDocument* response) override;
+  // Local copies of the accepted files as the restrictions describe, under their temporary names; a file that
+  // fails is logged and skipped.
+  void CB_WriteFilesToTemp(const _TCBUploadRestrict& restrictions);
+  // The default upload: the selected file posted as the body of an asynchronous request the caller polls.
+  void UploadFilesViaXmlHttp(IXMLHTTPRequest** request, const CString& fileName, const CString& albumName,
+                             const CString& uploadUrl, const _TCBUploadRestrict& restrictions) override;
+  // The upload through the HTTP client, up to attempts posts; *result stays null when none succeeded.
+  void UploadFilesViaHttpFile(IXMLDOMDocument** result, const CString& fileName, const CString& albumName,
+                              const CString& uploadUrl, const _TCBUploadRestrict& restrictions,
+                              LONG attempts) override;
+  // Posts the whole of body (rewound first) to the upload address; the answer document, when the service sent
+  // one, goes to *result. S_OK, or the failure.
+  HRESULT PostWebFile(IXMLDOMDocument** result, const CString& uploadUrl, const CString& fileName,
+                      const _TCBUploadData2& data, IStream* body);
+  // The album service's request headers on an XML HTTP request; null does nothing.
+  void SetRequestHeaders(IXMLHTTPRequest* request) override;
+  // 32 lower-case hexadecimal digits of the MD5 digest of prefix, the client GUID, suffix and the token salt.
+  void MakeStartUrlToken(CString& token, const CString& prefix, const CString& suffix);
+  // The progress text of a raw upload: the name with the amounts and the time left, or only the name while no rate
+  // is known.
+  void FormatTransferStatus(CString& text, const CString& name, INT64 done, INT64 total, DWORD seconds);
+  // Wakes the upload's keep-alive thread and waits for it to end; harmless when none runs.
+  void StopKeepAlive();
+  // One refresh request to the stored refresh address; nothing when it is empty. Failures are logged only.
+  void SendRefreshRequest();
+
+  // What the album page dialog asks of the object beyond the operations above.
+ public:
+  DWORD GetRunFlags() override;
 };
 
 // The created class: the host pointer given at construction, and the album client's callback is the object's.

@@ -9,13 +9,43 @@ namespace {
 
 // The album service's retail information document, where no other start address is known.
 constexpr LPCWSTR kRetailInfoUrl = u"http://www.orvek.com/service/start_zem/retail_info.xml";
+// The service id of the album service in the service directory, and the room for its alias.
+constexpr DWORD kAlbumService = 5;
+constexpr DWORD kAliasChars = 128;
+
+// The album address of a record; the record is packed, so it is copied out first.
+CString AlbumAddressOf(const TServiceUrls& record) {
+  constexpr size_t kChars = sizeof(record.serviceUrl) / sizeof(WCHAR);
+  WCHAR address[kChars + 1] = {};
+  std::memcpy(address, reinterpret_cast<const BYTE*>(&record) + offsetof(TServiceUrls, serviceUrl),
+              sizeof(record.serviceUrl));
+  return CString(address);
+}
 
 }  // namespace
 
-void CRkQsa::GetStartUrl(CString& url) {
-  constexpr size_t kChars = sizeof(m_ServiceUrls.serviceUrl) / sizeof(WCHAR);
-  WCHAR cached[kChars + 1] = {};
-  std::memcpy(cached, reinterpret_cast<const BYTE*>(&m_ServiceUrls) + offsetof(TServiceUrls, serviceUrl),
-              sizeof(m_ServiceUrls.serviceUrl));
-  url = ReadSettingString(u"qsa", u"starturl", cached[0] != 0 ? cached : kRetailInfoUrl);
+void CRkQsa::GetStartUrl(CString& url, bool askMandator, bool askDirectory) {
+  if (askMandator) {
+    CString mandator;
+    GetImpersonatedMandator(mandator);
+    if (!mandator.IsEmpty()) {
+      try {
+        url = GetRegisteredMandatorUrl(mandator);
+        if (!url.IsEmpty()) return;
+      } catch (CException* unregistered) {
+        unregistered->Delete();
+      }
+    }
+  }
+  CString fallback = AlbumAddressOf(m_ServiceUrls);
+  if (fallback.IsEmpty() && askDirectory) {
+    WCHAR alias[kAliasChars] = {};
+    TServiceUrls record = {};
+    record.cbSize = sizeof record;
+    if (SUCCEEDED(GetServiceAlias(kAlbumService, alias, kAliasChars)) &&
+        SUCCEEDED(GetServiceURL(m_pCallback, &record, alias))) {
+      fallback = AlbumAddressOf(record);
+    }
+  }
+  url = ReadSettingString(u"qsa", u"starturl", fallback.IsEmpty() ? kRetailInfoUrl : fallback.GetString());
 }

@@ -3,8 +3,11 @@
 #pragma once
 
 #include "orvekqsa/HostInfoRecords.h"
+#include "orvekqsa/IRkQsaAlbums.h"
 #include "orvekqsa/Unknown.h"
 #include "platform/mfc/CString.h"
+#include "platform/browser/WebBrowserInterfaces.h"
+#include "platform/msxml/Msxml.h"
 #include "platform/types/BaseTypes.h"
 
 class CRkQsaDlgOwner {
@@ -24,6 +27,47 @@ class CRkQsaDlgOwner {
   // The index of the run's indexed settings.
   virtual DWORD GetRunServicesVariant() = 0;
 
+
  protected:
   ~CRkQsaDlgOwner() = default;
+};
+
+// What the album page dialog asks of the central object beyond what every service dialog asks.
+class CRkQsaPageDlgOwner : public CRkQsaDlgOwner {
+ public:
+  // The status info text for the host, given or from the string table.
+  virtual HRESULT CB_SetAddInfo(LPCWSTR text) = 0;
+  virtual HRESULT CB_SetAddInfoRes(UINT stringId) = 0;
+  // Latches the abort request.
+  virtual void SetAbortRequested() = 0;
+  // Raises the component's error (a CRkQsaException).
+  [[noreturn]] virtual void ThrowError(LPCWSTR sourceFile, int line, HRESULT hr, UINT messageId = 0,
+                                       LONG argument = 0) = 0;
+  // True when the caller is to treat the network as offline.
+  virtual bool CheckOffline(bool goOnline, HWND parent, LPCWSTR url) = 0;
+  // The album pages' start address, from the impersonated mandator and the service directory where allowed.
+  virtual void GetStartUrl(CString& url, bool askMandator = false, bool askDirectory = false) = 0;
+  virtual void GetUserVisibleName(CString& name, bool fromMandator) = 0;
+  // The host's albums and files collected, the engage request of them (the caller owns the document), and an
+  // album id the service names.
+  virtual void CB_FillAlbumInformation(LPCWSTR thumbnailFolder) = 0;
+  virtual void QSA_CreateEngageRequest(IXMLDOMDocument** document) = 0;
+  virtual void CB_SetAlbumID(LPCWSTR albumName, LPCWSTR id) = 0;
+  // The page host's UI handler the dialog installs, and the page commands' changes of its answers.
+  virtual void QSA_SetIEHandler(const WCHAR* what, bool status) = 0;
+  virtual IDocHostUIHandler* GetDocHostUIHandler() = 0;
+  // The run flags of the run under way.
+  virtual DWORD GetRunFlags() = 0;
+  // The service's request headers on a request; the engage response's first page address; the uploads of one
+  // file the pages order (the caller polls the request, or gets the result document of up to attempts posts).
+  virtual void SetRequestHeaders(IXMLHTTPRequest* request) = 0;
+  virtual void QSA_HandleEngageResponse(CString& pageUrl, IXMLDOMDocument* response) = 0;
+  virtual void UploadFilesViaXmlHttp(IXMLHTTPRequest** request, const CString& fileName, const CString& albumName,
+                                     const CString& uploadUrl, const _TCBUploadRestrict& restrictions) = 0;
+  virtual void UploadFilesViaHttpFile(IXMLDOMDocument** result, const CString& fileName, const CString& albumName,
+                                      const CString& uploadUrl, const _TCBUploadRestrict& restrictions,
+                                      LONG attempts) = 0;
+
+ protected:
+  ~CRkQsaPageDlgOwner() = default;
 };
