@@ -2,7 +2,6 @@
 // per-run reset.
 #include "qsa/core/RkQsa.h"
 
-#include "platform/fs/FileManagement.h"
 #include "qsa/dialogs/RkQuimbrel.h"
 #include "qsa_helper/BasicLogLog.h"
 #include "qsa_helper/BasicLogScopeLog.h"
@@ -39,6 +38,11 @@ ULONG STDMETHODCALLTYPE CRkQsa::AddRef() {
 ULONG STDMETHODCALLTYPE CRkQsa::Release() {
   const LONG count = --m_RefCount;
   LogPrintf(g_pBasicLog, LOG_DEBUG3, u"CRkQsa::Release(this=0x%08lx): currently open references=%ld", this, count);
+  // The keep-alive thread's reference would keep an object its host let go alive until the next refresh.
+  if (count == 1 && KeepAliveHoldsLastReference()) {
+    StopKeepAlive();
+    return 0;
+  }
   if (count == 0) delete this;
   return static_cast<ULONG>(count);
 }
@@ -60,15 +64,10 @@ void CRkQsa::ResetRunState() {
   m_FileCounts.RemoveAll();
   m_AlbumFiles.clear();
   m_LastStatusText.Empty();
-  m_KeepAlive = false;
-  m_hKeepAliveThread = nullptr;
+  StopKeepAlive();
 }
 
 DWORD CRkQsa::GetServicesVariant(const CRkQsa* object) {
   return object == nullptr ? 0 : (object->m_Flags >> 8) & 0xFF;
 }
 
-void CRkQsa::QSA_DeleteThumbnails() {
-  for (INT_PTR i = 0; i < m_TempFiles.GetSize(); ++i) DeleteFileW(m_TempFiles[i]);
-  m_TempFiles.RemoveAll();
-}

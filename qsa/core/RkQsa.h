@@ -5,7 +5,11 @@
 
 #include <atomic>
 #include <functional>
+#include <future>
 #include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -17,7 +21,9 @@
 #include "orvekqsa/IRkQsaServiceInfo.h"
 #include "orvekqsa/IRkQsaWebBrowser.h"
 #include "platform/mfc/CArray.h"
+#include "platform/com/ComPtr.h"
 #include "platform/mfc/CException.h"
+#include "platform/mfc/CMapStringToString.h"
 #include "platform/mfc/CString.h"
 #include "platform/mfc/CStringArray.h"
 #include "platform/mfc/CSyncObject.h"
@@ -38,6 +44,7 @@ class CRkQuimbrel;
 class CWnd;
 class CMusicShopAsyncDownloadDlg;
 struct _TCBFileInfo;
+struct _TCBUploadData;
 struct _TCBUploadData2;
 struct _TCBUploadRestrict;
 struct IRkQsaCB_Album;
@@ -47,6 +54,12 @@ inline constexpr DWORD kDefaultContextMenuMask = 20;
 inline constexpr DWORD kDefaultHostInfoFlags = 0x4008;
 // Service records the object keeps, one per start action.
 inline constexpr DWORD kServiceRecordCount = 6;
+// The setting of section qsa with the salt of the album pages' token, which the album service shares, and its
+// default.
+inline constexpr WCHAR kPageTokenSaltKey[] = u"page_token_salt";
+inline constexpr WCHAR kPageTokenSaltDefault[] = u"Zq7mRw2k";
+// Time between two refresh requests of an upload's keep-alive.
+inline constexpr UINT kKeepAliveIntervalMs = 120000;
 
 class CRkQsa : public IRkQsa,
                public IRkQsaServiceInfo,
@@ -241,10 +254,8 @@ class CRkQsa : public IRkQsa,
 
   // Counter of unique temporary names.
   LONG m_TempCounter = 0;
-  // The upload keep-alive: refresh address, whether it runs, its thread.
-  CString m_RefreshUrl;
+  // The upload keep-alive runs while set.
   std::atomic<bool> m_KeepAlive{false};
-  HANDLE m_hKeepAliveThread = nullptr;
 
   // The albums collected for the album service: names, ids, file counts, and the accepted files of each.
   CStringArray m_AlbumNames;
@@ -378,8 +389,6 @@ class CRkQsa : public IRkQsa,
   // answered only by a class that implements them.
   void* FindPart(REFIID iid);
   void* FindHostCallbackPart(REFIID iid);
-  // Deletes the temporary files and empties their list.
-  void QSA_DeleteThumbnails();
 
   // Enter and leave the list of live objects under the global lock; each answers the count it left.
   LONG JoinLiveObjects();
@@ -498,7 +507,9 @@ class CRkQsa : public IRkQsa,
   // The progress text of a raw upload: the name with the amounts and the time left, or only the name while no rate
   // is known.
   void FormatTransferStatus(CString& text, const CString& name, INT64 done, INT64 total, DWORD seconds);
-  // Wakes the upload's keep-alive thread and waits for it to end; harmless when none runs.
+  // Deletes the temporary files and empties their list.
+  void QSA_DeleteThumbnails();
+  // Wakes the upload's keep-alive thread, waits for it to end and releases its reference; harmless when none runs.
   void StopKeepAlive();
   // One refresh request to the stored refresh address; nothing when it is empty. Failures are logged only.
   void SendRefreshRequest();
@@ -506,6 +517,44 @@ class CRkQsa : public IRkQsa,
   // What the album page dialog asks of the object beyond the operations above.
  public:
   DWORD GetRunFlags() override;
+ private:
+  // Raises the component's error with a message that takes one text.
+  [[noreturn]] void ThrowErrorText(int line, HRESULT hr, UINT messageId, LPCWSTR text);
+  // The restrictions of the thumbnails the engage response asks for.
+  static _TCBUploadRestrict ThumbnailRestrictions(LONG maxWidth, LONG maxHeight);
+  void SetRefreshUrl(const CString& url);
+  CString GetRefreshUrl();
+  // The service's request headers, by name.
+  void FillServiceHeaders(CMapStringToString& headers);
+  // The collected file an upload names: indexes into m_AlbumFiles; E_INVALIDARG, without a message, for none.
+  const _TCBFileInfo& SelectUploadFile(const CString& fileName, const CString& albumName);
+  // One thumbnail: the host's copy written to the temporary name, which is kept for deletion.
+  void WriteThumbnail(const _TCBFileInfo& file, const CString& tempName, const _TCBUploadRestrict& restrictions);
+  // A memory stream holding a copy of the bytes, at its start.
+  CComPtr<IStream> CopyToStream(const BYTE* bytes, DWORD size);
+  // The host's buffer of an upload copied into a stream and given back; the stream.
+  CComPtr<IStream> TakeHostBuffer(IRkQsaCB_Album* album, const _TCBUploadData& data);
+  // The file answer of an upload posted as multipart form data; the failure is raised.
+  void PostHostFile(IXMLDOMDocument** result, const CString& uploadUrl, const _TCBUploadData2& data);
+  // Posts total bytes of body from its start in chunks with progress; the whole answer of a 200 status.
+  HRESULT PostStream(const CString& url, const CString& fileName, DWORD total, IStream* body, std::string& answer);
+  // The host's album interface, asked anew; E_FAIL when it has none.
+  CComPtr<IRkQsaCB_Album> AskAlbumInterface();
+  // Stops an older keep-alive thread and starts one for this upload; an upload goes on without one that cannot
+  // start.
+  void StartKeepAlive();
+  static void KeepAliveThread(CRkQsa* object, std::promise<DWORD>* started);
+  // True when the only reference left is the keep-alive thread's.
+  bool KeepAliveHoldsLastReference() const;
+  // Sends refresh requests until StopKeepAlive; its reference on the object is taken by StartKeepAlive and
+  // released by StopKeepAlive, so the thread never destroys the object.
+  std::thread m_KeepAliveThread;
+  // The keep-alive thread's id, to which StopKeepAlive posts its quit message; 0 while none runs.
+  DWORD m_KeepAliveThreadId = 0;
+  // Guards m_RefreshUrl, which engage responses set while a keep-alive thread reads it.
+  std::mutex m_RefreshUrlLock;
+  // The refresh address of the last engage response; empty: no refresh requests.
+  CString m_RefreshUrl;
 };
 
 // The created class: the host pointer given at construction, and the album client's callback is the object's.
