@@ -31,22 +31,6 @@ HRESULT NotOfferedRecord(Record* record) {
 HRESULT STDMETHODCALLTYPE CRkQsa::QSA_MusicShop_Open(IUnknown*, HWND, const RECT*, DWORD) { return NotOffered(); }
 HRESULT STDMETHODCALLTYPE CRkQsa::QSA_MusicShop_Navigate(HWND, const TMusicShopSearchInfo*) { return NotOffered(); }
 
-HRESULT STDMETHODCALLTYPE CRkQsa::ShowContextMenu(DWORD, POINT*, IUnknown*, IDispatch*) { return NotOffered(); }
-HRESULT STDMETHODCALLTYPE CRkQsa::GetHostInfo(DOCHOSTUIINFO*) { return NotOffered(); }
-HRESULT STDMETHODCALLTYPE CRkQsa::ShowUI(DWORD, IUnknown*, IUnknown*, IUnknown*, IUnknown*) { return NotOffered(); }
-HRESULT STDMETHODCALLTYPE CRkQsa::HideUI() { return NotOffered(); }
-HRESULT STDMETHODCALLTYPE CRkQsa::UpdateUI() { return NotOffered(); }
-HRESULT STDMETHODCALLTYPE CRkQsa::EnableModeless(BOOL) { return NotOffered(); }
-HRESULT STDMETHODCALLTYPE CRkQsa::OnDocWindowActivate(BOOL) { return NotOffered(); }
-HRESULT STDMETHODCALLTYPE CRkQsa::OnFrameWindowActivate(BOOL) { return NotOffered(); }
-HRESULT STDMETHODCALLTYPE CRkQsa::ResizeBorder(const RECT*, IUnknown*, BOOL) { return NotOffered(); }
-HRESULT STDMETHODCALLTYPE CRkQsa::TranslateAccelerator(MSG*, const GUID*, DWORD) { return NotOffered(); }
-HRESULT STDMETHODCALLTYPE CRkQsa::GetOptionKeyPath(WCHAR** key, DWORD) { return NotOffered(key); }
-HRESULT STDMETHODCALLTYPE CRkQsa::GetDropTarget(IUnknown*, IUnknown** replacement) { return NotOffered(replacement); }
-HRESULT STDMETHODCALLTYPE CRkQsa::GetExternal(IDispatch** external) { return NotOffered(external); }
-HRESULT STDMETHODCALLTYPE CRkQsa::TranslateUrl(DWORD, WCHAR*, WCHAR** translated) { return NotOffered(translated); }
-HRESULT STDMETHODCALLTYPE CRkQsa::FilterDataObject(IUnknown*, IUnknown** filtered) { return NotOffered(filtered); }
-
 HRESULT STDMETHODCALLTYPE CRkQsa::CreateBrowser(IUnknown*, HWND, const RECT*, const WCHAR*, DWORD) {
   return NotOffered();
 }
@@ -83,9 +67,6 @@ HRESULT STDMETHODCALLTYPE CRkQsa::NotifyDataChunk(const BYTE*, DWORD) { return N
 
 HRESULT STDMETHODCALLTYPE CRkQsa::NotifyMenuCommand(UINT, IHTMLElement*) { return NotOffered(); }
 HRESULT STDMETHODCALLTYPE CRkQsa::NotifyMenuItemState(UINT, IHTMLElement*) { return NotOffered(); }
-
-HRESULT STDMETHODCALLTYPE CRkQsa::QueryStatus(const GUID*, ULONG, OLECMD*, OLECMDTEXT*) { return NotOffered(); }
-HRESULT STDMETHODCALLTYPE CRkQsa::Exec(const GUID*, DWORD, DWORD, VARIANT*, VARIANT*) { return NotOffered(); }
 
 HRESULT STDMETHODCALLTYPE CRkQsa::IsOffline(const WCHAR*, void*, WORD) { return NotOffered(); }
 HRESULT STDMETHODCALLTYPE CRkQsa::SetOffline(BYTE, void*, BYTE) { return NotOffered(); }

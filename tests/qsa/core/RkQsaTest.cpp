@@ -346,7 +346,7 @@ TEST_F(RkQsaTest, OperationsNotOfferedLeaveTheirResultsEmpty) {
   EXPECT_EQ(m_object->GetExternal(&external), E_NOTIMPL);
   EXPECT_EQ(external, nullptr);
   WCHAR* translated = reinterpret_cast<WCHAR*>(this);
-  EXPECT_EQ(m_object->TranslateUrl(0, nullptr, &translated), E_NOTIMPL);
+  EXPECT_EQ(m_object->TranslateUrl(0, nullptr, &translated), E_FAIL);
   EXPECT_EQ(translated, nullptr);
   WCHAR name[8] = {u'x', u'y'};
   EXPECT_EQ(m_object->DownloadFile(u"https://example.invalid/", u"C:\\x", name, sizeof name, nullptr, 0), E_NOTIMPL);
