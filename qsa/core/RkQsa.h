@@ -517,6 +517,7 @@ class CRkQsa : public IRkQsa,
   // What the album page dialog asks of the object beyond the operations above.
  public:
   DWORD GetRunFlags() override;
+
  private:
   // Raises the component's error with a message that takes one text.
   [[noreturn]] void ThrowErrorText(int line, HRESULT hr, UINT messageId, LPCWSTR text);
