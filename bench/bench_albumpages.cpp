@@ -93,7 +93,7 @@ struct ChildRun {
   double peakMegabytes = 0;
 };
 
-// Runs a program with its output thrown away; its peak memory from the kernel's account of the child.
+// Runs a program with its output and progress thrown away; its peak memory from the kernel's account of the child.
 ChildRun RunChild(const std::vector<std::string>& arguments) {
   std::vector<char*> argv;
   for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
@@ -101,6 +101,7 @@ ChildRun RunChild(const std::vector<std::string>& arguments) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
   const auto start = std::chrono::steady_clock::now();
   pid_t pid = -1;
   const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
