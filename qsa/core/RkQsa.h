@@ -365,7 +365,7 @@ class CRkQsa : public IRkQsa,
   // The desired languages: a forced id or the host's list, then the fall-back languages. E_INVALIDARG without a list.
   HRESULT STDMETHODCALLTYPE GetDesiredLanguage(TDesiredLanguageList* languages, IUnknown* callback) override;
   // Raises the component's error for the run's error edge; messageId 0 gives no text beyond the support line.
-  [[noreturn]] void ThrowError(LPCWSTR sourceFile, int line, HRESULT hr, UINT messageId = 0, LONG argument = 0) override;
+  [[noreturn]] void ThrowError(LPCWSTR sourceFile, int line, HRESULT hr, UINT messageId = 0, LONG argument = 0);
   // The error edge of host-facing operations: takes and deletes the error, adds its text to the last error, shows
   // it in a box when the run flags are 0, and answers the HRESULT for the host.
   HRESULT TakeRunError(CException* error);
@@ -514,10 +514,6 @@ class CRkQsa : public IRkQsa,
   // One refresh request to the stored refresh address; nothing when it is empty. Failures are logged only.
   void SendRefreshRequest();
 
-  // What the album page dialog asks of the object beyond the operations above.
- public:
-  DWORD GetRunFlags() override;
-
  private:
   // Raises the component's error with a message that takes one text.
   [[noreturn]] void ThrowErrorText(int line, HRESULT hr, UINT messageId, LPCWSTR text);
@@ -556,6 +552,10 @@ class CRkQsa : public IRkQsa,
   std::mutex m_RefreshUrlLock;
   // The refresh address of the last engage response; empty: no refresh requests.
   CString m_RefreshUrl;
+
+  // What the album page dialog asks of the object beyond the operations above.
+ public:
+  DWORD GetRunFlags() override;
 };
 
 // The created class: the host pointer given at construction, and the album client's callback is the object's.

@@ -8,6 +8,7 @@
 #include "platform/types/WideCrt.h"
 #include "qsa/base/UrlHelpers.h"
 #include "qsa/core/RkQsa.h"
+#include "qsa/dialogs/RkQsaDlg.h"
 #include "qsa_helper/BasicLogLog.h"
 
 namespace {
@@ -49,6 +50,11 @@ WCHAR* TaskMemCopy(const CString& text) {
   return copy;
 }
 
+// The album page dialog ends at its next step; any other running service dialog goes on.
+void EndAlbumPages(CRkQsaDlgBase* running) {
+  if (auto* pages = dynamic_cast<CRkQsaDlg*>(running)) pages->SetState(QSADLG_ST_CLOSE);
+}
+
 }  // namespace
 
 HRESULT STDMETHODCALLTYPE CRkQsa::TranslateUrl(DWORD, WCHAR* url, WCHAR** translated) {
@@ -58,6 +64,7 @@ HRESULT STDMETHODCALLTYPE CRkQsa::TranslateUrl(DWORD, WCHAR* url, WCHAR** transl
     return E_FAIL;
   }
   const CString address = ClosePageAddress();
+  EndAlbumPages(m_pActiveDlg);
   if (translated == nullptr) return E_FAIL;
   *translated = TaskMemCopy(address);
   return *translated != nullptr ? S_OK : E_OUTOFMEMORY;

@@ -161,14 +161,14 @@ void CRkQsaDlg::LoadPageCommands(std::u16string_view body) {
   XmlPrepareDocument(document, nullptr);
   CComPtr<IStream> stream;
   const HRESULT created = CreateStreamOnHGlobal(nullptr, TRUE, &stream);
-  if (FAILED(created) || !stream) m_pPageOwner->ThrowError(kErrorSource, __LINE__, FAILED(created) ? created : E_FAIL);
+  if (FAILED(created) || !stream) throw new CRkQsaException(kErrorSource, __LINE__, FAILED(created) ? created : E_FAIL, 0);
   ULONG written = 0;
   const HRESULT wrote = stream->Write(bytes.data(), static_cast<ULONG>(bytes.size()), &written);
-  if (FAILED(wrote)) m_pPageOwner->ThrowError(kErrorSource, __LINE__, wrote);
-  if (written < bytes.size()) m_pPageOwner->ThrowError(kErrorSource, __LINE__, E_OUTOFMEMORY);
+  if (FAILED(wrote)) throw new CRkQsaException(kErrorSource, __LINE__, wrote, 0);
+  if (written < bytes.size()) throw new CRkQsaException(kErrorSource, __LINE__, E_OUTOFMEMORY, 0);
   LARGE_INTEGER start{};
   const HRESULT rewound = stream->Seek(start, STREAM_SEEK_SET, nullptr);
-  if (FAILED(rewound)) m_pPageOwner->ThrowError(kErrorSource, __LINE__, rewound);
+  if (FAILED(rewound)) throw new CRkQsaException(kErrorSource, __LINE__, rewound, 0);
   VARIANT_BOOL loaded = VARIANT_FALSE;
   document->load(CComVariant(static_cast<IUnknown*>(stream.p)), &loaded);
   LogXmlDocument(g_pBasicLog, LOG_DEBUG, u"LOG_WRITE_XML", document, u"    ");

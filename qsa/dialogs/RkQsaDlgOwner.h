@@ -40,9 +40,6 @@ class CRkQsaPageDlgOwner : public CRkQsaDlgOwner {
   virtual HRESULT CB_SetAddInfoRes(UINT stringId) = 0;
   // Latches the abort request.
   virtual void SetAbortRequested() = 0;
-  // Raises the component's error (a CRkQsaException).
-  [[noreturn]] virtual void ThrowError(LPCWSTR sourceFile, int line, HRESULT hr, UINT messageId = 0,
-                                       LONG argument = 0) = 0;
   // True when the caller is to treat the network as offline.
   virtual bool CheckOffline(bool goOnline, HWND parent, LPCWSTR url) = 0;
   // The album pages' start address, from the impersonated mandator and the service directory where allowed.

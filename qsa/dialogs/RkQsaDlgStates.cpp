@@ -52,7 +52,7 @@ void CRkQsaDlg::Step() {
     // Closing an error page keeps the error it shows as the run's error.
     if (state == QSADLG_ST_ERROR_SHOWN && PeekCaughtException() != nullptr) return;
     m_pPageOwner->SetAbortRequested();
-    m_pPageOwner->ThrowError(kErrorSource, __LINE__, kCancelled, IDS_CLOSED_BY_USER);
+    throw new CRkQsaException(kErrorSource, __LINE__, kCancelled, IDS_CLOSED_BY_USER);
   }
   try {
     RunState(state);

@@ -3,7 +3,10 @@
 // whether a message box was shown, with run flags 0 (errors shown in a box) and other flags. It answers 0 when
 // every run gave what a host relies on.
 #include <dlfcn.h>
+#include <netinet/in.h>
 #include <stdlib.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cstdio>
@@ -12,9 +15,11 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "orvekqsa/IRkQsa.h"
+#include "orvekqsa/IRkQsaAlbums.h"
 #include "orvekqsa/IRkQsaHostCallbacks.h"
 #include "orvekqsa/IRkQsaImpersonation.h"
 #include "orvekqsa/OrvekMessageBoxes.h"
@@ -65,11 +70,85 @@ int AnswerBox(void* context, HWND, const WCHAR* text, const WCHAR*, UINT) {
   return answer;
 }
 
+// The album service of action 0 on 127.0.0.1: the redirect document, the engage answer and a first page whose
+// command block closes the album pages; every other path (the ping, the service directory) gets an empty 200.
+class AlbumService {
+ public:
+  AlbumService() {
+    m_socket = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (bind(m_socket, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(m_socket, 8) != 0 ||
+        getsockname(m_socket, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+      return;
+    }
+    m_port = ntohs(address.sin_port);
+    m_thread = std::thread([this] { Serve(); });
+  }
+  ~AlbumService() {
+    shutdown(m_socket, SHUT_RDWR);
+    close(m_socket);
+    if (m_thread.joinable()) m_thread.join();
+  }
+  AlbumService(const AlbumService&) = delete;
+  AlbumService& operator=(const AlbumService&) = delete;
+
+  std::string Url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(m_port) + path; }
+
+ private:
+  void Serve() {
+    for (;;) {
+      const int client = accept(m_socket, nullptr, nullptr);
+      if (client < 0) return;
+      Answer(client);
+      close(client);
+    }
+  }
+  void Answer(int client) {
+    std::string request;
+    char buffer[4096];
+    size_t bodyStart = std::string::npos;
+    size_t wanted = 0;
+    while (bodyStart == std::string::npos || request.size() < bodyStart + wanted) {
+      const ssize_t got = recv(client, buffer, sizeof buffer, 0);
+      if (got <= 0) return;
+      request.append(buffer, static_cast<size_t>(got));
+      if (bodyStart != std::string::npos || request.find("\r\n\r\n") == std::string::npos) continue;
+      bodyStart = request.find("\r\n\r\n") + 4;
+      for (const char* name : {"Content-Length: ", "content-length: "}) {
+        const size_t at = request.find(name);
+        if (at != std::string::npos && at < bodyStart) wanted = std::stoul(request.substr(at + 16));
+      }
+    }
+    const std::string line = request.substr(0, request.find("\r\n"));
+    std::string body;
+    if (line.rfind("GET /start ", 0) == 0) {
+      body = "<zem><redirect url=\"" + Url("/engage") + "\"/></zem>";
+    } else if (line.rfind("POST /engage ", 0) == 0) {
+      body = "<zem><response status=\"0\"><url value=\"" + Url("/page") + "\"/></response></zem>";
+    } else if (line.rfind("GET /page ", 0) == 0) {
+      // The block is the document <zemclientaction><action value="close"/></zemclientaction>.
+      body = "<html><body><!-- ORVEK-QSAEMBED-V1#3c7a656d636c69656e74616374696f6e3e3c616374696f6e2076616c75653d22"
+             "636c6f7365222f3e3c2f7a656d636c69656e74616374696f6e3e#--></body></html>";
+    }
+    const std::string answer = "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nConnection: close\r\nContent-Length: " +
+                               std::to_string(body.size()) + "\r\n\r\n" + body;
+    send(client, answer.data(), answer.size(), MSG_NOSIGNAL);
+  }
+
+  int m_socket = -1;
+  int m_port = 0;
+  std::thread m_thread;
+};
+
 // The host's callbacks: its settings file, the abort question, the partner-download records and the mandators.
 class Host : public IRkQsaCB_AppInfo,
              public IRkQsaCB_AbortRequested,
              public IRkQsaCB_Quimbrel,
-             public IRkQsaCB_Impersonation {
+             public IRkQsaCB_Impersonation,
+             public IRkQsaCB_Album {
  public:
   std::u16string iniFile;
   std::u16string settingFile;
@@ -84,6 +163,7 @@ class Host : public IRkQsaCB_AppInfo,
     if (iid == IID_IRkQsaCB_AbortRequested) *object = static_cast<IRkQsaCB_AbortRequested*>(this);
     if (iid == IID_IRkQsaCB_Quimbrel) *object = static_cast<IRkQsaCB_Quimbrel*>(this);
     if (iid == IID_IRkQsaCB_Impersonation && impersonates) *object = static_cast<IRkQsaCB_Impersonation*>(this);
+    if (iid == IID_IRkQsaCB_Album) *object = static_cast<IRkQsaCB_Album*>(this);
     if (*object == nullptr) return kNoInterface;
     AddRef();
     return kOk;
@@ -117,6 +197,22 @@ class Host : public IRkQsaCB_AppInfo,
   HRESULT STDMETHODCALLTYPE QSA_SetMandatorList(const _TMandatorInfo*, DWORD count) override {
     listed = static_cast<int>(count);
     return kOk;
+  }
+  // The host has no albums to offer the album pages.
+  HRESULT STDMETHODCALLTYPE QSA_GetAlbumCount(DWORD* count) override {
+    *count = 0;
+    return kOk;
+  }
+  HRESULT STDMETHODCALLTYPE QSA_GetAlbumName(DWORD, WCHAR*, DWORD*) override { return kFail; }
+  HRESULT STDMETHODCALLTYPE QSA_GetAlbumID(DWORD, WCHAR*, DWORD*) override { return kFail; }
+  HRESULT STDMETHODCALLTYPE QSA_SetAlbumID(DWORD, const WCHAR*) override { return kFail; }
+  HRESULT STDMETHODCALLTYPE QSA_GetCountOfFiles(DWORD, DWORD*) override { return kFail; }
+  HRESULT STDMETHODCALLTYPE QSA_GetFileInformation(DWORD, DWORD, DWORD, void*, DWORD*) override { return kFail; }
+  HRESULT STDMETHODCALLTYPE QSA_GetFile(DWORD, DWORD, _TCBUploadRestrict*, _TCBUploadData*) override { return kFail; }
+  HRESULT STDMETHODCALLTYPE QSA_FreeGetFile(BYTE*, DWORD) override { return kFail; }
+  HRESULT STDMETHODCALLTYPE QSA_GetFileEx(DWORD, DWORD, _TCBUploadRestrict*, _TCBUploadData*, const WCHAR*,
+                                          const WCHAR*) override {
+    return kFail;
   }
 };
 
@@ -210,8 +306,11 @@ int RunAll(void* library, const std::string& root) {
   std::filesystem::create_directories(services);
   const std::string ini = root + "/host.ini";
   const std::u16string servicesPath = WindowsPath(services);
+  AlbumService albums;
   std::ofstream(ini) << "[orvekqsa-overrides]\nrkserv*enable=1\nrkserv*directory="
-                     << std::string(servicesPath.begin(), servicesPath.end()) << "\n";
+                     << std::string(servicesPath.begin(), servicesPath.end()) << "\nqsa*starturl=" << albums.Url("/start")
+                     << "\nuserdata*starturl=" << albums.Url("/directory")
+                     << "\nInternet_Settings*ping_url=" << albums.Url("/ping") << "\n";
   Host host;
   host.iniFile = WindowsPath(ini);
   setHost(static_cast<IRkQsaCB_AppInfo*>(&host));

@@ -29,7 +29,7 @@
 #include "support/HttpTestServer.h"
 #include "support/TempRoot.h"
 #include "support/TestPrograms.h"
-#include "tests/qsa/core/RkQsaHostFake.h"
+#include "tests/qsa/core/RkQsaAlbumCollectionFakeHost.h"
 
 namespace {
 
@@ -42,7 +42,13 @@ constexpr int kRecordBound = 30000;
 
 // The fake host, also offering impersonation on request, naming a downloaded settings file, and recording whether
 // a dialog was running whenever it was asked to abort.
-class ActionHost : public rkqsatest::FakeHost, public IRkQsaCB_Impersonation {
+// A page whose command block holds the single command close.
+constexpr char kClosingPage[] =
+    "<html><body><!-- ORVEK-QSAEMBED-V1#"
+    "3c7a656d636c69656e74616374696f6e3e3c616374696f6e2076616c75653d22636c6f7365222f3e3c2f7a656d636c69656e7461"
+    "6374696f6e3e#--></body></html>";
+
+class ActionHost : public rkqsatest::FakeAlbumHost, public IRkQsaCB_Impersonation {
  public:
   bool offersImpersonation = false;
   HRESULT listAnswer = S_OK;
@@ -59,7 +65,7 @@ class ActionHost : public rkqsatest::FakeHost, public IRkQsaCB_Impersonation {
       FakeHost::AddRef();
       return S_OK;
     }
-    return FakeHost::QueryInterface(iid, object);
+    return FakeAlbumHost::QueryInterface(iid, object);
   }
   ULONG STDMETHODCALLTYPE AddRef() override { return FakeHost::AddRef(); }
   ULONG STDMETHODCALLTYPE Release() override { return FakeHost::Release(); }
@@ -146,6 +152,18 @@ class StartActionTest : public ::testing::Test {
     m_host.Offer(IID_IRkQsaCB_AbortRequested);
     m_host.Offer(IID_IRkQsaCB_Quimbrel);
     m_host.dialogRunning = [this] { return m_object->m_pActiveDlg != nullptr; };
+    // The album pages of action 0 come from a loopback album service whose first page closes them.
+    m_albums.Get("/ping", [](const httplib::Request&, httplib::Response& response) { response.status = 200; });
+    m_albums.Get("/start", [this](const httplib::Request&, httplib::Response& response) {
+      response.set_content("<zem><redirect url=\"" + m_albums.Url("/engage") + "\"/></zem>", "text/xml");
+    });
+    m_albums.Post("/engage", [this](const httplib::Request&, httplib::Response& response) {
+      response.set_content("<zem><response status=\"0\"><url value=\"" + m_albums.Url("/page") + "\"/></response></zem>",
+                           "text/xml");
+    });
+    m_albums.Get("/page", [](const httplib::Request&, httplib::Response& response) {
+      response.set_content(kClosingPage, "text/html");
+    });
   }
   ~StartActionTest() override {
     EXPECT_EQ(m_object->Release(), 0u);
@@ -161,6 +179,12 @@ class StartActionTest : public ::testing::Test {
     return hr;
   }
   std::string LastError() const { return Narrow(m_object->m_LastError); }
+  // The album pages, their service directory and the online check go to the loopback album service.
+  void UseAlbumService() {
+    Set(u"Internet_Settings", u"ping_url", m_albums.WideUrl("/ping").c_str());
+    Set(u"qsa", u"starturl", m_albums.WideUrl("/start").c_str());
+    Set(u"userdata", u"starturl", m_albums.WideUrl("/directory").c_str());
+  }
   void Set(LPCWSTR section, LPCWSTR key, LPCWSTR value) {
     ASSERT_TRUE(m_app.WriteProfileString(section, key, value));
   }
@@ -170,15 +194,19 @@ class StartActionTest : public ::testing::Test {
   testsupport::TestPrograms m_programs;
   testsupport::ScopedSearchPath m_path;
   COrvekQsaApp m_app;
+  testsupport::HttpTestServer m_albums;
   ActionHost m_host;
   ActionProbe* m_object = new ActionProbe();
   BoxAnswers m_boxes;
 };
 
 TEST_F(StartActionTest, AlbumPagesEndWithoutErrorAndWhileTheyRunTheyAreTheActiveDialog) {
+  UseAlbumService();
   EXPECT_EQ(Run(QSA_ACTION_DEFAULT, QSA_RUNFLAGS_NONE), S_OK);
-  EXPECT_EQ(m_host.runningWhenAsked, std::vector<bool>{true});
-  EXPECT_TRUE(m_boxes.texts.empty());
+  // The dialog polls the host at every step, and only while it is the active dialog.
+  EXPECT_FALSE(m_host.runningWhenAsked.empty());
+  EXPECT_EQ(std::count(m_host.runningWhenAsked.begin(), m_host.runningWhenAsked.end(), false), 0);
+  EXPECT_TRUE(m_boxes.texts.empty()) << Utf16ToUtf8(m_boxes.texts.empty() ? u"" : m_boxes.texts[0]);
 }
 
 TEST_F(StartActionTest, AbortEndsAlbumPagesCancelledWithoutABoxButThePartnerDialogShowsIt) {
@@ -197,14 +225,16 @@ TEST_F(StartActionTest, AbortEndsAlbumPagesCancelledWithoutABoxButThePartnerDial
 }
 
 TEST_F(StartActionTest, AlbumPagesRegisterTheMandatorUnlessFlagBit3) {
+  UseAlbumService();
   Set(u"qsa", u"uservisname", u"Album Test");
-  Set(u"qsa", u"starturl", u"https://album.test/start");
+  const std::u16string start = m_albums.WideUrl("/start?album");
+  Set(u"qsa", u"starturl", start.c_str());
   EXPECT_EQ(Run(QSA_ACTION_DEFAULT, QSA_RUNFLAG_NO_MANDATOR_REGISTER), S_OK);
   std::vector<_TMandatorInfo> list;
   m_object->GetRegisteredMandatorList(list);
   EXPECT_TRUE(list.empty());
   EXPECT_EQ(Run(QSA_ACTION_DEFAULT, QSA_RUNFLAGS_NONE), S_OK);
-  EXPECT_EQ(Narrow(m_object->GetRegisteredMandatorUrl(u"")), "https://album.test/start");
+  EXPECT_EQ(Narrow(m_object->GetRegisteredMandatorUrl(u"")), m_albums.Url("/start?album"));
   EXPECT_EQ(Narrow(m_object->GetRegisteredMandatorName(u"")), "Album Test");
 }
 

@@ -18,6 +18,7 @@
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/WindowMessages.h"
 #include "qsa/base/UrlHelpers.h"
+#include "qsa/dialogs/RkQsaDlg.h"
 #include "tests/qsa/base/SettingsTestSupport.h"
 #include "support/HttpTestServer.h"
 #include "support/ResourceBundleWriter.h"
@@ -41,6 +42,22 @@ constexpr char kPage[] =
     "<a id=\"short\" href=\"orvek://clos\">short</a>"
     "</body></html>";
 
+// A central object whose running dialog the test sets.
+class HandlerQsa : public ProbeQsa {
+ public:
+  HandlerQsa() : ProbeQsa(nullptr) {}
+  using CRkQsa::m_pActiveDlg;
+};
+
+// A service dialog other than the album pages; it never runs.
+class OtherDialog : public CRkQsaDlgBase {
+ public:
+  explicit OtherDialog(CRkQsaDlgOwner* owner) : CRkQsaDlgBase(owner, IDD_QSA_ALBUMPAGES, nullptr) {}
+  void ShowStatusLine(bool) override {}
+  void Step() override { ++steps; }
+  int steps = 0;
+};
+
 std::u16string Text(const WCHAR* text) { return text != nullptr ? std::u16string(text) : std::u16string(); }
 
 // The closing page the component's own module carries, as the browser is sent to it.
@@ -53,7 +70,7 @@ std::u16string ComponentClosePage() {
 class RkQsaUIHandlerTest : public rkqsatest::AppFixture {
  protected:
   void SetUp() override {
-    object_ = new ProbeQsa(nullptr);
+    object_ = new HandlerQsa();
     sink_.Attach(new RecordingSink);
     RECT rect{0, 0, 300, 200};
     ASSERT_EQ(WebBrowserControl::Create(parent_.Handle(), &rect, u"browser", 0, 12201, sink_, &control_), S_OK);
@@ -96,7 +113,7 @@ class RkQsaUIHandlerTest : public rkqsatest::AppFixture {
 
   HttpTestServer server_;
   browsertest::ParentWindow parent_;
-  ProbeQsa* object_ = nullptr;
+  HandlerQsa* object_ = nullptr;
   CComPtr<RecordingSink> sink_;
   CComPtr<WebBrowserControl> control_;
   int boxes_ = 0;
@@ -290,6 +307,25 @@ TEST_F(RkQsaUIHandlerTest, TheCloseAddressInCapitalsWithAQueryShowsTheClosingPag
   EXPECT_EQ(std::u16string(BstrView(title)), u"ORVEK Online Album");
 }
 
+TEST_F(RkQsaUIHandlerTest, TheCloseAddressEndsTheAlbumPagesOnly) {
+  CRkQsaDlg pages(object_, nullptr);
+  OtherDialog other(object_);
+  PageDriver driver(control_);
+  object_->m_pActiveDlg = &other;
+  ASSERT_EQ(driver.FollowLink(u"close"), S_OK);
+  EXPECT_EQ(Settled(), ComponentClosePage()) << "another dialog still gets the closing page";
+  EXPECT_EQ(other.steps, 0);
+
+  object_->m_pActiveDlg = &pages;
+  WCHAR shortOfIt[] = u"orvek://clos";
+  EXPECT_EQ(object_->TranslateUrl(0, shortOfIt, nullptr), E_FAIL);
+  EXPECT_NE(pages.GetState(), QSADLG_ST_CLOSE);
+  WCHAR close[] = u"Orvek://Close";
+  EXPECT_EQ(object_->TranslateUrl(0, close, nullptr), E_FAIL) << "no place for the closing page";
+  EXPECT_EQ(pages.GetState(), QSADLG_ST_CLOSE) << "the dialog ends all the same";
+  object_->m_pActiveDlg = nullptr;
+}
+
 TEST_F(RkQsaUIHandlerTest, TheCloseButtonOfAnErrorPageShowsTheClosingPage) {
   const std::u16string closePage = ComponentClosePage();
   const std::u16string errorPage = closePage.substr(0, closePage.rfind(u'/')) + u"/error_qsa_fallback.html";
@@ -335,8 +371,6 @@ TEST_F(RkQsaUIHandlerTest, AddressesOtherThanTheCloseAddressAreLeftToTheBrowser)
   WCHAR other[] = u"https://example.invalid/orvek://close";
   EXPECT_EQ(object_->TranslateUrl(0, other, &translated), E_FAIL);
   EXPECT_EQ(translated, nullptr);
-  WCHAR close[] = u"orvek://close";
-  EXPECT_EQ(object_->TranslateUrl(0, close, nullptr), E_FAIL) << "no place for the closing page";
   EXPECT_EQ(object_->TranslateUrl(0, nullptr, nullptr), E_FAIL);
 }
 
