@@ -20,8 +20,8 @@
 #include "orvekqsa/IRkQsaLogSink.h"
 #include "orvekqsa/IRkQsaServiceInfo.h"
 #include "orvekqsa/IRkQsaWebBrowser.h"
-#include "platform/mfc/CArray.h"
 #include "platform/com/ComPtr.h"
+#include "platform/mfc/CArray.h"
 #include "platform/mfc/CException.h"
 #include "platform/mfc/CMapStringToString.h"
 #include "platform/mfc/CString.h"
@@ -523,7 +523,7 @@ class CRkQsa : public IRkQsa,
   CString GetRefreshUrl();
   // The service's request headers, by name.
   void FillServiceHeaders(CMapStringToString& headers);
-  // The collected file an upload names: indexes into m_AlbumFiles; E_INVALIDARG, without a message, for none.
+  // The collected file an upload names; E_INVALIDARG, without a message, for none.
   const _TCBFileInfo& SelectUploadFile(const CString& fileName, const CString& albumName);
   // One thumbnail: the host's copy written to the temporary name, which is kept for deletion.
   void WriteThumbnail(const _TCBFileInfo& file, const CString& tempName, const _TCBUploadRestrict& restrictions);
@@ -541,7 +541,8 @@ class CRkQsa : public IRkQsa,
   // start.
   void StartKeepAlive();
   static void KeepAliveThread(CRkQsa* object, std::promise<DWORD>* started);
-  // True when the only reference left is the keep-alive thread's.
+  // True when a keep-alive thread runs and the caller is not that thread; with a count of 1 the only reference
+  // left is then the thread's.
   bool KeepAliveHoldsLastReference() const;
   // Sends refresh requests until StopKeepAlive; its reference on the object is taken by StartKeepAlive and
   // released by StopKeepAlive, so the thread never destroys the object.

@@ -127,6 +127,39 @@ TEST_F(RkQsaKeepAliveTest, AnEmptyRefreshAddressSendsNothing) {
   EXPECT_EQ(Refreshes(), 0);
 }
 
+TEST_F(RkQsaKeepAliveTest, ARefreshTheServiceDoesNotAnswerEndsAfterTheInternetTimeout) {
+  bool entered = false;
+  bool released = false;
+  m_service.Post("/slow", [&](const httplib::Request&, httplib::Response& response) {
+    std::unique_lock<std::mutex> hold(m_lock);
+    entered = true;
+    m_changed.notify_all();
+    // Bounded, so that a client without the time-out still ends the test.
+    m_changed.wait_for(hold, std::chrono::seconds(10), [&] { return released; });
+    response.set_content("<zem><response status=\"0\"/></zem>", "text/xml");
+  });
+  Engage(m_service.Url("/slow"));
+  ASSERT_EQ(Upload(u"none.jpg"), E_INVALIDARG);
+  {
+    std::unique_lock<std::mutex> hold(m_lock);
+    ASSERT_TRUE(m_changed.wait_for(hold, std::chrono::seconds(20), [&] { return entered; }));
+  }
+  LogLines();
+  // Past the Internet settings' time-out (kDefaultInternetTimeout), short of the Internet layer's own.
+  m_clock.Advance(25000);
+  m_object->StopKeepAlive();
+  {
+    const std::lock_guard<std::mutex> hold(m_lock);
+    released = true;
+    m_changed.notify_all();
+  }
+  bool failed = false;
+  for (const std::u16string& line : LogLines()) {
+    failed = failed || line.find(u"Refresh answer (hres=0x8") != std::u16string::npos;
+  }
+  EXPECT_TRUE(failed) << "the refresh gave up after the Internet time-out of the clock";
+}
+
 TEST_F(RkQsaKeepAliveTest, TheHostLettingGoEndsTheThreadAndTheObject) {
   ASSERT_EQ(Upload(u"none.jpg"), E_INVALIDARG);
   ASSERT_TRUE(WaitForRefreshes(1));

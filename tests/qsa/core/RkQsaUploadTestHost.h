@@ -132,7 +132,6 @@ class UploadProbe : public CRkQsa2 {
   using CRkQsa::m_AlbumFiles;
   using CRkQsa::m_Flags;
   using CRkQsa::m_KeepAlive;
-  using CRkQsa::m_pCallback;
   using CRkQsa::m_TempFiles;
 };
 
@@ -168,10 +167,11 @@ class UploadFixture : public rkqsatest::AppFixture {
     std::filesystem::create_directories(m_host.folder);
     m_host.albums = {rkqsatest::FakeAlbum{u"Holiday", u"id-7", {Jpeg("a.jpg", 3, 2), Jpeg("b.jpg", 5, 4)}},
                      rkqsatest::FakeAlbum{u"Garden", u"", {Jpeg("c.jpg", 64, 48)}}};
-    m_object->m_pCallback = m_host.Unknown();
+    // Lent under the lock the host log output reads the pointer with.
+    m_object->SetNotifyCallback(m_host.Unknown(), true);
   }
   ~UploadFixture() override {
-    m_object->m_pCallback = nullptr;
+    m_object->SetNotifyCallback(nullptr, true);
     EXPECT_EQ(m_object->Release(), 0u);
     EXPECT_EQ(m_host.refs, 0) << "every interface asked is released";
     EXPECT_TRUE(m_host.outstanding.empty()) << "every buffer is given back";
