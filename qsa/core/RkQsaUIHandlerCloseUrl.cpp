@@ -1,6 +1,7 @@
 // The close address of the album pages: the page host turns it into the component's closing page and ends the
 // album page dialog. Every other address a page navigates to is left to the browser.
 #include <cstring>
+#include <iterator>
 
 #include "platform/kernel/Memory.h"
 #include "platform/mfc/AfxResource.h"

@@ -1,7 +1,5 @@
 // How the album pages and the music shop change the page host's answers at run time: one named setting a call,
 // a context menu, a key, a host flag or the double-click answer.
-#include <iterator>
-
 #include "platform/types/WideString.h"
 #include "qsa/core/RkQsa.h"
 #include "qsa_helper/BasicLogLog.h"
