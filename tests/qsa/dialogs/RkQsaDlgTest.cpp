@@ -244,6 +244,24 @@ TEST_F(RkQsaDlgTest, CommandsOfAPageOnAnotherHostAreIgnored) {
   EXPECT_EQ(Utf16ToUtf8(m_boxes[0]), "Möchten Sie das Fenster wirklich schließen?");
 }
 
+TEST_F(RkQsaDlgTest, CommandsOfAFrameAreIgnored) {
+  std::atomic<bool> framed{false};
+  m_server.Get("/page", [this](const httplib::Request&, httplib::Response& response) {
+    Answer(response, "<html><body><iframe name=\"inner\" src=\"" + m_server.Url("/framed") + "\"></iframe></body></html>",
+           "text/html");
+  });
+  m_server.Get("/framed", [&framed](const httplib::Request&, httplib::Response& response) {
+    Answer(response, Page("<action value=\"close\"/>"), "text/html");
+    framed = true;
+  });
+  int polls = 0;
+  m_poll = [&](CRkQsaDlg& dialog) {
+    if (framed && ++polls == 40) dialog.PostMessage(WM_CLOSE);
+  };
+  EXPECT_EQ(Run(), static_cast<HRESULT>(-1223)) << "ended by the user, not by the frame's close";
+  EXPECT_TRUE(framed.load());
+}
+
 TEST_F(RkQsaDlgTest, CommandAddressesOtherThanHttpOrOwnPagesAreRefused) {
   ServePage("/page", "<action value=\"refurl\" url=\"file:///etc/passwd\"/><action value=\"close\"/>");
   EXPECT_EQ(Run(), S_OK);
