@@ -511,7 +511,8 @@ class CRkQsa : public IRkQsa,
   void QSA_DeleteThumbnails();
   // Wakes the upload's keep-alive thread, waits for it to end and releases its reference; harmless when none runs.
   void StopKeepAlive();
-  // One refresh request to the stored refresh address; nothing when it is empty. Failures are logged only.
+  // One refresh request to the stored refresh address with the headers of the upload's start; nothing when the
+  // address is empty. Failures are logged only.
   void SendRefreshRequest();
 
  private:
@@ -520,7 +521,6 @@ class CRkQsa : public IRkQsa,
   // The restrictions of the thumbnails the engage response asks for.
   static _TCBUploadRestrict ThumbnailRestrictions(LONG maxWidth, LONG maxHeight);
   void SetRefreshUrl(const CString& url);
-  CString GetRefreshUrl();
   // The service's request headers, by name.
   void FillServiceHeaders(CMapStringToString& headers);
   // The collected file an upload names; E_INVALIDARG, without a message, for none.
@@ -549,10 +549,13 @@ class CRkQsa : public IRkQsa,
   std::thread m_KeepAliveThread;
   // The keep-alive thread's id, to which StopKeepAlive posts its quit message; 0 while none runs.
   DWORD m_KeepAliveThreadId = 0;
-  // Guards m_RefreshUrl, which engage responses set while a keep-alive thread reads it.
+  // Guards m_RefreshUrl and m_RefreshHeaderLines, which engage responses and uploads set while a keep-alive thread
+  // reads them.
   std::mutex m_RefreshUrlLock;
   // The refresh address of the last engage response; empty: no refresh requests.
   CString m_RefreshUrl;
+  // The header lines of the refresh requests, made from the host's answers when the upload started.
+  CString m_RefreshHeaderLines;
 
   // What the album page dialog asks of the object beyond the operations above.
  public:

@@ -46,13 +46,23 @@ void CRkQsa::SetRefreshUrl(const CString& url) {
   m_RefreshUrl = url;
 }
 
-CString CRkQsa::GetRefreshUrl() {
-  const std::lock_guard<std::mutex> hold(m_RefreshUrlLock);
-  return m_RefreshUrl;
-}
-
 void CRkQsa::StartKeepAlive() {
   StopKeepAlive();
+  // The host is asked here, on the thread it calls the object on, never by the keep-alive thread.
+  CMapStringToString headers;
+  FillServiceHeaders(headers);
+  CString lines(u"Content-Type: text/xml; charset=UTF-8\r\n");
+  POSITION position = headers.GetStartPosition();
+  while (position != nullptr) {
+    CString name;
+    CString value;
+    headers.GetNextAssoc(position, name, value);
+    if (!value.IsEmpty()) lines += name + u": " + value + u"\r\n";
+  }
+  {
+    const std::lock_guard<std::mutex> hold(m_RefreshUrlLock);
+    m_RefreshHeaderLines = lines;
+  }
   m_KeepAlive = true;
   AddRef();
   std::promise<DWORD> started;
@@ -105,19 +115,15 @@ void CRkQsa::KeepAliveThread(CRkQsa* object, std::promise<DWORD>* started) {
 }
 
 void CRkQsa::SendRefreshRequest() {
-  const CString url = GetRefreshUrl();
+  CString url;
+  CString lines;
+  {
+    const std::lock_guard<std::mutex> hold(m_RefreshUrlLock);
+    url = m_RefreshUrl;
+    lines = m_RefreshHeaderLines;
+  }
   if (url.IsEmpty()) return;
   try {
-    CMapStringToString headers;
-    FillServiceHeaders(headers);
-    CString lines(u"Content-Type: text/xml; charset=UTF-8\r\n");
-    POSITION position = headers.GetStartPosition();
-    while (position != nullptr) {
-      CString name;
-      CString value;
-      headers.GetNextAssoc(position, name, value);
-      if (!value.IsEmpty()) lines += name + u": " + value + u"\r\n";
-    }
     const CString request = RefreshRequestText();
     LogPrintf(g_pBasicLog, LOG_DEBUG, u"Refresh request to '%s':\r\n%s", RedactSecrets(url).GetString(),
               RedactSecrets(request).GetString());

@@ -68,10 +68,14 @@ class RkQsaKeepAliveTest : public uploadtest::UploadFixture {
   }
 
   platform::TestClock m_clock{kSomeDay, 1000};
-  testsupport::HttpTestServer m_service;
   std::mutex m_lock;
   std::condition_variable m_changed;
   int m_refreshes = 0;
+  // The slow route's handshakes.
+  bool m_entered = false;
+  bool m_released = false;
+  // Last, so that its handlers end before what they use goes.
+  testsupport::HttpTestServer m_service;
 };
 
 TEST_F(RkQsaKeepAliveTest, RefreshesEvery120SecondsWhileTheHostPreparesTheFile) {
@@ -128,21 +132,19 @@ TEST_F(RkQsaKeepAliveTest, AnEmptyRefreshAddressSendsNothing) {
 }
 
 TEST_F(RkQsaKeepAliveTest, ARefreshTheServiceDoesNotAnswerEndsAfterTheInternetTimeout) {
-  bool entered = false;
-  bool released = false;
-  m_service.Post("/slow", [&](const httplib::Request&, httplib::Response& response) {
+  m_service.Post("/slow", [this](const httplib::Request&, httplib::Response& response) {
     std::unique_lock<std::mutex> hold(m_lock);
-    entered = true;
+    m_entered = true;
     m_changed.notify_all();
     // Bounded, so that a client without the time-out still ends the test.
-    m_changed.wait_for(hold, std::chrono::seconds(10), [&] { return released; });
+    m_changed.wait_for(hold, std::chrono::seconds(10), [this] { return m_released; });
     response.set_content("<zem><response status=\"0\"/></zem>", "text/xml");
   });
   Engage(m_service.Url("/slow"));
   ASSERT_EQ(Upload(u"none.jpg"), E_INVALIDARG);
   {
     std::unique_lock<std::mutex> hold(m_lock);
-    ASSERT_TRUE(m_changed.wait_for(hold, std::chrono::seconds(20), [&] { return entered; }));
+    ASSERT_TRUE(m_changed.wait_for(hold, std::chrono::seconds(20), [this] { return m_entered; }));
   }
   LogLines();
   // Past the Internet settings' time-out (kDefaultInternetTimeout), short of the Internet layer's own.
@@ -150,7 +152,7 @@ TEST_F(RkQsaKeepAliveTest, ARefreshTheServiceDoesNotAnswerEndsAfterTheInternetTi
   m_object->StopKeepAlive();
   {
     const std::lock_guard<std::mutex> hold(m_lock);
-    released = true;
+    m_released = true;
     m_changed.notify_all();
   }
   bool failed = false;
