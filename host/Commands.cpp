@@ -6,6 +6,10 @@ bool LogsIn(const std::string& name) { return name == "demo" || AlbumCommands().
 
 bool UsesService(const std::string& name) { return LogsIn(name) || name == "run"; }
 
+bool ShowsAlbumPages(const HostOptions& options) {
+  return options.command == "run" && !options.operands.empty() && ParseNumber(options.operands[0], "the action") == 0;
+}
+
 const Command* FindCommand(const std::string& name) {
   static const CommandTable table = [] {
     CommandTable all = AlbumCommands();

@@ -26,6 +26,8 @@ bool LogsIn(const std::string& name);
 // Whether the command needs the album service's server: it logs in, or it runs a start action, whose connectivity
 // check then asks that server.
 bool UsesService(const std::string& name);
+// Whether the command runs start action 0, whose album pages the component fetches from the service.
+bool ShowsAlbumPages(const HostOptions& options);
 // Every command; null when name is none of them.
 const Command* FindCommand(const std::string& name);
 

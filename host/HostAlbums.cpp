@@ -237,7 +237,16 @@ HRESULT HostAlbums::AnswerProperty(const File& file, DWORD property, void* buffe
   }
 }
 
-HRESULT HostAlbums::QSA_GetFile(DWORD album, DWORD file, _TCBUploadRestrict*, _TCBUploadData* data) {
+void HostAlbums::ReportUpload(DWORD album, const File& file, const _TCBUploadRestrict* limits) const {
+  if (m_uploadReport == nullptr || (limits != nullptr && limits->purpose == QSA_PURPOSE_THUMBNAIL)) return;
+  std::error_code error;
+  const uintmax_t bytes = std::filesystem::file_size(file.path, error);
+  std::fprintf(m_uploadReport, "upload %s/%s: %ju bytes\n", m_albums[album].name.c_str(),
+               file.path.filename().string().c_str(), error ? uintmax_t{0} : bytes);
+  std::fflush(m_uploadReport);
+}
+
+HRESULT HostAlbums::QSA_GetFile(DWORD album, DWORD file, _TCBUploadRestrict* limits, _TCBUploadData* data) {
   const File* found = Find(album, file);
   if (found == nullptr) return kInvalidArg;
   if (data == nullptr) return kPointer;
@@ -255,6 +264,7 @@ HRESULT HostAlbums::QSA_GetFile(DWORD album, DWORD file, _TCBUploadRestrict*, _T
   data->ud_width = pixels ? static_cast<DWORD>(pixels->first) : 0;
   data->ud_height = pixels ? static_cast<DWORD>(pixels->second) : 0;
   m_copies[copy.get()] = std::move(copy);
+  ReportUpload(album, *found, limits);
   return kOk;
 }
 
@@ -269,7 +279,7 @@ HRESULT HostAlbums::QSA_GetFileEx(DWORD album, DWORD file, _TCBUploadRestrict* l
 
 HRESULT HostAlbums::QSA_Album2Reserved() { return kNotImplemented; }
 
-HRESULT HostAlbums::QSA_GetFile2(DWORD album, DWORD file, _TCBUploadRestrict*, const WCHAR*, const WCHAR*,
+HRESULT HostAlbums::QSA_GetFile2(DWORD album, DWORD file, _TCBUploadRestrict* limits, const WCHAR*, const WCHAR*,
                                  _TCBUploadData2* data) {
   const File* found = Find(album, file);
   if (found == nullptr) return kInvalidArg;
@@ -280,6 +290,7 @@ HRESULT HostAlbums::QSA_GetFile2(DWORD album, DWORD file, _TCBUploadRestrict*, c
   data->size = kUploadData2Size;
   data->data.size = kUploadDataSize;
   std::memcpy(static_cast<void*>(data->filePath), path.c_str(), (path.size() + 1) * sizeof(WCHAR));
+  ReportUpload(album, *found, limits);
   return kOk;
 }
 

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -41,6 +42,8 @@ class HostAlbums : public IRkQsaCB_Album2, public IRkQsaCB_AlbumEx, public IRkQs
   // Reads the folder's sub-folders and their files, both in name order; throws std::runtime_error when the folder
   // cannot be read.
   explicit HostAlbums(const std::filesystem::path& folder);
+  // Each file handed out for an upload (not for a thumbnail) is then told as one line "upload ALBUM/FILE: N bytes".
+  void ReportUploads(std::FILE* out) { m_uploadReport = out; }
   const std::vector<Album>& Albums() const { return m_albums; }
 
   // S_OK with the part for one of the album interfaces, E_NOINTERFACE otherwise.
@@ -77,11 +80,13 @@ class HostAlbums : public IRkQsaCB_Album2, public IRkQsaCB_AlbumEx, public IRkQs
  private:
   const File* Find(DWORD album, DWORD file) const;
   HRESULT AnswerProperty(const File& file, DWORD property, void* buffer, DWORD size) const;
+  void ReportUpload(DWORD album, const File& file, const _TCBUploadRestrict* limits) const;
 
   std::vector<Album> m_albums;
   // The copies handed out in memory until the component gives them back.
   std::map<const BYTE*, std::unique_ptr<BYTE[]>> m_copies;
   std::atomic<ULONG> m_refs{0};
+  std::FILE* m_uploadReport = nullptr;
 };
 
 }  // namespace qsahost

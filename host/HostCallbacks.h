@@ -49,8 +49,12 @@ class HostCallbacks : public IRkQsaCB_GetProductInfo,
   void BeginTransfer(const std::string& label, int64_t totalBytes);
   void EndTransfer();
   IUnknown* Unknown() { return static_cast<IRkQsaCB_GetProductInfo*>(this); }
-  // Offers the albums of the folder through the album interfaces from now on.
-  void UseAlbums(const std::filesystem::path& folder) { m_albums = std::make_unique<HostAlbums>(folder); }
+  // Offers the albums of the folder through the album interfaces from now on; each file handed out for an upload
+  // is told as one line on uploadReport.
+  void UseAlbums(const std::filesystem::path& folder, std::FILE* uploadReport) {
+    m_albums = std::make_unique<HostAlbums>(folder);
+    m_albums->ReportUploads(uploadReport);
+  }
   HostAppInfo& AppInfo() { return m_appInfo; }
 
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override;

@@ -103,6 +103,10 @@ Commands:
   log set FILE                  let the component keep its log in FILE
   run ACTION [--flags N]        run a start action (0 default, 1 print service, 2 show services, 3 update
                                 services, 4 quimbrel, 5 auto setting) with run flags N
+  run 0 [--albums DIR]          the album pages: the component engages the service with the albums of DIR
+                                (default: the sample albums in host/samples/albums), runs the page's commands and
+                                uploads each file, one line "upload ALBUM/FILE: N bytes" each, then prints
+                                "action 0 done"; --flags 0x200000 uploads as multipart files instead of streams
 
 Options:
   --service URL         the album service's address for the album commands and run; without it qsa-host starts
@@ -113,7 +117,7 @@ Options:
                         either, a local service gets a fresh random password
   --language LCID       the language the host asks for (default: 0x0409)
   --albums DIR          offer the albums of DIR to the component: each sub-folder an album, its pictures, videos
-                        and music the album's files
+                        and music the album's files (run 0 without it: the sample albums)
   --answer BUTTON       the button to press on the next message box of the component: ok, cancel, abort, retry,
                         ignore, yes, no, close, help, tryagain, continue or its number (1 to 11); repeat it for
                         later boxes, in order. A box without an answer left, or whose answer is none of its
@@ -126,7 +130,8 @@ Options:
 qsa-host hands the component its own settings file, $ORVEK_ROOT/qsa-host/qsa-host.ini, whose section
 [orvekqsa-overrides] (lines SECTION*KEY=VALUE) comes before the component's other settings. Each command that
 uses a service sets there the connectivity check's address (Internet_Settings*ping_url) to the service's server
-and, for an https service, the service directory's start address (userdata*starturl); other lines are kept.
+and, for an https service, the service directory's start address (userdata*starturl), and for run 0 the album
+pages' start address (qsa*starturl); other lines are kept.
 
 Progress is a bar with rate and time left on a terminal, plain lines otherwise. Ctrl-C asks the component to
 abort. Errors are one line on standard error and a non-zero exit code (2: wrong command line).

@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "AlbumSession.h"
+#include "Commands.h"
 #include "HostSettings.h"
 
 namespace qsahost {
@@ -40,6 +41,9 @@ std::string FreshPassword() {
   return password;
 }
 
+// The sample album folder the album pages get when --albums names none.
+constexpr const char* kSampleAlbums = ORVEK_HOST_SAMPLES "/albums";
+
 std::vector<DWORD> Languages(const HostOptions& options) {
   return {options.Value("language") ? options.Number("language") : kDefaultLanguage};
 }
@@ -56,7 +60,11 @@ HostProgram::HostProgram(const HostOptions& options, const std::atomic<bool>& ab
       m_serviceUrl(PrepareService(usesService)),
       m_library((BuildFolder() / "lib/liborvekqsa.so").string(), &MessageBoxAnswers::Respond, &m_boxes),
       m_central(m_library.CreateCentralObject(m_host.Unknown())) {
-  if (const auto albums = options.Value("albums")) m_host.UseAlbums(*albums);
+  if (const auto albums = options.Value("albums")) {
+    m_host.UseAlbums(*albums, stdout);
+  } else if (ShowsAlbumPages(options)) {
+    m_host.UseAlbums(kSampleAlbums, stdout);
+  }
 }
 
 std::filesystem::path HostProgram::BuildFolder() {
@@ -70,7 +78,7 @@ AlbumSession HostProgram::LogIn() {
 
 std::string HostProgram::PrepareService(bool usesService) {
   const std::string url = usesService ? ServiceAddress() : std::string();
-  if (usesService) WriteHostSettings(url);
+  if (usesService) WriteHostSettings(url, ShowsAlbumPages(m_options));
   if (std::filesystem::exists(HostSettingsFile())) m_host.AppInfo().SetSettingsFiles({HostSettingsFile()});
   return url;
 }

@@ -16,6 +16,9 @@ namespace {
 constexpr const char* kOverrideSection = "orvekqsa-overrides";
 constexpr const char* kPingKey = "Internet_Settings*ping_url";
 constexpr const char* kStartKey = "userdata*starturl";
+constexpr const char* kAlbumPagesKey = "qsa*starturl";
+// Where the local service serves the album pages' start document.
+constexpr const char* kAlbumPagesPath = "/service/start_zem/retail_info.xml";
 // Where the local service, like the maker's, serves the service directory's redirect document.
 constexpr const char* kRedirectPath = "/user/client_redirects/service_api/extservices.php";
 constexpr const char* kFileName = "qsa-host.ini";
@@ -122,13 +125,15 @@ std::filesystem::path HostDataFolder() { return ComponentRoot().parent_path() / 
 
 std::filesystem::path HostSettingsFile() { return HostDataFolder() / kFileName; }
 
-std::filesystem::path WriteHostSettings(const std::string& serviceUrl) {
+std::filesystem::path WriteHostSettings(const std::string& serviceUrl, bool albumPages) {
   const std::string root = ServerRoot(serviceUrl);
   const bool https = serviceUrl.rfind("https://", 0) == 0;
   const std::filesystem::path file = HostSettingsFile(), written = file.string() + ".new";
   std::filesystem::create_directories(file.parent_path());
   const std::vector<std::string> lines =
-      WithOverrides(ReadLines(file), {{kPingKey, root + "/"}, {kStartKey, https ? root + kRedirectPath : ""}});
+      WithOverrides(ReadLines(file), {{kPingKey, root + "/"},
+                                      {kStartKey, https ? root + kRedirectPath : ""},
+                                      {kAlbumPagesKey, albumPages ? root + kAlbumPagesPath : ""}});
   {
     std::ofstream out(written, std::ios::binary | std::ios::trunc);
     for (const std::string& line : lines) out << line << "\n";

@@ -1,5 +1,6 @@
 #include "localservice/AlbumService.h"
 
+#include <optional>
 #include <stdexcept>
 
 #include "localservice/ServiceApi.h"
@@ -24,6 +25,29 @@ std::unique_ptr<httplib::Server> MakeServer(const ServiceOptions& options) {
   return server;
 }
 
+// Reads a request document's body up to kXmlBodyCap; nullopt for a longer one, which is read to its end unkept.
+std::optional<std::string> CappedBody(const httplib::ContentReader& reader) {
+  std::string body;
+  bool tooLarge = false;
+  reader([&](const char* data, size_t length) {
+    tooLarge = tooLarge || body.size() + length > kXmlBodyCap;
+    if (!tooLarge) body.append(data, length);
+    return true;
+  });
+  if (tooLarge) return std::nullopt;
+  return body;
+}
+
+void Send(httplib::Response& response, const HttpAnswer& answer, const char* type) {
+  response.status = answer.status;
+  response.set_content(answer.body, type);
+}
+
+constexpr const char* kXmlType = "text/xml; charset=UTF-8";
+constexpr const char* kHtmlType = "text/html; charset=UTF-8";
+// A session's own addresses: its 32-digit id, then what.
+constexpr const char* kSessionPattern = R"(/album/([0-9a-f]{32}))";
+
 std::string Match(const httplib::Request& request, size_t group) {
   return request.matches.size() > group ? std::string(request.matches[group]) : std::string();
 }
@@ -40,6 +64,9 @@ AlbumService::AlbumService(const ServiceOptions& options)
       m_uploads(m_store, m_tickets),
       m_downloads(m_store),
       m_pages(m_store, m_sessions),
+      m_engage(m_engaged),
+      m_albumPages(m_engaged, options.tokenSalt),
+      m_engageUploads(m_engaged, m_albumPages, options.dataFolder / "engaged"),
       m_scheme(options.tlsCertificate.empty() && options.tlsKey.empty() ? "http" : "https"),
       m_server(MakeServer(options)),
       m_requestedPort(options.port) {
@@ -81,10 +108,43 @@ void AlbumService::AddRoutes() {
   m_server->Get(ServiceApi::kRedirectPath, [this](const httplib::Request&, httplib::Response& response) {
     response.set_content(ServiceApi::RedirectDocument(m_parts.baseUrl), "text/xml; charset=UTF-8");
   });
+  AddAlbumPageRoutes();
   m_server->Post(ServiceApi::kRequestPath, [this](const httplib::Request& request, httplib::Response& response) {
     response.set_content(ServiceApi(m_store).Answer(request.body, m_parts.baseUrl), "text/xml; charset=UTF-8");
   });
 }
+
+void AlbumService::AddAlbumPageRoutes() {
+  m_server->Get(EngageRequests::kStartPath, [this](const httplib::Request&, httplib::Response& response) {
+    response.set_content(EngageRequests::StartDocument(m_parts.baseUrl), kXmlType);
+  });
+  m_server->Post(EngageRequests::kEngagePath, [this](const httplib::Request&, httplib::Response& response,
+                                                     const httplib::ContentReader& reader) {
+    const auto body = CappedBody(reader);
+    Send(response, body ? m_engage.Answer(*body, m_parts.baseUrl) : HttpAnswer{413, StatusDocument(1, "too large")},
+         kXmlType);
+  });
+  const std::string session = kSessionPattern;
+  m_server->Get(session + "/albums", [this](const httplib::Request& request, httplib::Response& response) {
+    Send(response, m_albumPages.AlbumPage(Match(request, 1), request.get_param_value("token"), m_parts.baseUrl),
+         kHtmlType);
+  });
+  m_server->Get(session + "/done", [this](const httplib::Request& request, httplib::Response& response) {
+    Send(response, m_albumPages.DonePage(Match(request, 1), request.get_param_value("token")), kHtmlType);
+  });
+  m_server->Post(session + "/upload", [this](const httplib::Request& request, httplib::Response& response,
+                                            const httplib::ContentReader& reader) {
+    Send(response, m_engageUploads.Receive(Match(request, 1), request, reader, m_parts.baseUrl), kXmlType);
+  });
+  m_server->Post(session + "/refresh", [this](const httplib::Request& request, httplib::Response& response,
+                                             const httplib::ContentReader& reader) {
+    const auto body = CappedBody(reader);
+    Send(response, body ? m_engage.Refresh(Match(request, 1), *body) : HttpAnswer{413, StatusDocument(1, "too large")},
+         kXmlType);
+  });
+}
+
+std::string AlbumService::StartUrl() const { return m_parts.baseUrl + EngageRequests::kStartPath; }
 
 void AlbumService::Start() {
   m_port = m_requestedPort == 0 ? m_server->bind_to_any_port("127.0.0.1")

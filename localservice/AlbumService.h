@@ -1,5 +1,6 @@
 // The local album service: the album protocol's requests at /xml (session id after ";"), uploads, media
-// downloads and the service pages, over HTTP or HTTPS on 127.0.0.1, with its state kept below a data folder.
+// downloads and the service pages, and the album pages' road (start document, engage, pages, uploads, refresh),
+// over HTTP or HTTPS on 127.0.0.1, with its state kept below a data folder.
 #pragma once
 
 #include <httplib.h>
@@ -12,10 +13,15 @@
 
 #include "localservice/AlbumStore.h"
 #include "localservice/Clock.h"
+#include "localservice/EngageRequests.h"
+#include "localservice/EngageSessions.h"
+#include "localservice/EngageUploads.h"
 #include "localservice/MediaDownload.h"
+#include "localservice/PageToken.h"
 #include "localservice/RequestDispatcher.h"
 #include "localservice/RequestObserver.h"
 #include "localservice/ServicePages.h"
+#include "localservice/ServicePagesAlbum.h"
 #include "localservice/SessionTable.h"
 #include "localservice/UploadReceiver.h"
 #include "localservice/UploadTickets.h"
@@ -36,6 +42,8 @@ struct ServiceOptions {
   // PEM files of the server's certificate and private key; both empty: plain HTTP, else HTTPS.
   std::filesystem::path tlsCertificate;
   std::filesystem::path tlsKey;
+  // The salt of the album pages' token, shared with the component.
+  std::string tokenSalt = kDefaultTokenSalt;
 };
 
 class AlbumService {
@@ -55,9 +63,14 @@ class AlbumService {
   std::string ServiceUrl() const;
   AlbumStore& Store() { return m_store; }
   SessionTable& Sessions() { return m_sessions; }
+  // What the engage requests opened and what came into those sessions.
+  const EngageSessions& Engagements() const { return m_engaged; }
+  // The album pages' start address, which also serves the redirect document.
+  std::string StartUrl() const;
 
  private:
   void AddRoutes();
+  void AddAlbumPageRoutes();
 
   SystemClock m_systemClock;
   const Clock& m_clock;
@@ -69,6 +82,10 @@ class AlbumService {
   UploadReceiver m_uploads;
   MediaDownload m_downloads;
   ServicePages m_pages;
+  EngageSessions m_engaged;
+  EngageRequests m_engage;
+  AlbumPages m_albumPages;
+  EngageUploads m_engageUploads;
   const char* m_scheme;
   std::unique_ptr<httplib::Server> m_server;
   int m_port = 0;

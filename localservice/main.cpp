@@ -1,5 +1,6 @@
-// localservice --data DIR [--port N] [--user NAME:PASSWORD]... [--tls CERT KEY]: serves the album service on
-// 127.0.0.1 (over HTTPS with --tls), prints its address on one line and runs until SIGTERM or SIGINT.
+// localservice --data DIR [--port N] [--user NAME:PASSWORD]... [--tls CERT KEY] [--token-salt TEXT]: serves the album
+// service on 127.0.0.1 (over HTTPS with --tls), prints its address on one line and runs until SIGTERM or SIGINT.
+// The album pages' start address is the same server's /service/start_zem/retail_info.xml.
 #include <signal.h>
 
 #include <cstdio>
@@ -21,10 +22,12 @@ struct Arguments {
   std::vector<std::pair<std::string, std::string>> users;
   std::string tlsCertificate;
   std::string tlsKey;
+  std::string tokenSalt = localservice::kDefaultTokenSalt;
 };
 
 int Usage() {
-  std::cerr << "usage: localservice --data DIR [--port N] [--user NAME:PASSWORD]... [--tls CERT KEY]\n";
+  std::cerr << "usage: localservice --data DIR [--port N] [--user NAME:PASSWORD]... [--tls CERT KEY]"
+               " [--token-salt TEXT]\n";
   return 2;
 }
 
@@ -39,6 +42,8 @@ bool Parse(int argc, char** argv, Arguments& arguments) {
       arguments.tlsCertificate = value;
       arguments.tlsKey = argv[i + 2];
       ++i;
+    } else if (option == "--token-salt" && !value.empty()) {
+      arguments.tokenSalt = value;
     } else if (option == "--data") {
       arguments.data = value;
     } else if (option == "--port") {
@@ -72,6 +77,7 @@ int main(int argc, char** argv) {
     options.port = arguments.port;
     options.tlsCertificate = arguments.tlsCertificate;
     options.tlsKey = arguments.tlsKey;
+    options.tokenSalt = arguments.tokenSalt;
     localservice::AlbumService service(options);
     for (const auto& [login, password] : arguments.users) {
       service.Store().SetUser(login, password, kDefaultSpace, kDefaultTraffic);

@@ -2,10 +2,12 @@
 // JPEG sizes from their frame header, copies handed on unchanged and given back, album ids and tag types.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 
 #include "host/HostAlbums.h"
 #include "host/WideText.h"
@@ -113,6 +115,31 @@ TEST_F(HostAlbumsTest, CopiesAreTheFilesUnchangedUntilGivenBack) {
   WCHAR text[260];
   std::memcpy(text, path.filePath, sizeof text);
   EXPECT_EQ(std::u16string(text), qsahost::WindowsPath(m_folder / "Holiday" / "clip.mp4"));
+}
+
+// The lines qsa-host prints for run 0: every file handed out for an upload, in memory or by path, and no thumbnail.
+TEST_F(HostAlbumsTest, FilesHandedOutForUploadsAreReportedAndThumbnailsAreNot) {
+  HostAlbums albums(m_folder);
+  const std::unique_ptr<std::FILE, int (*)(std::FILE*)> report(std::tmpfile(), std::fclose);
+  ASSERT_TRUE(report);
+  albums.ReportUploads(report.get());
+  _TCBUploadRestrict thumbnail{}, web{};
+  thumbnail.size = web.size = sizeof(_TCBUploadRestrict);
+  thumbnail.purpose = QSA_PURPOSE_THUMBNAIL;
+  web.purpose = QSA_PURPOSE_WEB;
+  for (_TCBUploadRestrict* limits : {&thumbnail, &web, static_cast<_TCBUploadRestrict*>(nullptr)}) {
+    _TCBUploadData data{};
+    ASSERT_EQ(albums.QSA_GetFile(1, 0, limits, &data), 0);
+    EXPECT_EQ(albums.QSA_FreeGetFile(data.ud_TargetBuf, data.ud_TargetSize), 0);
+  }
+  _TCBUploadData2 path{};
+  ASSERT_EQ(albums.QSA_GetFile2(2, 0, &web, nullptr, nullptr, &path), 0);
+  std::rewind(report.get());
+  std::string lines;
+  for (int c = std::fgetc(report.get()); c != EOF; c = std::fgetc(report.get())) lines.push_back(static_cast<char>(c));
+  const std::string jpeg = "upload Garden/a.jpg: " + std::to_string(fs::file_size(m_folder / "Garden" / "a.jpg")) +
+                           " bytes\n";
+  EXPECT_EQ(lines, jpeg + jpeg + "upload Holiday/clip.mp4: 18 bytes\n");
 }
 
 TEST_F(HostAlbumsTest, AlbumIdsAreKeptAndTagTypesFollowTheFileTypes) {
