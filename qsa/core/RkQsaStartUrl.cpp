@@ -37,6 +37,9 @@ void CRkQsa::GetStartUrl(CString& url, bool askMandator, bool askDirectory) {
       }
     }
   }
+  // A configured start address wins over every other, so the service directory is not asked for one then.
+  url = ReadSettingString(u"qsa", u"starturl", u"");
+  if (!url.IsEmpty()) return;
   CString fallback = AlbumAddressOf(m_ServiceUrls);
   if (fallback.IsEmpty() && askDirectory) {
     WCHAR alias[kAliasChars] = {};
@@ -47,5 +50,5 @@ void CRkQsa::GetStartUrl(CString& url, bool askMandator, bool askDirectory) {
       fallback = AlbumAddressOf(record);
     }
   }
-  url = ReadSettingString(u"qsa", u"starturl", fallback.IsEmpty() ? kRetailInfoUrl : fallback.GetString());
+  url = fallback.IsEmpty() ? CString(kRetailInfoUrl) : fallback;
 }
