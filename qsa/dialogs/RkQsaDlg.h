@@ -111,6 +111,9 @@ class CRkQsaDlg : public CRkQsaDlgBase {
   void OnHttpGetFailed(CException* error);
   void OnRedirectFailed(CException* error);
   void OnEngageFailed(CException* error);
+  // Drops the failed request and sends it again while attempts last; otherwise shows the connection error page and
+  // throws the error on.
+  void ResendOrFail(CException* error, CComPtr<IXMLHTTPRequest>& request, LONG& attempts, void (CRkQsaDlg::*resend)());
   // What a failed step leaves: requests and queue dropped, the error page shown unless an abort is asked for.
   void OnStepFailed(CException* error);
   // Closes the start document's handles and sends the first redirect request.

@@ -200,18 +200,7 @@ void CRkQsaDlg::State_Engage() {
 }
 
 void CRkQsaDlg::OnRedirectFailed(CException* error) {
-  m_RedirectRequest.Release();
-  if (m_RedirectAttempts-- > 1) {
-    try {
-      Helper_SendRedirectRequest();
-      error->Delete();
-      return;
-    } catch (CException* resend) {
-      resend->Delete();
-    }
-  }
-  SetConnectionErrorPage(error, nullptr);
-  throw error;
+  ResendOrFail(error, m_RedirectRequest, m_RedirectAttempts, &CRkQsaDlg::Helper_SendRedirectRequest);
 }
 
 void CRkQsaDlg::Helper_SendEngageRequest() {
@@ -247,14 +236,19 @@ void CRkQsaDlg::State_EngageResponse() {
 }
 
 void CRkQsaDlg::OnEngageFailed(CException* error) {
-  m_EngageRequest.Release();
-  if (m_EngageAttempts-- > 1) {
+  ResendOrFail(error, m_EngageRequest, m_EngageAttempts, &CRkQsaDlg::Helper_SendEngageRequest);
+}
+
+void CRkQsaDlg::ResendOrFail(CException* error, CComPtr<IXMLHTTPRequest>& request, LONG& attempts,
+                             void (CRkQsaDlg::*resend)()) {
+  request.Release();
+  if (attempts-- > 1) {
     try {
-      Helper_SendEngageRequest();
+      (this->*resend)();
       error->Delete();
       return;
-    } catch (CException* resend) {
-      resend->Delete();
+    } catch (CException* resendError) {
+      resendError->Delete();
     }
   }
   SetConnectionErrorPage(error, nullptr);
