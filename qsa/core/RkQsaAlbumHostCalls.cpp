@@ -35,3 +35,11 @@ CString FieldText(const void* field, size_t capacity) {
   text.resize(std::char_traits<char16_t>::length(text.c_str()));
   return CString(text.c_str());
 }
+
+void ReplaceSizePlaceholders(CString& url, DWORD width, DWORD height) {
+  CString text;
+  text.Format(u"%ld", width);
+  url.Replace(u"#xs", text);
+  text.Format(u"%ld", height);
+  url.Replace(u"#ys", text);
+}

@@ -33,3 +33,5 @@ DWORD AskTagType(IRkQsaCB_FileTags* tags, DWORD album, DWORD file);
 bool AskExtTypes(IUnknown* host, _TCBAlbumExEntry (&entries)[kAlbumExEntryCount]);
 // The text of a packed record field of capacity characters, up to its terminator or its end.
 CString FieldText(const void* field, size_t capacity);
+// Puts the delivered picture's size in place of "#xs" and "#ys" of an upload address.
+void ReplaceSizePlaceholders(CString& url, DWORD width, DWORD height);

@@ -16,15 +16,6 @@ constexpr UINT IDS_INTERNAL_ERROR = 67;
 constexpr UINT IDS_NO_XMLHTTP = 78;
 constexpr UINT IDS_REQUEST_FAILED = 79;
 
-// The delivered picture's size in place of "#xs" and "#ys".
-void ReplaceSizePlaceholders(CString& url, DWORD width, DWORD height) {
-  CString text;
-  text.Format(u"%ld", width);
-  url.Replace(u"#xs", text);
-  text.Format(u"%ld", height);
-  url.Replace(u"#ys", text);
-}
-
 }  // namespace
 
 void CRkQsa::FillServiceHeaders(CMapStringToString& headers) {

@@ -34,13 +34,10 @@ CString TransferText(UINT stepId, const CString& name) {
   return text;
 }
 
+// The size of the picture the host delivered, read out of the packed record.
 void ReplaceSizePlaceholders(CString& url, const _TCBUploadData2& data) {
   const DWORD width = data.data.ud_width, height = data.data.ud_height;
-  CString text;
-  text.Format(u"%ld", width);
-  url.Replace(u"#xs", text);
-  text.Format(u"%ld", height);
-  url.Replace(u"#ys", text);
+  ::ReplaceSizePlaceholders(url, width, height);
 }
 
 }  // namespace
