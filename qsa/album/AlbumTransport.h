@@ -8,10 +8,10 @@
 #include "platform/mfc/CString.h"
 #include "platform/msxml/Msxml.h"
 #include "platform/types/BaseTypes.h"
+#include "qsa/transport/HttpHeaders.h"
 
-// The service name every album exchange carries, and the mandant used while the client knows none.
+// The service name every album exchange carries; while the client knows no mandant it uses kDefaultMandant.
 inline constexpr WCHAR kAlbumServiceName[] = u"wzq-fkgun-aduubf-wwrdjxjn";
-inline constexpr WCHAR kDefaultMandant[] = u"orvek";
 
 // Where the log names the album exchanges' documents.
 inline constexpr WCHAR kAlbumApiSourceFile[] = u"xmlapi";

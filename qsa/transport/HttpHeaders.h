@@ -8,6 +8,7 @@
 
 // An HTTP date, as every server reads it.
 inline constexpr WCHAR kIfModifiedSinceValue[] = u"Sat, 01 Jan 2000 00:00:00 GMT";
+// The mandant a request carries while none is known.
 inline constexpr WCHAR kDefaultMandant[] = u"orvek";
 
 // What FillHttpHeaders makes the headers from.
