@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <string>
@@ -48,6 +49,7 @@ struct FakeAlbumFile {
   DWORD type = QSA_FILETYPE_JPG;
   INT64 size = 0;
   FILETIME date{};
+
   LONG width = 0;
   LONG height = 0;
   // Properties the host fails (FP_* ids).
@@ -60,6 +62,21 @@ struct FakeAlbumFile {
   DWORD tagType = 0;
   std::u16string phrases;
 };
+
+// A real JPEG written to C:\pics\name (the Linux folder of drive C: given, its pics folder existing), described as
+// the host tells of it.
+inline FakeAlbumFile WriteJpegFile(const std::string& driveC, const std::string& name, int width, int height) {
+  const std::string linuxPath = driveC + "/pics/" + name;
+  WriteTinyJpeg(linuxPath, width, height);
+  FakeAlbumFile file;
+  const std::string windowsPath = "C:\\pics\\" + name;
+  file.path = std::u16string(windowsPath.begin(), windowsPath.end());
+  file.size = static_cast<INT64>(std::filesystem::file_size(linuxPath));
+  file.date = {0x12345678, 0x01D9A000};
+  file.width = width;
+  file.height = height;
+  return file;
+}
 
 struct FakeAlbum {
   std::u16string name;

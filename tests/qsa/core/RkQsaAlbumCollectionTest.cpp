@@ -36,7 +36,6 @@ class CollectionProbe : public CRkQsa2 {
   using CRkQsa::m_TempCounter;
 };
 
-std::u16string U16(const std::string& text) { return std::u16string(text.begin(), text.end()); }
 std::string Narrow(const CString& text) { return std::string(text.GetString(), text.GetString() + text.GetLength()); }
 
 class RkQsaAlbumCollectionTest : public AppFixture {
@@ -53,17 +52,8 @@ class RkQsaAlbumCollectionTest : public AppFixture {
     EXPECT_EQ(m_host.refs, 0) << "every interface asked is released";
   }
 
-  // A real JPEG below C:\pics, described as the host tells of it.
   FakeAlbumFile Jpeg(const std::string& name, int width, int height) {
-    const std::string linuxPath = m_root.DriveC() + "/pics/" + name;
-    rkqsatest::WriteTinyJpeg(linuxPath, width, height);
-    FakeAlbumFile file;
-    file.path = U16("C:\\pics\\" + name);
-    file.size = static_cast<INT64>(std::filesystem::file_size(linuxPath));
-    file.date = {0x12345678, 0x01D9A000};
-    file.width = width;
-    file.height = height;
-    return file;
+    return rkqsatest::WriteJpegFile(m_root.DriveC(), name, width, height);
   }
   void TwoAlbums() {
     m_host.albums = {FakeAlbum{u"  Holiday \t", u"id-7", {Jpeg("a.jpg", 3, 2), Jpeg("b.jpg", 5, 4)}},

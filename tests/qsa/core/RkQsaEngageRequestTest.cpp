@@ -64,15 +64,7 @@ class RkQsaEngageRequestTest : public AppFixture {
     std::memcpy(field, text, (std::char_traits<char16_t>::length(text) + 1) * sizeof(char16_t));
   }
   FakeAlbumFile Jpeg(const std::string& name, int width, int height) {
-    const std::string linuxPath = m_root.DriveC() + "/pics/" + name;
-    rkqsatest::WriteTinyJpeg(linuxPath, width, height);
-    FakeAlbumFile file;
-    file.path = U16("C:\\pics\\" + name);
-    file.size = static_cast<INT64>(std::filesystem::file_size(linuxPath));
-    file.date = {0x12345678, 0x01D9A000};
-    file.width = width;
-    file.height = height;
-    return file;
+    return rkqsatest::WriteJpegFile(m_root.DriveC(), name, width, height);
   }
   void Engage() {
     m_object->CB_FillAlbumInformation(nullptr);

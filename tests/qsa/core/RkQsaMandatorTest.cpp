@@ -85,7 +85,6 @@ TEST_F(RkQsaMandatorTest, NoMandatorWithoutOneInTheNameOrWithoutTheCallback) {
   EXPECT_EQ(0, m_host.refs.load());
 }
 
-
 // A host that acts as the mandator the test names (none when empty).
 class ImpersonatingHost : public IRkQsaCB_Impersonation {
  public:
