@@ -41,6 +41,13 @@ class PageDriver {
   // The page's script calls window.open.
   void OpenWindow(const std::u16string& url);
 
+  // The script of a page in a WebView2 view, played on the view window (platform/browser/WebViewHost.h): it posts
+  // a page message, asks for a new window, reports the size its content needs. E_INVALIDARG for a window that is
+  // no view.
+  static HRESULT PostWebMessage(HWND view, const std::u16string& text);
+  static HRESULT OpenWindow(HWND view, const std::u16string& url);
+  static HRESULT SetDocumentSize(HWND view, LONG width, LONG height);
+
  private:
   PageDriver(WebBrowserControl* control, std::u16string frame) : m_control(control), m_frame(std::move(frame)) {}
 
