@@ -51,6 +51,13 @@ INT64 DecimalValue(const CString& text) {
 
 }  // namespace
 
+CString PageMessageJson(const CString& text) {
+  if (text.Find(kPageMessagePrefix) < 0) return CString();
+  CString json = text;
+  json.Replace(kPageMessagePrefix, u"");
+  return json;
+}
+
 std::shared_ptr<WebView2Controller> WebView2Controller::MakeShared() {
   // The engine holds the controller as its listener: the last owner lets the engine go before its own count.
   return std::shared_ptr<WebView2Controller>(new WebView2Controller, [](WebView2Controller* controller) {
@@ -214,9 +221,8 @@ HRESULT STDMETHODCALLTYPE WebView2Controller::NewWindowRequested(const WCHAR* ur
 void WebView2Controller::HandlePageMessage(const CString& text) {
   DebugText(u"WebView2Controller::WebMessageReceived: \n", text);
   LogWriteBlock(g_pBasicLog, u"" __FILE__, __LINE__, text);
-  if (text.Find(kPageMessagePrefix) < 0) return;
-  CString json = text;
-  json.Replace(kPageMessagePrefix, u"");
+  const CString json = PageMessageJson(text);
+  if (json.IsEmpty()) return;
   const RAPIDJSON message(json.GetString());
   const CString action = message.GetString(u"action");
   if (action.Find(u"title") >= 0) {

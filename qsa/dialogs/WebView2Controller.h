@@ -14,6 +14,9 @@
 
 class RAPIDJSON;
 
+// The JSON text of a page message: the text with every "RkMessage:" removed; empty when it holds none.
+CString PageMessageJson(const CString& text);
+
 // The wrapper library's name, as the component looks for it beside the host program.
 inline constexpr WCHAR kWebView2LibraryName[] = u"WebView2_rel_u_x64.dll";
 // What page messages begin with.
