@@ -23,7 +23,8 @@ CString FromUtf8(const char* bytes, size_t count) {
   const int length = MultiByteToWideChar(CP_UTF8, 0, bytes, static_cast<int>(count), nullptr, 0);
   std::u16string wide(static_cast<size_t>(length > 0 ? length : 0), u'\0');
   if (length > 0) MultiByteToWideChar(CP_UTF8, 0, bytes, static_cast<int>(count), wide.data(), length);
-  return CString(wide.c_str(), static_cast<int>(wide.size()));
+  // The component's texts end at a NUL: a string with "\u0000" is taken up to it.
+  return CString(wide.c_str());
 }
 
 }  // namespace

@@ -76,8 +76,8 @@ WebView2Controller::~WebView2Controller() {
 HRESULT STDMETHODCALLTYPE WebView2Controller::QueryInterface(REFIID iid, void** object) {
   if (object == nullptr) return E_NOINTERFACE;
   *object = nullptr;
-  if (iid != Orvek::IID_IWebView2NotifyListener && iid != Orvek::IID_IWebView2DownloadListener &&
-      iid != Orvek::IID_IWebView2DocumentListener) {
+  if (iid != IID_IUnknown && iid != Orvek::IID_IWebView2NotifyListener &&
+      iid != Orvek::IID_IWebView2DownloadListener && iid != Orvek::IID_IWebView2DocumentListener) {
     return E_NOINTERFACE;
   }
   *object = static_cast<Orvek::IWebView2DocumentListener*>(this);

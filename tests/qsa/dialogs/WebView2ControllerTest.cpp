@@ -415,6 +415,22 @@ TEST_F(WebView2ControllerTest, ReleasingTheLastOwnerLetsTheEngineGo) {
   EXPECT_FALSE(IsWindow(view));
 }
 
+TEST_F(WebView2ControllerTest, AnswersItsListenerInterfacesAsOneObject) {
+  for (const IID& iid : {IID_IUnknown, Orvek::IID_IWebView2NotifyListener, Orvek::IID_IWebView2DownloadListener,
+                         Orvek::IID_IWebView2DocumentListener}) {
+    void* object = nullptr;
+    ASSERT_EQ(m_controller->QueryInterface(iid, &object), S_OK);
+    EXPECT_EQ(object, static_cast<Orvek::IWebView2DocumentListener*>(m_controller.get()));
+    EXPECT_EQ(m_controller->Release(), 1u);
+  }
+  void* object = m_controller.get();
+  EXPECT_EQ(m_controller->QueryInterface(Orvek::IID_IWebView2Settings, &object), E_NOINTERFACE);
+  EXPECT_EQ(object, nullptr);
+  EXPECT_EQ(m_controller->QueryInterface(IID_IUnknown, nullptr), E_NOINTERFACE);
+  EXPECT_EQ(m_controller->AddRef(), 2u);
+  EXPECT_EQ(m_controller->Release(), 1u);
+}
+
 // The copy of this program in a folder of its own answers here; the original plants the folders and runs it.
 struct OwnFolderRow {
   const char* name;
