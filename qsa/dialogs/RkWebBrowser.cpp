@@ -79,17 +79,28 @@ void LogTextInPieces(const CString& text) {
   }
 }
 
+CComPtr<CRkWebBrowser> CRkWebBrowser::New() {
+  CComPtr<CRkWebBrowser> browser;
+  browser.Attach(new CRkWebBrowser);
+  return browser;
+}
+
 CRkWebBrowser::CRkWebBrowser() = default;
 
 CRkWebBrowser::~CRkWebBrowser() {
+  // A window still up goes as a destroyed one does: its sink hears of it.
+  if (GetSafeHwnd() != nullptr) DestroyWindow();
   DestroyControl();
   m_pNotify.Release();
-  if (GetSafeHwnd() != nullptr) DestroyWindow();
 }
 
-HRESULT STDMETHODCALLTYPE CRkWebBrowser::QueryInterface(REFIID, void** object) {
-  if (object != nullptr) *object = nullptr;
-  return E_NOINTERFACE;
+HRESULT STDMETHODCALLTYPE CRkWebBrowser::QueryInterface(REFIID iid, void** object) {
+  if (object == nullptr) return E_NOINTERFACE;
+  *object = nullptr;
+  if (iid != IID_IUnknown) return E_NOINTERFACE;
+  *object = static_cast<IUnknown*>(static_cast<CRkHttpFile*>(this));
+  AddRef();
+  return S_OK;
 }
 
 ULONG STDMETHODCALLTYPE CRkWebBrowser::AddRef() { return static_cast<ULONG>(InterlockedIncrement(&m_references)); }

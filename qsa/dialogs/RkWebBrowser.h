@@ -52,12 +52,14 @@ CString VariantText(const VARIANT* value);
 void LogTextInPieces(const CString& text);
 inline constexpr int kLogPieceChars = 5120;
 
+// Owned by references only: each owner holds one and releases it when done; the last Release destroys the window
+// and deletes the object.
 class CRkWebBrowser : public CWnd, public CRkHttpFile {
  public:
-  CRkWebBrowser();
+  // A new browser window object whose one reference the returned pointer holds; its window comes with Create.
+  static CComPtr<CRkWebBrowser> New();
   CRkWebBrowser(const CRkWebBrowser&) = delete;
   CRkWebBrowser& operator=(const CRkWebBrowser&) = delete;
-  ~CRkWebBrowser() override;
 
   // E_INVALIDARG without sink, parent, rect or name; E_HANDLE when the parent has no class-library window; E_FAIL
   // when the window (or, on WM_CREATE, the control) cannot be made.
@@ -69,7 +71,7 @@ class CRkWebBrowser : public CWnd, public CRkHttpFile {
   // The status code of the last NavigateError event; 0 again when a page navigation starts.
   DWORD GetLastNavigateError() const { return m_LastNavigateError; }
 
-  // One count shared by the window's interfaces; the window answers none of its page-host interfaces yet.
+  // One count shared by the window's interfaces; QueryInterface answers IUnknown with the window itself.
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override;
   ULONG STDMETHODCALLTYPE AddRef() override;
   ULONG STDMETHODCALLTYPE Release() override;
@@ -78,6 +80,8 @@ class CRkWebBrowser : public CWnd, public CRkHttpFile {
   HRESULT STDMETHODCALLTYPE OnUploadProgress(CRkHttpFile* source, BYTE percent, BYTE max) override;
 
  protected:
+  CRkWebBrowser();
+  ~CRkWebBrowser() override;
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
  private:
