@@ -281,31 +281,50 @@ TEST_F(RkWebBrowserTest, DestroyingTheWindowTellsTheSinkOnceAndEndsTheEvents) {
   EXPECT_EQ(m_server.RequestCount(), 0u);
 }
 
-TEST_F(RkWebBrowserTest, OwnersShareOneCountAndTheLastReleaseDestroysTheWindow) {
+// The window holds a reference of its own while it is up, so it stays for its parent when its owners let go and
+// its object goes with the last reference, whoever gives it back.
+TEST_F(RkWebBrowserTest, OwnersAndTheWindowShareOneCountAndTheLastReleaseDeletes) {
   CComPtr<CRkWebBrowser> owner = CRkWebBrowser::New();
   Create(*owner);
-  const HWND window = owner->GetSafeHwnd();
-  ASSERT_TRUE(IsWindow(window));
+  CRkWebBrowser* browser = owner;
+  const HWND window = browser->GetSafeHwnd();
 
   IUnknown* identity = nullptr;
   ASSERT_EQ(owner->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&identity)), S_OK);
   ASSERT_NE(identity, nullptr);
+  CComPtr<IDocHostUIHandler> handler;
+  ASSERT_EQ(identity->QueryInterface(IID_IDocHostUIHandler, reinterpret_cast<void**>(&handler)), S_OK);
   IUnknown* again = nullptr;
-  ASSERT_EQ(owner->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&again)), S_OK);
+  ASSERT_EQ(handler->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&again)), S_OK);
   EXPECT_EQ(again, identity);
-  EXPECT_EQ(again->Release(), 2u);
+  // The owner, the window, identity, handler and again.
+  EXPECT_EQ(again->Release(), 4u);
+  handler.Release();
   void* none = &none;
   EXPECT_EQ(owner->QueryInterface(IID_IRkNotifyEvents, &none), E_NOINTERFACE);
   EXPECT_EQ(none, nullptr);
   EXPECT_EQ(owner->QueryInterface(IID_IUnknown, nullptr), E_NOINTERFACE);
 
-  // The first owner lets go; the window lives on for the second.
   owner.Release();
   EXPECT_TRUE(IsWindow(window));
   EXPECT_EQ(m_sink->events, std::vector<std::string>{"Create"});
-  EXPECT_EQ(identity->Release(), 0u);
+  browser->DestroyWindow();
   EXPECT_FALSE(IsWindow(window));
   EXPECT_EQ(m_sink->events, (std::vector<std::string>{"Create", "Destroy"}));
+  EXPECT_EQ(identity->Release(), 0u);
+}
+
+TEST_F(RkWebBrowserTest, AWindowItsOwnersLetGoOfGoesWithItsParent) {
+  CComPtr<CRkWebBrowser> owner = CRkWebBrowser::New();
+  Create(*owner);
+  ASSERT_EQ(owner->Navigate(m_server.WideUrl("/page").c_str()), S_OK);
+  ASSERT_TRUE(PumpUntilDocuments(2));
+  const HWND window = owner->GetSafeHwnd();
+  owner.Release();
+  ASSERT_TRUE(IsWindow(window));
+  DestroyWindow(m_parent);
+  EXPECT_FALSE(IsWindow(window));
+  EXPECT_EQ(m_sink->events.back(), "Destroy");
 }
 
 }  // namespace
