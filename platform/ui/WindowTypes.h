@@ -13,6 +13,8 @@ struct HBRUSH__;
 typedef HBRUSH__* HBRUSH;
 struct HMENU__;
 typedef HMENU__* HMENU;
+struct HDC__;
+typedef HDC__* HDC;
 
 struct POINT {
   LONG x;
