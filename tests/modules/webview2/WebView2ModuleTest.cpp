@@ -206,9 +206,9 @@ TEST_F(WebView2ModuleTest, SettingsAndOptionsAreAnsweredOnceTheViewExistsAndReco
   ASSERT_EQ(Navigate(m_server.WideUrl("/page")), S_OK);
   ASSERT_TRUE(PumpUntil("Title"));
   EXPECT_EQ(m_server.LastRequest().Header("User-Agent"), "ORVEK WebView2");
-  const WebViewHost* host = WebViewHost::FromWindow(View());
+  WebViewHost* host = WebViewHost::FromWindow(View());
   ASSERT_NE(host, nullptr);
-  const platform::browser::WebViewSettingsRecord record = const_cast<WebViewHost*>(host)->Record();
+  const platform::browser::WebViewSettingsRecord record = host->Record();
   EXPECT_EQ(record.userAgent, u"ORVEK WebView2");
   EXPECT_TRUE(record.contextMenusSet);
   EXPECT_TRUE(record.contextMenusEnabled);
