@@ -114,11 +114,11 @@ BOOL RkWebBrowserController::Create(HWND frame, const CString& title, DWORD flag
   POINT corners[2] = {{rect.left, rect.top}, {rect.right, rect.bottom}};
   for (POINT& corner : corners) ::ScreenToClient(m_pDialog->GetSafeHwnd(), &corner);
   rect = RECT{corners[0].x, corners[0].y, corners[1].x, corners[1].y};
-  return SUCCEEDED(m_browserWindow.Create(this, m_pDialog->GetSafeHwnd(), &rect, m_title.GetString(),
+  return SUCCEEDED(m_browserWindow->Create(this, m_pDialog->GetSafeHwnd(), &rect, m_title.GetString(),
                                           m_creationFlags | kBrowserStyleFlags));
 }
 
-void RkWebBrowserController::Navigate(const CString& address) { m_browserWindow.Navigate(address.GetString()); }
+void RkWebBrowserController::Navigate(const CString& address) { m_browserWindow->Navigate(address.GetString()); }
 
 void RkWebBrowserController::AddCloseUrl(const CString& address) {
   if (m_closeUrls.IsEmpty()) {
@@ -140,7 +140,7 @@ void RkWebBrowserController::Close() {
   if (m_closing) return;
   m_closing = TRUE;
   if (m_pBrowser) m_pBrowser->Stop();
-  m_browserWindow.NavigateBlank();
+  m_browserWindow->NavigateBlank();
   PostToDialog(WM_WEBDLG_CLOSE_DELAYED, WEBDLG_CLOSE_ID, kCloseDelayMs);
 }
 
