@@ -20,6 +20,7 @@
 #include "localservice/PageToken.h"
 #include "localservice/RequestDispatcher.h"
 #include "localservice/RequestObserver.h"
+#include "localservice/RoadOptions.h"
 #include "localservice/ServicePages.h"
 #include "localservice/ServicePagesAlbum.h"
 #include "localservice/SessionTable.h"
@@ -44,6 +45,8 @@ struct ServiceOptions {
   std::filesystem::path tlsKey;
   // The salt of the album pages' token, shared with the component.
   std::string tokenSalt = kDefaultTokenSalt;
+  // The album pages' road as tests want it; the plain course by default.
+  RoadOptions road;
 };
 
 class AlbumService {
@@ -86,6 +89,7 @@ class AlbumService {
   EngageRequests m_engage;
   AlbumPages m_albumPages;
   EngageUploads m_engageUploads;
+  const RoadFault m_fault;
   const char* m_scheme;
   std::unique_ptr<httplib::Server> m_server;
   int m_port = 0;
