@@ -5,6 +5,7 @@
 
 #include <httplib.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <memory>
@@ -70,6 +71,10 @@ class AlbumService {
   const EngageSessions& Engagements() const { return m_engaged; }
   // The album pages' start address, which also serves the redirect document.
   std::string StartUrl() const;
+  // Requests of the album pages' road taken so far: of the start document (which is also the redirect document),
+  // and engage requests, refused ones included.
+  size_t StartRequests() const { return m_startRequests; }
+  size_t EngageRequestsTaken() const { return m_engageRequests; }
 
  private:
   void AddRoutes();
@@ -90,6 +95,8 @@ class AlbumService {
   AlbumPages m_albumPages;
   EngageUploads m_engageUploads;
   const RoadFault m_fault;
+  std::atomic<size_t> m_startRequests{0};
+  std::atomic<size_t> m_engageRequests{0};
   const char* m_scheme;
   std::unique_ptr<httplib::Server> m_server;
   int m_port = 0;

@@ -28,6 +28,7 @@
 #include "tests/qsa/core/RkQsaUploadTestHost.h"
 // Last: the system headers the service brings name locks the platform's stream header names too.
 #include "localservice/AlbumService.h"
+#include "localservice/ServiceApi.h"
 
 namespace {
 
@@ -212,10 +213,10 @@ class RkQsaAlbumRoadTest : public ::testing::Test {
                                           {rkqsatest::WriteJpegFile(c, "dawn.jpg", 640, 480),
                                            rkqsatest::WriteJpegFile(c, "harbour.jpg", 800, 600),
                                            rkqsatest::WriteJpegFile(c, "market.jpg", 320, 240)}},
-                     rkqsatest::FakeAlbum{u"Garden",
+                     rkqsatest::FakeAlbum{u"G\u00e4rten & H\u00f6fe",
                                           u"",
                                           {rkqsatest::WriteJpegFile(c, "rose.jpg", 200, 150),
-                                           rkqsatest::WriteJpegFile(c, "tulip.jpg", 150, 200)}}};
+                                           rkqsatest::WriteJpegFile(c, "tulip & iris.jpg", 150, 200)}}};
     m_host.onPoll = [this] {
       if (m_object->m_pActiveDlg != nullptr) Watch(*static_cast<CRkQsaDlg*>(m_object->m_pActiveDlg));
     };
@@ -246,10 +247,11 @@ class RkQsaAlbumRoadTest : public ::testing::Test {
     options.road.fault = fault;
     m_service = std::make_unique<localservice::AlbumService>(options);
     m_service->Start();
-    const std::u16string start = Utf8ToUtf16(m_service->StartUrl());
-    // The connectivity probe, the start address and the service directory all stay on the loopback service.
-    Set(u"Internet_Settings", u"ping_url", start.c_str());
-    Set(u"qsa", u"starturl", start.c_str());
+    const std::string base = "http://127.0.0.1:" + std::to_string(m_service->Port());
+    // The connectivity probe, the start address and the service directory all stay on the loopback service; the
+    // probe asks a document of its own, so the start document's requests are the road's alone.
+    Set(u"Internet_Settings", u"ping_url", Utf8ToUtf16(base + localservice::ServiceApi::kRedirectPath).c_str());
+    Set(u"qsa", u"starturl", Utf8ToUtf16(m_service->StartUrl()).c_str());
     Set(u"userdata", u"starturl", Utf8ToUtf16(m_service->ServiceUrl()).c_str());
   }
   void Set(LPCWSTR section, LPCWSTR key, LPCWSTR value) { ASSERT_TRUE(m_app.WriteProfileString(section, key, value)); }
@@ -570,8 +572,8 @@ struct FaultCase {
   DWORD failedIn;
   // A text of the error page.
   const char* page;
-  // Redirect requests answered and engage requests posted, as the host's status texts tell them.
-  size_t redirects;
+  // Requests of the start document (its download, then the redirect requests) and engage requests the service took.
+  size_t starts;
   size_t engages;
   // Sessions the service engaged, the file requests of the uploads and the files the service stored.
   size_t sessions;
@@ -582,10 +584,6 @@ struct FaultCase {
 };
 
 class RkQsaAlbumRoadFaultTest : public RkQsaAlbumRoadTest, public ::testing::WithParamInterface<FaultCase> {};
-
-size_t Occurrences(const std::vector<std::string>& calls, const std::string& text) {
-  return static_cast<size_t>(std::count(calls.begin(), calls.end(), text));
-}
 
 TEST_P(RkQsaAlbumRoadFaultTest, EachStepsFailureReachesTheHost) {
   const FaultCase& row = GetParam();
@@ -606,8 +604,8 @@ TEST_P(RkQsaAlbumRoadFaultTest, EachStepsFailureReachesTheHost) {
     EXPECT_EQ(run.states[run.states.size() - 2], row.failedIn);
     EXPECT_NE(run.errorPage.find(row.page), std::string::npos) << run.errorPage;
   }
-  EXPECT_EQ(Occurrences(m_host.progress, "info Verbindungsadresse wird ermittelt (Ok) ... "), row.redirects);
-  EXPECT_EQ(Occurrences(m_host.progress, "info Verbindung zu ORVEK Online Album ..."), row.engages);
+  EXPECT_EQ(m_service->StartRequests(), row.starts);
+  EXPECT_EQ(m_service->EngageRequestsTaken(), row.engages);
   EXPECT_EQ(m_service->Engagements().SessionIds().size(), row.sessions);
   if (row.sessions > 0) {
     EXPECT_EQ(Engaged().uploads.size(), row.stored);
@@ -630,21 +628,21 @@ INSTANTIATE_TEST_SUITE_P(
     Steps, RkQsaAlbumRoadFaultTest,
     ::testing::Values(
         FaultCase{"StartDocumentMissing", RoadFault::kNoStartDocument, S_OK, false, 0, E_FAIL, QSADLG_ST_ENGAGE,
-                  kNoAnswer, 3, 0, 0, 0, 0},
+                  kNoAnswer, 4, 0, 0, 0, 0},
         FaultCase{"RedirectBroken", RoadFault::kBrokenRedirect, S_OK, false, 0, E_FAIL, QSADLG_ST_ENGAGE, kNoConnection,
-                  3, 0, 0, 0, 0},
+                  4, 0, 0, 0, 0},
         FaultCase{"EngageRefused", RoadFault::kEngageRefused, S_OK, false, 0, E_FAIL, QSADLG_ST_ENGAGE_RESPONSE,
-                  kNoAnswer, 1, 2, 0, 0, 0},
+                  kNoAnswer, 2, 2, 0, 0, 0},
         // The answer's status 1 only marks the upload failed: no repeat, and the page's own commands go on.
-        FaultCase{"UploadFailsXmlHttp", RoadFault::kUploadFails, S_OK, false, 0, S_OK, 0, "", 1, 1, 1, 5, 0},
+        FaultCase{"UploadFailsXmlHttp", RoadFault::kUploadFails, S_OK, false, 0, S_OK, 0, "", 2, 1, 1, 5, 0},
         FaultCase{"UploadFailsHttpFileWithABuffer", RoadFault::kUploadFails, S_OK, false, QSA_RUNFLAG_UPLOAD_HTTPFILE,
-                  E_FAIL, QSADLG_ST_SHOW, "<th>Nummer:</th><td>80004005</td>", 1, 1, 1, 1, 0},
+                  E_FAIL, QSADLG_ST_SHOW, "<th>Nummer:</th><td>80004005</td>", 2, 1, 1, 1, 0},
         // The multipart upload runs interactively: the HTTP client tells the user of the failed request itself.
         FaultCase{"UploadFailsHttpFileWithAPath", RoadFault::kUploadFails, S_OK, true, QSA_RUNFLAG_UPLOAD_HTTPFILE,
-                  E_FAIL, QSADLG_ST_SHOW, "<th>Nummer:</th><td>80004005</td>", 1, 1, 1, 1, 0,
+                  E_FAIL, QSADLG_ST_SHOW, "<th>Nummer:</th><td>80004005</td>", 2, 1, 1, 1, 0,
                   "Beim Absenden einer Serveranforderung ist ein Fehler aufgetreten."},
         FaultCase{"HostFailsTheFile", RoadFault::kNone, E_ACCESSDENIED, false, 0, E_ACCESSDENIED, QSADLG_ST_IDLE,
-                  "<th>Nummer:</th><td>80070005</td>", 1, 1, 1, 1, 0}),
+                  "<th>Nummer:</th><td>80070005</td>", 2, 1, 1, 1, 0}),
     [](const ::testing::TestParamInfo<FaultCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
