@@ -372,14 +372,13 @@ TEST_F(RkQsaAlbumRoadTest, ThumbnailsAreAskedWithinTheServicesLimitsAndLieInTheT
     if (m_host.lastLimits.purpose == QSA_PURPOSE_THUMBNAIL) asked.push_back(m_host.lastLimits);
     if (m_host.lastLimits.purpose == QSA_PURPOSE_WEB) m_onUpload();
   };
+  // The thumbnails the engage request named and what they held, read at the first upload.
   std::vector<std::string> during;
-  std::vector<bool> present;
+  std::vector<std::string> held;
   m_onUpload = [&] {
     if (!during.empty()) return;
-    const auto ids = m_service->Engagements().SessionIds();
-    if (ids.empty()) return;
-    during = Thumbnails(Document(m_service->Engagements().Find(ids.back())->requestBody));
-    for (const std::string& path : during) present.push_back(std::filesystem::exists(path));
+    during = Thumbnails(Document(Engaged().requestBody));
+    for (const std::string& path : during) held.push_back(std::filesystem::exists(path) ? Contents(path) : "");
   };
   ASSERT_EQ(Run().result, S_OK) << LastError();
   ASSERT_EQ(during.size(), FileCount());
@@ -391,7 +390,8 @@ TEST_F(RkQsaAlbumRoadTest, ThumbnailsAreAskedWithinTheServicesLimitsAndLieInTheT
   for (size_t a = 0; a < m_host.albums.size(); ++a) {
     for (size_t f = 0; f < m_host.albums[a].files.size(); ++f, ++index) {
       const std::string& path = during[index];
-      EXPECT_TRUE(present[index]) << path;
+      EXPECT_TRUE(held[index] == m_host.Bytes(static_cast<DWORD>(a), static_cast<DWORD>(f)))
+          << path << " holds the copy the host gave";
       EXPECT_EQ(path.rfind(folder, 0), 0u) << path << " lies in " << folder;
       const std::string name = Utf16ToUtf8(m_host.albums[a].files[f].path.substr(8));
       EXPECT_EQ(std::filesystem::path(path).filename().string().rfind(name.substr(0, name.find('.')), 0), 0u)
