@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <stdexcept>
+#include <string_view>
 
 #include "localservice/ServiceApi.h"
 #include "localservice/ServiceFault.h"
@@ -81,7 +82,7 @@ AlbumService::~AlbumService() { Stop(); }
 
 void AlbumService::AddRoutes() {
   m_server->Post(R"(/xml(;([^/]*))?)", [this](const httplib::Request& request, httplib::Response& response,
-                                              const httplib::ContentReader& reader) {
+                                             const httplib::ContentReader& reader) {
     std::string body;
     bool tooLarge = false;
     reader([&](const char* data, size_t length) {
@@ -97,9 +98,9 @@ void AlbumService::AddRoutes() {
     m_uploads.Receive(Match(request, 1), request, response, reader);
   });
   m_server->Get(R"(/media/([0-9a-f]{32})/(original|preview|web|thumbnail|print)/[^/]*)",
-                [this](const httplib::Request& request, httplib::Response& response) {
-                  m_downloads.Serve(Match(request, 1), Match(request, 2), request, response);
-                });
+               [this](const httplib::Request& request, httplib::Response& response) {
+                 m_downloads.Serve(Match(request, 1), Match(request, 2), request, response);
+               });
   m_server->Get(R"(/plugin(;([^/]*))?)", [this](const httplib::Request& request, httplib::Response& response) {
     m_pages.AlbumManager(Match(request, 2), response);
   });
@@ -123,7 +124,9 @@ void AlbumService::AddAlbumPageRoutes() {
       return;
     }
     std::string document = EngageRequests::StartDocument(m_parts.baseUrl);
-    if (m_fault == RoadFault::kBrokenRedirect) document.resize(document.find("<redirect") + 9);
+    // Broken off inside the redirect element: no XML, and no engage address.
+    constexpr std::string_view kBrokenAfter = "<redirect";
+    if (m_fault == RoadFault::kBrokenRedirect) document.resize(document.find(kBrokenAfter) + kBrokenAfter.size());
     response.set_content(document, kXmlType);
   });
   m_server->Post(EngageRequests::kEngagePath, [this](const httplib::Request&, httplib::Response& response,
@@ -142,11 +145,11 @@ void AlbumService::AddAlbumPageRoutes() {
     Send(response, m_albumPages.DonePage(Match(request, 1), request.get_param_value("token")), kHtmlType);
   });
   m_server->Post(session + "/upload", [this](const httplib::Request& request, httplib::Response& response,
-                                             const httplib::ContentReader& reader) {
+                                            const httplib::ContentReader& reader) {
     Send(response, m_engageUploads.Receive(Match(request, 1), request, reader, m_parts.baseUrl), kXmlType);
   });
   m_server->Post(session + "/refresh", [this](const httplib::Request& request, httplib::Response& response,
-                                              const httplib::ContentReader& reader) {
+                                             const httplib::ContentReader& reader) {
     const auto body = CappedBody(reader);
     Send(response, body ? m_engage.Refresh(Match(request, 1), *body) : HttpAnswer{413, StatusDocument(1, "too large")},
          kXmlType);
