@@ -12,7 +12,6 @@
 #include <fstream>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -533,10 +532,11 @@ TEST_F(RkQsaAlbumRoadTest, TheServiceSeesARefreshAtOnceAndEvery120SecondsWhileTh
     if (uploads != 1) return;
     SYSTEMTIME now{};
     GetSystemTime(&now);
-    std::optional<platform::TestClock> clock(std::in_place, now, GetTickCount64());
-    clock->Advance(kKeepAliveIntervalMs);
+    // Taken where the real clock stands; it goes back there when this request ends.
+    platform::TestClock clock(now, GetTickCount64());
+    clock.Advance(kKeepAliveIntervalMs);
     seen = seen && m_service->Engagements().WaitForRefreshes(session, 2);
-    clock->Advance(kKeepAliveIntervalMs);
+    clock.Advance(kKeepAliveIntervalMs);
     seen = seen && m_service->Engagements().WaitForRefreshes(session, 3);
   };
   ASSERT_EQ(Run().result, S_OK) << LastError();
