@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <stdexcept>
+#include <string_view>
 
 #include "localservice/ServiceApi.h"
 #include "localservice/ServiceFault.h"
@@ -64,9 +65,10 @@ AlbumService::AlbumService(const ServiceOptions& options)
       m_uploads(m_store, m_tickets),
       m_downloads(m_store),
       m_pages(m_store, m_sessions),
-      m_engage(m_engaged),
-      m_albumPages(m_engaged, options.tokenSalt),
-      m_engageUploads(m_engaged, m_albumPages, options.dataFolder / "engaged"),
+      m_engage(m_engaged, options.road),
+      m_albumPages(m_engaged, options.tokenSalt, options.road),
+      m_engageUploads(m_engaged, m_albumPages, options.dataFolder / "engaged", options.road.fault),
+      m_fault(options.road.fault),
       m_scheme(options.tlsCertificate.empty() && options.tlsKey.empty() ? "http" : "https"),
       m_server(MakeServer(options)),
       m_requestedPort(options.port) {
@@ -116,10 +118,20 @@ void AlbumService::AddRoutes() {
 
 void AlbumService::AddAlbumPageRoutes() {
   m_server->Get(EngageRequests::kStartPath, [this](const httplib::Request&, httplib::Response& response) {
-    response.set_content(EngageRequests::StartDocument(m_parts.baseUrl), kXmlType);
+    ++m_startRequests;
+    if (m_fault == RoadFault::kNoStartDocument) {
+      response.status = 404;
+      return;
+    }
+    std::string document = EngageRequests::StartDocument(m_parts.baseUrl);
+    // Broken off inside the redirect element: no XML, and no engage address.
+    constexpr std::string_view kBrokenAfter = "<redirect";
+    if (m_fault == RoadFault::kBrokenRedirect) document.resize(document.find(kBrokenAfter) + kBrokenAfter.size());
+    response.set_content(document, kXmlType);
   });
   m_server->Post(EngageRequests::kEngagePath, [this](const httplib::Request&, httplib::Response& response,
                                                      const httplib::ContentReader& reader) {
+    ++m_engageRequests;
     const auto body = CappedBody(reader);
     Send(response, body ? m_engage.Answer(*body, m_parts.baseUrl) : HttpAnswer{413, StatusDocument(1, "too large")},
          kXmlType);

@@ -5,6 +5,7 @@
 
 #include <httplib.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <memory>
@@ -20,6 +21,7 @@
 #include "localservice/PageToken.h"
 #include "localservice/RequestDispatcher.h"
 #include "localservice/RequestObserver.h"
+#include "localservice/RoadOptions.h"
 #include "localservice/ServicePages.h"
 #include "localservice/ServicePagesAlbum.h"
 #include "localservice/SessionTable.h"
@@ -44,6 +46,8 @@ struct ServiceOptions {
   std::filesystem::path tlsKey;
   // The salt of the album pages' token, shared with the component.
   std::string tokenSalt = kDefaultTokenSalt;
+  // The album pages' road as tests want it; the plain course by default.
+  RoadOptions road;
 };
 
 class AlbumService {
@@ -67,6 +71,10 @@ class AlbumService {
   const EngageSessions& Engagements() const { return m_engaged; }
   // The album pages' start address, which also serves the redirect document.
   std::string StartUrl() const;
+  // Requests of the album pages' road taken so far: of the start document (which is also the redirect document),
+  // and engage requests, refused ones included.
+  size_t StartRequests() const { return m_startRequests; }
+  size_t EngageRequestsTaken() const { return m_engageRequests; }
 
  private:
   void AddRoutes();
@@ -86,6 +94,9 @@ class AlbumService {
   EngageRequests m_engage;
   AlbumPages m_albumPages;
   EngageUploads m_engageUploads;
+  const RoadFault m_fault;
+  std::atomic<size_t> m_startRequests{0};
+  std::atomic<size_t> m_engageRequests{0};
   const char* m_scheme;
   std::unique_ptr<httplib::Server> m_server;
   int m_port = 0;

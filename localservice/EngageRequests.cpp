@@ -135,12 +135,20 @@ HttpAnswer EngageRequests::Answer(std::string_view body, const std::string& base
   } catch (const Refusal& refusal) {
     return {400, StatusDocument(1, refusal.what())};
   }
+  if (m_road.fault == RoadFault::kEngageRefused) {
+    return {200, StatusDocument(1, "the album service takes no albums now")};
+  }
   record.sessionId = RandomToken();
   record.serverId = RandomToken();
   m_sessions.Add(record);
   XmlWriter answer;
   answer.Open("zem").Open("response", {{"status", "0"}});
   answer.Open("serverinfo").Open("serverid", {{"value", record.serverId}}).Close().Close();
+  if (m_road.thumbnailWidth > 0 && m_road.thumbnailHeight > 0) {
+    answer.Open("thumbnail", {{"maxwidth", std::to_string(m_road.thumbnailWidth)},
+                              {"maxheight", std::to_string(m_road.thumbnailHeight)}})
+        .Close();
+  }
   answer.Open("url", {{"value", SessionUrl(baseUrl, record.sessionId, "/albums?token=#")}}).Close();
   answer.Open("refresh_url", {{"value", SessionUrl(baseUrl, record.sessionId, "/refresh")}}).Close();
   return {200, answer.Finish()};

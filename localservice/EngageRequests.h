@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "localservice/EngageSessions.h"
+#include "localservice/RoadOptions.h"
 
 namespace localservice {
 
@@ -25,12 +26,13 @@ class EngageRequests {
   static constexpr char kStartPath[] = "/service/start_zem/retail_info.xml";
   static constexpr char kEngagePath[] = "/engage";
 
-  explicit EngageRequests(EngageSessions& sessions) : m_sessions(sessions) {}
+  EngageRequests(EngageSessions& sessions, const RoadOptions& road) : m_sessions(sessions), m_road(road) {}
 
   // `zem/redirect/@url` names baseUrl + kEngagePath.
   static std::string StartDocument(const std::string& baseUrl);
-  // 200 with status 0 for an engage request it could read (the session is recorded); 400 with status 1 and an
-  // error text for a body that is no XML, declares entities, is too large or is no engage request.
+  // 200 with status 0 for an engage request it could read (the session is recorded), asking for thumbnails when
+  // the road's options do; 400 with status 1 and an error text for a body that is no XML, declares entities, is too
+  // large or is no engage request; 200 with status 1 when the road's fault refuses every engage request.
   HttpAnswer Answer(std::string_view body, const std::string& baseUrl);
   // The keep-alive request of a session: 200 with status 0, counted; 404 with status 2 for an unknown session, 400
   // with status 1 for a body that is no refresh request.
@@ -38,6 +40,7 @@ class EngageRequests {
 
  private:
   EngageSessions& m_sessions;
+  const RoadOptions m_road;
 };
 
 // The answer documents of the album pages' exchange: `zem/response` with a status, and an error text unless 0.

@@ -143,8 +143,12 @@ UploadForm ReadBody(const httplib::Request& request, const httplib::ContentReade
 
 }  // namespace
 
-EngageUploads::EngageUploads(EngageSessions& sessions, const AlbumPages& pages, std::filesystem::path folder)
-    : m_sessions(sessions), m_pages(pages), m_folder(std::move(folder)) {}
+EngageUploads::EngageUploads(EngageSessions& sessions, const AlbumPages& pages, std::filesystem::path folder,
+                             RoadFault fault)
+    : m_sessions(sessions),
+      m_pages(pages),
+      m_folder(std::move(folder)),
+      m_failEveryUpload(fault == RoadFault::kUploadFails) {}
 
 HttpAnswer EngageUploads::Receive(const std::string& sessionId, const httplib::Request& request,
                                   const httplib::ContentReader& reader, const std::string& baseUrl) {
@@ -163,6 +167,7 @@ HttpAnswer EngageUploads::Receive(const std::string& sessionId, const httplib::R
     std::filesystem::create_directories(folder);
     IncomingUpload file(folder);
     upload.form = ReadBody(request, reader, file);
+    if (m_failEveryUpload) throw UploadRefusal{500, 1, "cannot store the file"};
     upload.bytes = file.Bytes();
     upload.storedAt = folder / (std::to_string(upload.album) + "-" + std::to_string(upload.file) + "-" +
                                 SafeName(record->albums[upload.album].files[upload.file].name));

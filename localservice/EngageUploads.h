@@ -11,6 +11,7 @@
 
 #include "localservice/EngageRequests.h"
 #include "localservice/EngageSessions.h"
+#include "localservice/RoadOptions.h"
 #include "localservice/ServicePagesAlbum.h"
 
 namespace localservice {
@@ -20,7 +21,8 @@ class EngageUploads {
   // The biggest file the service takes.
   static constexpr int64_t kMaxUploadBytes = int64_t{1} << 30;
 
-  EngageUploads(EngageSessions& sessions, const AlbumPages& pages, std::filesystem::path folder);
+  // With the fault kUploadFails every upload is answered with 500 and status 1.
+  EngageUploads(EngageSessions& sessions, const AlbumPages& pages, std::filesystem::path folder, RoadFault fault);
 
   // 200 with status 0 (and, once every engaged file has come, the done page as `show`); 404 with status 2 for an
   // unknown session; 404 with status 1 for a file the session did not engage; 413 with status 1 for a file too
@@ -32,6 +34,7 @@ class EngageUploads {
   EngageSessions& m_sessions;
   const AlbumPages& m_pages;
   const std::filesystem::path m_folder;
+  const bool m_failEveryUpload;
 };
 
 }  // namespace localservice

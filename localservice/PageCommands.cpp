@@ -20,6 +20,12 @@ PageCommands& PageCommands::Upload(const std::string& album, const std::string& 
   return *this;
 }
 
+PageCommands& PageCommands::Resize(int width, int height) {
+  m_actions += "<action" + Attribute("value", "resize") + Attribute("width", std::to_string(width)) +
+               Attribute("height", std::to_string(height)) + "/>";
+  return *this;
+}
+
 PageCommands& PageCommands::StoreAlbumId(const std::string& album, const std::string& id) {
   m_actions += "<action" + Attribute("value", "storealbumid") + Attribute("album", album) + Attribute("id", id) + "/>";
   return *this;

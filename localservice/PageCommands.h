@@ -18,6 +18,7 @@ class PageCommands {
   // Restrictions are what, value pairs (format, purpose, maxwidth ...).
   PageCommands& Upload(const std::string& album, const std::string& name, const std::string& url,
                        const std::vector<std::pair<std::string, std::string>>& restrictions);
+  PageCommands& Resize(int width, int height);
   PageCommands& StoreAlbumId(const std::string& album, const std::string& id);
   PageCommands& Wait(int milliseconds);
   PageCommands& Close();

@@ -39,8 +39,11 @@ std::string AlbumList(const EngageRecord& record) {
 
 }  // namespace
 
-AlbumPages::AlbumPages(EngageSessions& sessions, std::string tokenSalt)
-    : m_sessions(sessions), m_tokenSalt(std::move(tokenSalt)) {}
+AlbumPages::AlbumPages(EngageSessions& sessions, std::string tokenSalt, const RoadOptions& road)
+    : m_sessions(sessions),
+      m_tokenSalt(std::move(tokenSalt)),
+      m_pageWidth(road.pageWidth),
+      m_pageHeight(road.pageHeight) {}
 
 std::string AlbumPages::Token(const EngageRecord& record) const {
   return MakeStartUrlToken("", record.clientId, record.serverId, m_tokenSalt);
@@ -67,6 +70,7 @@ HttpAnswer AlbumPages::AlbumPage(const std::string& sessionId, const std::string
   const auto record = Checked(sessionId, token, refusal);
   if (!record) return refusal;
   PageCommands commands;
+  if (m_pageWidth > 0 && m_pageHeight > 0) commands.Resize(m_pageWidth, m_pageHeight);
   for (size_t a = 0; a < record->albums.size(); ++a) {
     const EngagedAlbum& album = record->albums[a];
     for (size_t f = 0; f < album.files.size(); ++f) {

@@ -1,5 +1,5 @@
 // The album pages of an engaged session: the album page, which lists the engaged albums and carries the commands
-// that upload every file, store the service's album ids, wait a moment and close; and the page shown when every
+// that size the browser (when asked to), upload every file, store the service's album ids, wait a moment and close; and the page shown when every
 // file has come. Both want the session's page token.
 #pragma once
 
@@ -7,6 +7,7 @@
 
 #include "localservice/EngageRequests.h"
 #include "localservice/EngageSessions.h"
+#include "localservice/RoadOptions.h"
 
 namespace localservice {
 
@@ -15,7 +16,7 @@ class AlbumPages {
   // How long the album page's `wait` lasts before its `close`.
   static constexpr int kWaitBeforeCloseMs = 200;
 
-  AlbumPages(EngageSessions& sessions, std::string tokenSalt);
+  AlbumPages(EngageSessions& sessions, std::string tokenSalt, const RoadOptions& road);
 
   // 404 for an unknown session, 403 for a missing or wrong token.
   HttpAnswer AlbumPage(const std::string& sessionId, const std::string& token, const std::string& baseUrl);
@@ -30,6 +31,9 @@ class AlbumPages {
 
   EngageSessions& m_sessions;
   const std::string m_tokenSalt;
+  // Width and height of the album page's resize command; 0 for none.
+  const int m_pageWidth;
+  const int m_pageHeight;
 };
 
 }  // namespace localservice
