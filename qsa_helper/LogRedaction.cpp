@@ -311,17 +311,18 @@ class Masker {
   bool m_masked = false;
 };
 
-// Masks the rest of the line from pos and every folded line after it (one that starts with a blank), each on its
-// own. Returns the end of the last line.
-size_t MaskLines(Masker& masker, Text text, size_t pos) {
+// Masks the rest of the line from pos and every folded line after it (one that starts with more blanks than the
+// opening line's indent), each on its own. Returns the end of the last line.
+size_t MaskLines(Masker& masker, Text text, size_t pos, size_t indent) {
   for (;;) {
     const size_t end = LineEnd(text, pos);
     masker.Mask(pos, end);
     size_t next = end;
     next += next < text.size() && text[next] == u'\r' ? 1 : 0;
     next += next < text.size() && text[next] == u'\n' ? 1 : 0;
-    if (next == end || next >= text.size() || !IsBlank(text[next])) return end;
+    if (next == end || next >= text.size()) return end;
     pos = SkipBlanks(text, next);
+    if (pos - next <= indent) return end;
   }
 }
 
@@ -353,6 +354,17 @@ bool StartsLine(Text text, size_t pos) {
   return pos == 0 || IsLineEnd(text[pos - 1]);
 }
 
+// The blanks before pos back to the start of its line (0 when pos does not start its line): in an indented block of
+// "name: value" lines, a line is no folded value of the one before. Credential headers fold on any blank.
+size_t LineIndent(Text text, size_t pos) {
+  if (!StartsLine(text, pos)) return 0;
+  size_t start = pos;
+  while (start > 0 && IsBlank(text[start - 1])) {
+    --start;
+  }
+  return pos - start;
+}
+
 // "Name: value" header and YAML lines with a secret name: the rest of the line and its folded lines. Inside a line,
 // the credential headers also take the rest of the line; other secret names take the value after ": ".
 void MaskHeaders(Text text, Masker& masker) {
@@ -368,10 +380,12 @@ void MaskHeaders(Text text, Masker& masker) {
         nameStart > 0 && (text[nameStart - 1] == u'<' || text[nameStart - 1] == u'/' || text[nameStart - 1] == u':');
     if (name.empty() || prefix || (colon + 1 < text.size() && text[colon + 1] == u':')) continue;
     if (!IsSecretName(name)) continue;
-    const bool wholeLine = IsOneOf(name, kSecretHeaders) || StartsLine(text, nameStart);
+    const bool credentialHeader = IsOneOf(name, kSecretHeaders);
+    const bool wholeLine = credentialHeader || StartsLine(text, nameStart);
     if (!wholeLine && !(colon + 1 < text.size() && IsBlank(text[colon + 1]))) continue;
     const size_t valueStart = SkipBlanks(text, colon + 1);
-    colon = wholeLine ? MaskLines(masker, text, valueStart) : MaskValue(masker, text, valueStart);
+    const size_t indent = credentialHeader ? 0 : LineIndent(text, nameStart);
+    colon = wholeLine ? MaskLines(masker, text, valueStart, indent) : MaskValue(masker, text, valueStart);
     if (colon == text.size()) break;
   }
 }

@@ -77,6 +77,8 @@ const SecretRow kSecretRows[] = {
     {"YamlPassword", u"user: anna\npassword: S3CR3T\nport: 80", u"password: ***\nport: 80"},
     {"YamlIndented", u"db:\n  client_secret: S3CR3T\n", u"  client_secret: "},
     {"YamlNested", u"credentials:\n  user: anna\n  value: S3CR3T\nport: 1", u"credentials:"},
+    // In a block of equally indented lines, the line after a secret one is its own.
+    {"IndentedBlockLine", u"\t\tpassword: S3CR3T\n\t\turl: http://h/a\n", u"\t\tpassword: ***\n\t\turl: http://h/a\n"},
     {"NameInsideALine", u"login failed, token: S3CR3T, retrying", u"token: ***, retrying"},
     // A bare Authorization scheme anywhere.
     {"BearerAfterAssignment", u"Authorization=Bearer S3CR3T", u"Authorization="},

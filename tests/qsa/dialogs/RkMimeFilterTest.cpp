@@ -19,6 +19,7 @@
 #include "platform/fs/ShellFolders.h"
 #include "platform/inet/UrlMonikerSession.h"
 #include "platform/kernel/Memory.h"
+#include "platform/system/SystemInfo.h"
 #include "platform/types/WideString.h"
 #include "qsa/base/SystemFacts.h"
 #include "qsa/dialogs/RkMimeFilter.h"
@@ -616,23 +617,35 @@ TEST_F(MimeFilterTest, AnAggregatedInstanceLendsItsInterfacesUnderTheOuterObject
   EXPECT_EQ(inner->Release(), 0u);
 }
 
+// The reported Windows version for the length of a test.
+class ReportedVersion {
+ public:
+  explicit ReportedVersion(DWORD major) { platform::SetReportedVersion(major, major == 6 ? 1 : 0, 7601); }
+  ~ReportedVersion() { platform::ClearReportedVersion(); }
+};
+
 TEST_F(MimeFilterTest, ARequestOfARegisteredProtocolIsLoggedWithoutItsSecretsAndLeftToTheDefault) {
-  httpfiletest::CapturedLog log;
   filter_->SetOwner(&owner1_);
   CComPtr<IInternetProtocol> handler;
   ASSERT_EQ(filter_->CreateInstance(nullptr, IID_IInternetProtocol, reinterpret_cast<void**>(&handler)), S_OK);
-  CComPtr<Reader> reader;
-  reader.Attach(new Reader(u"http://127.0.0.1/login?password=hunter2&user=me"));
-  EXPECT_EQ(handler->Start(u"http://127.0.0.1/login", reader, reader, 0, 0), INET_E_USE_DEFAULT_PROTOCOLHANDLER);
-  const std::u16string text = log.TakeText();
-  if (IsOsVersionAtLeast(7)) {
-    EXPECT_NE(text.find(u"CRkMimeFilter::LogRequestData:"), std::u16string::npos);
-    EXPECT_NE(text.find(u"\tBINDSTRING_URL:http://127.0.0.1/login?password=***"), std::u16string::npos);
-    EXPECT_NE(text.find(u"\tBINDSTRING_PASSWORD:\n"), std::u16string::npos);
-  } else {
-    EXPECT_EQ(text.find(u"CRkMimeFilter::LogRequestData:"), std::u16string::npos);
+  // Only systems from version 7 on write the request block.
+  for (const DWORD major : {6u, 10u}) {
+    SCOPED_TRACE(major);
+    const ReportedVersion version(major);
+    httpfiletest::CapturedLog log;
+    CComPtr<Reader> reader;
+    reader.Attach(new Reader(u"http://127.0.0.1/login?password=hunter2&user=me"));
+    EXPECT_EQ(handler->Start(u"http://127.0.0.1/login", reader, reader, 0, 0), INET_E_USE_DEFAULT_PROTOCOLHANDLER);
+    const std::u16string text = log.TakeText();
+    if (major >= 7) {
+      EXPECT_NE(text.find(u"CRkMimeFilter::LogRequestData:"), std::u16string::npos) << Utf16ToUtf8(text);
+      EXPECT_NE(text.find(u"\tBINDSTRING_URL:http://127.0.0.1/login?password=***"), std::u16string::npos);
+      EXPECT_NE(text.find(u"\tBINDSTRING_PASSWORD:\n"), std::u16string::npos);
+    } else {
+      EXPECT_EQ(text.find(u"CRkMimeFilter::LogRequestData:"), std::u16string::npos);
+    }
+    EXPECT_EQ(text.find(u"hunter2"), std::u16string::npos);
   }
-  EXPECT_EQ(text.find(u"hunter2"), std::u16string::npos);
   EXPECT_TRUE(owner1_.calls.empty());
 }
 
