@@ -119,10 +119,6 @@ class AnswerGate {
     std::unique_lock<std::mutex> hold(m_lock);
     return m_changed.wait_for(hold, std::chrono::seconds(20), [&] { return m_arrived >= count; });
   }
-  int Arrived() {
-    const std::lock_guard<std::mutex> hold(m_lock);
-    return m_arrived;
-  }
 
  private:
   // Guards m_open and m_arrived between the server's threads and the test.
