@@ -1,5 +1,5 @@
 // The album page dialog while it waits on the network: the close box asks whether to stop the request under way,
-// and a redirect request the service does not answer runs out after its time-out on the platform clock.
+// and a redirect or engage request the service does not answer runs out after its time-out on the platform clock.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -87,41 +87,73 @@ INSTANTIATE_TEST_SUITE_P(Answers, RkQsaDlgCloseQuestionTest,
                                                      static_cast<HRESULT>(-1223), false}),
                          [](const ::testing::TestParamInfo<CloseCase>& info) { return std::string(info.param.name); });
 
-TEST_F(RkQsaDlgTest, ARedirectRequestUnansweredPastItsTimeOutIsSentAgainUntilTheAttemptsAreUsedUp) {
+struct TimeOutCase {
+  const char* name;
+  DWORD state;
+  // The engage time-out the settings give (0: none), and the time-out the request is to have.
+  int setting;
+  ULONGLONG timeOut;
+  // The beginning of the status line right after the request went out.
+  const char* sentStatus;
+  int attempts;
+};
+
+class RkQsaDlgTimeOutTest : public RkQsaDlgTest, public ::testing::WithParamInterface<TimeOutCase> {};
+
+TEST_P(RkQsaDlgTimeOutTest, ARequestUnansweredPastItsTimeOutIsSentAgainUntilTheAttemptsAreUsedUp) {
+  const TimeOutCase& row = GetParam();
   platform::TestClock clock{kSomeDay, 1000000};
   StepWhenIdle();
   auto gate = std::make_shared<AnswerGate>();
-  HoldRedirects(m_server, gate);
-  CString sending;
-  sending.LoadString(19);
-  // Per step in the redirect state: 'S' just after a request went out, 'W' waiting. Each request is given exactly
-  // its time-out (still waiting), then one more millisecond (sent again); time stands still otherwise.
+  // An engage time-out below the request's own receive time-out, which would otherwise end it first.
+  if (row.setting != 0) ASSERT_TRUE(m_app.WriteProfileInt(u"qsa", u"engagetimeout", row.setting));
+  if (row.state == QSADLG_ST_ENGAGE) {
+    HoldRedirects(m_server, gate);
+  } else {
+    m_server.Post("/engage", [gate](const httplib::Request&, httplib::Response& response) {
+      gate->Hold();
+      Answer(response, "<zem><response status=\"1\"/></zem>", "text/xml");
+    });
+  }
+  // Per step in the request's state: 'S' just after the request went out, 'W' waiting. Each request is given
+  // exactly its time-out (still waiting), then one more millisecond (sent again); time stands still otherwise.
   std::string steps;
   bool atTimeOut = false;
   int sent = 0;
   m_poll = [&](CRkQsaDlg& dialog) {
-    if (dialog.GetState() != QSADLG_ST_ENGAGE) return;
-    if (StatusLineOf(dialog) == sending.GetString()) {
+    if (dialog.GetState() != row.state) return;
+    if (Utf16ToUtf8(StatusLineOf(dialog)).rfind(row.sentStatus, 0) == 0) {
       steps += 'S';
       EXPECT_TRUE(gate->WaitForArrivals(++sent));
-      clock.Advance(kRedirectTimeout);
+      clock.Advance(row.timeOut);
       atTimeOut = true;
       return;
     }
     steps += 'W';
     // A request still waiting after its time-out is given another, so that a wrong time-out ends the run too.
-    clock.Advance(atTimeOut ? 1 : kRedirectTimeout);
+    clock.Advance(atTimeOut ? 1 : row.timeOut);
     atTimeOut = false;
   };
   const HRESULT hr = Run();
   gate->Open();
   EXPECT_EQ(hr, static_cast<HRESULT>(-1460)) << "the time-out's error";
-  EXPECT_EQ(steps.substr(0, 6), "SWSWSW") << steps;
-  EXPECT_EQ(std::count(steps.begin(), steps.end(), 'S'), 3) << "three redirect requests in all";
-  EXPECT_EQ(RedirectRequests(m_server).size(), 3u);
+  std::string expected;
+  for (int i = 0; i < row.attempts; ++i) expected += "SW";
+  EXPECT_EQ(steps.substr(0, expected.size()), expected) << steps;
+  EXPECT_EQ(std::count(steps.begin(), steps.end(), 'S'), row.attempts) << steps;
+  EXPECT_TRUE(gate->WaitForArrivals(row.attempts));
   EXPECT_NE(m_errorPage.find("Keine Serververbindung"), std::string::npos) << m_errorPage;
   const std::vector<std::string> paths = Paths();
-  EXPECT_EQ(std::find(paths.begin(), paths.end(), "POST /engage"), paths.end());
+  EXPECT_EQ(std::count(paths.begin(), paths.end(), "POST /engage"), row.state == QSADLG_ST_ENGAGE ? 0 : row.attempts);
+  EXPECT_EQ(RedirectRequests(m_server).size(), row.state == QSADLG_ST_ENGAGE ? static_cast<size_t>(row.attempts) : 1u);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Requests, RkQsaDlgTimeOutTest,
+    ::testing::Values(TimeOutCase{"TheRedirectRequestByDefault", QSADLG_ST_ENGAGE, 0, kRedirectTimeout,
+                                  "Verbindungsadresse wird ermittelt ...", 3},
+                      TimeOutCase{"TheEngageRequestByItsSetting", QSADLG_ST_ENGAGE_RESPONSE, 15000, 15000,
+                                  "Verbindung zu ", 2}),
+    [](const ::testing::TestParamInfo<TimeOutCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
