@@ -106,7 +106,9 @@ TEST_P(RkQsaDlgTimeOutTest, ARequestUnansweredPastItsTimeOutIsSentAgainUntilTheA
   StepWhenIdle();
   auto gate = std::make_shared<AnswerGate>();
   // An engage time-out below the request's own receive time-out, which would otherwise end it first.
-  if (row.setting != 0) ASSERT_TRUE(m_app.WriteProfileInt(u"qsa", u"engagetimeout", row.setting));
+  if (row.setting != 0) {
+    ASSERT_TRUE(m_app.WriteProfileInt(u"qsa", u"engagetimeout", row.setting));
+  }
   if (row.state == QSADLG_ST_ENGAGE) {
     HoldRedirects(m_server, gate);
   } else {
