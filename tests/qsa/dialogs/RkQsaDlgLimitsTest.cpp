@@ -54,16 +54,35 @@ INSTANTIATE_TEST_SUITE_P(
                       StartDocumentCase{"OverTheCap", kMaxStartDocumentBytes + 1, 2}),
     [](const ::testing::TestParamInfo<StartDocumentCase>& info) { return std::string(info.param.name); });
 
-TEST_F(RkQsaDlgTest, ABlockWithMoreCommandsThanTheCapIsRefusedWithNoneRun) {
+struct BlockCase {
+  const char* name;
+  // The block's action elements and what else it holds.
+  std::string actions;
+};
+
+class RkQsaDlgBlockCapTest : public RkQsaDlgTest, public ::testing::WithParamInterface<BlockCase> {};
+
+TEST_P(RkQsaDlgBlockCapTest, ABlockOverACapIsRefusedWithNoneOfItsCommandsRun) {
   OneJpegAlbum();
   StepWhenIdle();
-  std::string actions;
-  for (size_t i = 0; i < kMaxPageCommands; ++i) actions += "<action value=\"storealbumid\" album=\"Holiday\" id=\"x\"/>";
-  ServePage("/page", actions + "<action value=\"close\"/>");
+  ServePage("/page", GetParam().actions + "<action value=\"close\"/>");
   EXPECT_EQ(Run(), E_INVALIDARG) << "the error page's error, kept when the user closes it";
   EXPECT_TRUE(m_host.setIds.empty()) << "no command of the block ran";
   EXPECT_NE(m_errorPage.find("unerwartete Daten"), std::string::npos) << m_errorPage;
 }
+
+std::string StoreAlbumIds(size_t count) {
+  std::string actions;
+  for (size_t i = 0; i < count; ++i) actions += "<action value=\"storealbumid\" album=\"Holiday\" id=\"x\"/>";
+  return actions;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Caps, RkQsaDlgBlockCapTest,
+    ::testing::Values(BlockCase{"MoreCommandsThanTheCap", StoreAlbumIds(kMaxPageCommands)},
+                      BlockCase{"MoreBytesThanTheCap",
+                                StoreAlbumIds(1) + "<!--" + std::string(kMaxPageCommandBytes, 'p') + "-->"}),
+    [](const ::testing::TestParamInfo<BlockCase>& info) { return std::string(info.param.name); });
 
 TEST_F(RkQsaDlgTest, AnAddressOnAnErrorPageIsShownAsText) {
   OneJpegAlbum();
