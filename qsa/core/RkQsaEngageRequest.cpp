@@ -10,6 +10,7 @@
 #include "qsa/core/RkQsa.h"
 #include "qsa/core/RkQsaAlbumInterfaces.h"
 #include "qsa/core/RkQsaEngageXml.h"
+#include "qsa/dialogs/RkQsaDlg.h"
 #include "qsa/transport/XmlHelper.h"
 #include "qsa_helper/BasicLogLog.h"
 #include "qsa_helper/BasicLogScopeLog.h"
@@ -21,6 +22,26 @@ constexpr UINT IDS_INTERNAL_ERROR = 67;
 // The service whose login key the request carries, and the longest alias asked for it.
 constexpr DWORD kLoginKeyService = 5;
 constexpr DWORD kAliasChars = 256;
+
+// The connection speeds the settings give, each only when set.
+void WriteConnection(IXMLDOMElement* clientInfo) {
+  const LONG down = ReadSettingInt(u"qsa", u"speed_download", -1);
+  const LONG up = ReadSettingInt(u"qsa", u"speed_upload", -1);
+  if (down < 0 && up < 0) return;
+  CComPtr<IXMLDOMElement> connection = EngageAddElement(clientInfo, u"connection");
+  if (down >= 0) XmlSetAttribute(connection, u"down", EngageNumber(down));
+  if (up >= 0) XmlSetAttribute(connection, u"up", EngageNumber(up));
+}
+
+// The largest page the screen holds, when the album pages ask: the service lays its pages out to it.
+void WriteMaxBrowserSize(IXMLDOMElement* clientInfo, CRkQsaDlgBase* running) {
+  auto* pages = dynamic_cast<CRkQsaDlg*>(running);
+  SIZE size{};
+  if (pages == nullptr || !pages->GetMaxBrowserSize(size)) return;
+  CComPtr<IXMLDOMElement> maxSize = EngageAddElement(clientInfo, u"maxiesize");
+  XmlSetAttribute(maxSize, u"height", EngageNumber(size.cy));
+  XmlSetAttribute(maxSize, u"width", EngageNumber(size.cx));
+}
 
 }  // namespace
 
@@ -67,12 +88,8 @@ void CRkQsa::WriteClientInfo(IXMLDOMDocument*, IXMLDOMElement* request) {
   CString mandator;
   GetImpersonatedMandator(mandator);
   if (!mandator.IsEmpty()) XmlSetAttribute(EngageAddElement(clientInfo, u"workas"), u"mandant", mandator);
-  const LONG down = ReadSettingInt(u"qsa", u"speed_download", -1);
-  const LONG up = ReadSettingInt(u"qsa", u"speed_upload", -1);
-  if (down < 0 && up < 0) return;
-  CComPtr<IXMLDOMElement> connection = EngageAddElement(clientInfo, u"connection");
-  if (down >= 0) XmlSetAttribute(connection, u"down", EngageNumber(down));
-  if (up >= 0) XmlSetAttribute(connection, u"up", EngageNumber(up));
+  WriteConnection(clientInfo);
+  WriteMaxBrowserSize(clientInfo, m_pActiveDlg);
 }
 
 void CRkQsa::WriteLanguages(IXMLDOMDocument*, IXMLDOMElement* request) {

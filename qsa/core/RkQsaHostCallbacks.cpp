@@ -13,7 +13,7 @@
 #include "qsa/base/SettingsAccess.h"
 #include "qsa/base/VersionInfo.h"
 #include "qsa/core/RkQsa.h"
-#include "qsa/dialogs/RkQsaDlgBase.h"
+#include "qsa/dialogs/RkQsaDlg.h"
 #include "qsa_helper/BasicLogLog.h"
 #include "qsa_helper/BasicLogScopeLog.h"
 
@@ -86,6 +86,34 @@ bool AskHideStatusLine(IRkQsaCB_ActionStatusInfo* status, const void* object) {
 // Shows the host's progress in the running dialog's bar, when a dialog runs.
 void ShowProgress(CRkQsaDlgBase* dialog, INT64 current, INT64 maximum) {
   if (dialog != nullptr) dialog->SetProgress(current, maximum);
+}
+
+void OpenHostStatus(IRkQsaCB_ActionStatusInfo* status, const void* object, INT64 maximum) {
+  const HRESULT hr = status->QSA_OpenStatus(maximum);
+  LogPrintf(g_pBasicLog, CallbackLevel(hr),
+            u"*callback* QSA_OpenStatus(this=0x%08lx, ICallback=0x%08lx, maxValue=%I64d) -> hres=0x%08lx", object,
+            status, maximum, hr);
+}
+
+HRESULT SetHostStatus(IRkQsaCB_ActionStatusInfo* status, const void* object, INT64 current) {
+  const HRESULT hr = status->QSA_SetStatus(current);
+  LogPrintf(g_pBasicLog, CallbackLevel(hr),
+            u"*callback* QSA_SetStatus(this=0x%08lx, ICallback=0x%08lx, curValue=%I64d) -> hres=0x%08lx", object,
+            status, current, hr);
+  return hr;
+}
+
+HRESULT CloseHostStatus(IRkQsaCB_ActionStatusInfo* status, const void* object) {
+  const HRESULT hr = status->QSA_CloseStatus();
+  LogPrintf(g_pBasicLog, CallbackLevel(hr),
+            u"*callback* QSA_CloseStatus(this=0x%08lx, ICallback=0x%08lx) -> hres=0x%08lx", object, status, hr);
+  return hr;
+}
+
+// True when the running dialog is the album page dialog and the head of its command queue is close.
+bool IsAlbumPageClosePending(CRkQsaDlgBase* running) {
+  auto* pages = dynamic_cast<CRkQsaDlg*>(running);
+  return pages != nullptr && pages->IsClosePending();
 }
 
 }  // namespace
@@ -211,33 +239,24 @@ HRESULT CRkQsa::CB_SetAddInfoRes(UINT stringId) {
 
 HRESULT CRkQsa::CB_SetStatus(INT64 current, INT64 maximum) {
   CHostInterface<IRkQsaCB_ActionStatusInfo> status(m_pCallback, IID_IRkQsaCB_ActionStatusInfo);
+  HRESULT result = S_OK;
+  bool hidden = false;
   if (!status) {
     PumpMessages(0, 0);
-    ShowProgress(m_pActiveDlg, current, maximum);
-    return S_OK;
-  }
-  HRESULT result = S_OK;
-  const bool hidden = AskHideStatusLine(status.get(), this);
-  if (maximum >= 0) {
-    const HRESULT hr = status->QSA_OpenStatus(maximum);
-    LogPrintf(g_pBasicLog, CallbackLevel(hr),
-              u"*callback* QSA_OpenStatus(this=0x%08lx, ICallback=0x%08lx, maxValue=%I64d) -> hres=0x%08lx", this,
-              status.get(), maximum, hr);
-  }
-  if (current > 0) {
-    result = status->QSA_SetStatus(current);
-    LogPrintf(g_pBasicLog, CallbackLevel(result),
-              u"*callback* QSA_SetStatus(this=0x%08lx, ICallback=0x%08lx, curValue=%I64d) -> hres=0x%08lx", this,
-              status.get(), current, result);
-  } else if (current < 0 || maximum < 0) {
-    // A start at 0 with a maximum only opens the status; closing it at once would hide the progress it begins.
-    CB_SetAddInfo(u"");
-    result = status->QSA_CloseStatus();
-    LogPrintf(g_pBasicLog, CallbackLevel(result),
-              u"*callback* QSA_CloseStatus(this=0x%08lx, ICallback=0x%08lx) -> hres=0x%08lx", this, status.get(),
-              result);
+  } else {
+    hidden = AskHideStatusLine(status.get(), this);
+    if (maximum >= 0) OpenHostStatus(status.get(), this, maximum);
+    if (current > 0) {
+      result = SetHostStatus(status.get(), this, current);
+    } else if (current < 0 || maximum < 0) {
+      // A start at 0 with a maximum only opens the status; closing it at once would hide the progress it begins.
+      CB_SetAddInfo(u"");
+      result = CloseHostStatus(status.get(), this);
+    }
   }
   if (!hidden) ShowProgress(m_pActiveDlg, current, maximum);
+  // A close the album pages have queued stops the transfer that reports its progress here.
+  if (IsAlbumPageClosePending(m_pActiveDlg)) result = E_FAIL;
   return result;
 }
 

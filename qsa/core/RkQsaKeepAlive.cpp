@@ -98,7 +98,9 @@ void CRkQsa::KeepAliveThread(CRkQsa* object, std::promise<DWORD>* started) {
   const UINT_PTR timer = SetTimer(nullptr, 0, kKeepAliveIntervalMs, &MarkRefreshDue);
   started->set_value(timer != 0 ? GetCurrentThreadId() : 0);
   if (timer != 0) {
-    t_refreshDue = true;
+    // The upload started this thread with its flag set and ends it only after the start above, so the refresh at
+    // once goes out for every upload, also for one that ends before this thread would look at the flag.
+    object->SendRefreshRequest();
     while (object->m_KeepAlive) {
       if (t_refreshDue) {
         t_refreshDue = false;

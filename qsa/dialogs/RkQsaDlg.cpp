@@ -36,7 +36,10 @@ LONG Height(const RECT& rect) { return rect.bottom - rect.top; }
 CRkQsaDlg::CRkQsaDlg(CRkQsaPageDlgOwner* owner, CWnd* parent)
     : CRkQsaDlgBase(owner, IDD_QSA_ALBUMPAGES, parent), m_pPageOwner(owner) {}
 
-CRkQsaDlg::~CRkQsaDlg() { CloseDownload(); }
+CRkQsaDlg::~CRkQsaDlg() {
+  CloseDownload();
+  if (m_PageError != nullptr) m_PageError->Delete();
+}
 
 CString CRkQsaDlg::LoadText(UINT stringId) const {
   CString text;
@@ -245,7 +248,7 @@ void STDMETHODCALLTYPE CRkQsaDlg::CEventSink::DocumentComplete(IDispatch* disp, 
   try {
     m_owner.OnDocumentComplete(disp, url);
   } catch (CException* error) {
-    m_owner.OnStepFailed(error);
-    m_owner.KeepException(error);
+    if (m_owner.m_PageError != nullptr) m_owner.m_PageError->Delete();
+    m_owner.m_PageError = error;
   }
 }

@@ -193,4 +193,7 @@ class CRkQsaDlg : public CRkQsaDlgBase {
   CTickTimer m_EngageTimer{500};
   DWORD m_WaitDeadline = 0;
   _TActionStruct m_CurrentCommand;
+  // A failure of a page's commands raised while the browser reported the page complete: the browser shows no page
+  // from inside its own event, so the next step fails with it and shows the error page. Owned until then.
+  CException* m_PageError = nullptr;
 };

@@ -1,5 +1,7 @@
 // The album page dialog's state machine up to the first page: the redirect document, the engage request and its
 // answer, with their retries, and the step that runs each state.
+#include <utility>
+
 #include "qsa/base/RkQsaException.h"
 #include "qsa/base/SettingsAccess.h"
 #include "qsa/dialogs/RkQsaDlg.h"
@@ -55,6 +57,7 @@ void CRkQsaDlg::Step() {
     throw new CRkQsaException(kErrorSource, __LINE__, kCancelled, IDS_CLOSED_BY_USER);
   }
   try {
+    if (CException* pageError = std::exchange(m_PageError, nullptr)) throw pageError;
     RunState(state);
   } catch (CException* error) {
     OnStepFailed(error);

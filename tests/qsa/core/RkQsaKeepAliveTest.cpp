@@ -98,6 +98,16 @@ TEST_F(RkQsaKeepAliveTest, RefreshesEvery120SecondsWhileTheHostPreparesTheFile) 
   EXPECT_EQ(refresh.Header("X-ORV-Service"), "wzq-fkgun-aduubf-wwrdjxjn");
 }
 
+TEST_F(RkQsaKeepAliveTest, AnUploadThatEndsAtOnceSendsItsRefreshAtOnceAndNoneAfterItsEnd) {
+  for (int upload = 1; upload <= 20; ++upload) {
+    ASSERT_EQ(Upload(u"C:\\pics\\a.jpg"), S_OK);
+    EXPECT_EQ(Refreshes(), upload) << "every upload sends the refresh at once, however soon it ends";
+    EXPECT_EQ(rkqsatest::RefCount(static_cast<IRkQsa*>(m_object)), 1) << "the thread ended with the upload";
+    m_clock.Advance(3 * kKeepAliveIntervalMs);
+    EXPECT_EQ(Refreshes(), upload) << "no refresh after the upload's end";
+  }
+}
+
 TEST_F(RkQsaKeepAliveTest, AFailedUploadKeepsRefreshingUntilTheRunIsReset) {
   ASSERT_EQ(Upload(u"none.jpg"), E_INVALIDARG);
   ASSERT_TRUE(WaitForRefreshes(1));

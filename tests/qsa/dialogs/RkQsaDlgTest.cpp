@@ -4,174 +4,17 @@
 
 #include <algorithm>
 #include <atomic>
-#include <filesystem>
-#include <fstream>
-#include <functional>
 #include <string>
 #include <vector>
 
-#include "platform/fs/DriveMap.h"
-#include "platform/inet/InternetProcess.h"
-#include "platform/ui/MessageBox.h"
-#include "platform/ui/WindowMessages.h"
-#include "platform/types/WideString.h"
-#include "qsa/base/DataFolders.h"
-#include "qsa/core/OrvekQsaApp.h"
-#include "qsa/core/RkQsa.h"
-#include "qsa/dialogs/RkQsaDlg.h"
-#include "support/HttpTestServer.h"
-#include "support/TempRoot.h"
-#include "support/TestPrograms.h"
-#include "tests/qsa/core/RkQsaUploadTestHost.h"
+#include "tests/qsa/dialogs/RkQsaDlgTestFixture.h"
 
 namespace {
 
+using qsadlgtest::Answer;
+using qsadlgtest::Page;
+using qsadlgtest::RkQsaDlgTest;
 using testsupport::HttpTestServer;
-
-std::string Hex(const std::string& bytes) {
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string text;
-  for (const char c : bytes) {
-    const auto byte = static_cast<unsigned char>(c);
-    text += kDigits[byte >> 4];
-    text += kDigits[byte & 15];
-  }
-  return text;
-}
-
-// A page whose block carries the action elements.
-std::string Page(const std::string& actions) {
-  return "<html><head><title>Album</title></head><body><!-- ORVEK-QSAEMBED-V1#" +
-         Hex("<?xml version=\"1.0\" encoding=\"UTF-8\"?><zemclientaction>" + actions + "</zemclientaction>") +
-         "#--><p>page</p></body></html>";
-}
-
-void Answer(httplib::Response& response, const std::string& body, const char* type) {
-  response.status = 200;
-  response.set_content(body, type);
-}
-
-// The host: it asks the dialog's state at every abort poll and may close the dialog from there, as the user does.
-class DialogHost : public uploadtest::UploadHost {
- public:
-  std::function<void()> onPoll;
-
-  HRESULT STDMETHODCALLTYPE QSA_IsAbortRequested(BOOL* abort) override {
-    if (onPoll) onPoll();
-    return UploadHost::QSA_IsAbortRequested(abort);
-  }
-};
-
-class PageProbe : public CRkQsa2 {
- public:
-  PageProbe() : CRkQsa2(nullptr) {}
-  using CRkQsa::m_LastError;
-  using CRkQsa::m_pActiveDlg;
-  using CRkQsa::m_IE_HandleBackspace;
-};
-
-std::string BodyOf(CRkQsaDlg& dialog) {
-  CComPtr<IDispatch> dispatch;
-  CComPtr<IHTMLDocument2> document;
-  CComPtr<IHTMLElement> body;
-  CComBSTR inner;
-  if (dialog.GetBrowser() == nullptr || FAILED(dialog.GetBrowser()->get_Document(&dispatch)) || !dispatch ||
-      FAILED(dispatch->QueryInterface(IID_IHTMLDocument2, reinterpret_cast<void**>(&document))) ||
-      FAILED(document->get_body(&body)) || !body || FAILED(body->get_innerHTML(&inner)) || !inner) {
-    return {};
-  }
-  return Utf16ToUtf8(std::u16string(inner.m_str));
-}
-
-class RkQsaDlgTest : public ::testing::Test {
- protected:
-  RkQsaDlgTest()
-      : m_programs(m_root.Path() + "/bin"), m_path(m_programs.Folder(), testsupport::ScopedSearchPath::Mode::Prepend) {
-    m_programs.WriteRecorder("xdg-open");
-    const std::string settings =
-        platform::MapToLinux(std::u16string(GetProductDataFolder(u"", FALSE, TRUE).GetString())).path;
-    std::filesystem::create_directories(settings);
-    std::ofstream(settings + "/orvekqsa.cfg") << "";
-    EXPECT_TRUE(m_app.InitInstance());
-    m_previousBoxes = platform::SetMessageBoxResponder([this](HWND, std::u16string text, std::u16string, UINT type) {
-      m_boxes.push_back(text);
-      return platform::DefaultMessageBoxButton(type);
-    });
-    m_host.Offer(IID_IRkQsaCB_AppInfo);
-    m_host.Offer(IID_IRkQsaCB_AbortRequested);
-    m_host.onPoll = [this] {
-      if (m_object->m_pActiveDlg != nullptr) Poll(*static_cast<CRkQsaDlg*>(m_object->m_pActiveDlg));
-    };
-    m_server.Get("/ping", [](const httplib::Request&, httplib::Response& response) { response.status = 200; });
-    Set(u"Internet_Settings", u"ping_url", m_server.WideUrl("/ping").c_str());
-    Set(u"qsa", u"starturl", m_server.WideUrl("/start").c_str());
-    // The service directory the engage request asks for a login key is the test's own server, which has none.
-    Set(u"userdata", u"starturl", m_server.WideUrl("/directory").c_str());
-    m_server.Get("/start", [this](const httplib::Request&, httplib::Response& response) {
-      Answer(response, "<zem><redirect url=\"" + m_server.Url("/engage") + "\"/></zem>", "text/xml");
-    });
-    m_server.Post("/engage", [this](const httplib::Request&, httplib::Response& response) {
-      Answer(response, "<zem><response status=\"0\"><url value=\"" + m_server.Url("/page") + "\"/></response></zem>",
-             "text/xml");
-    });
-  }
-  ~RkQsaDlgTest() override {
-    platform::SetMessageBoxResponder(std::move(m_previousBoxes));
-    EXPECT_EQ(m_object->Release(), 0u);
-    platform::inet::SetConnectedState(INTERNET_STATE_CONNECTED);
-  }
-
-  void Set(LPCWSTR section, LPCWSTR key, LPCWSTR value) {
-    ASSERT_TRUE(m_app.WriteProfileString(section, key, value));
-  }
-  void ServePage(const std::string& path, const std::string& actions) {
-    m_server.Get(path, [actions](const httplib::Request&, httplib::Response& response) {
-      Answer(response, Page(actions), "text/html");
-    });
-  }
-  // Closes the error page with the close box once the dialog shows one, keeping what it shows.
-  void Poll(CRkQsaDlg& dialog) {
-    if (m_poll) m_poll(dialog);
-    if (dialog.GetState() != QSADLG_ST_ERROR_SHOWN || !m_errorPage.empty()) return;
-    m_errorPage = BodyOf(dialog);
-    dialog.PostMessage(WM_CLOSE);
-  }
-  HRESULT Run(DWORD flags = QSA_RUNFLAG_NO_MANDATOR_REGISTER) {
-    return m_object->QSA_RunQSA(m_host.Unknown(), QSA_ACTION_DEFAULT, flags);
-  }
-  // The album Holiday with one picture of C:\pics.
-  void OneJpegAlbum() {
-    m_host.folder = m_root.DriveC() + "/pics";
-    std::filesystem::create_directories(m_host.folder);
-    rkqsatest::WriteTinyJpeg(m_host.folder + "/a.jpg", 3, 2);
-    rkqsatest::FakeAlbumFile file;
-    file.path = u"C:\\pics\\a.jpg";
-    file.size = static_cast<INT64>(std::filesystem::file_size(m_host.folder + "/a.jpg"));
-    file.width = 3;
-    file.height = 2;
-    m_host.albums = {rkqsatest::FakeAlbum{u"Holiday", u"", {file}}};
-  }
-  std::vector<std::string> Paths() const {
-    std::vector<std::string> paths;
-    for (const auto& request : m_server.Requests()) {
-      if (request.target != "/ping" && request.target != "/directory") paths.push_back(request.method + " " + request.target);
-    }
-    return paths;
-  }
-
-  testsupport::TempRoot m_root;
-  testsupport::TestPrograms m_programs;
-  testsupport::ScopedSearchPath m_path;
-  COrvekQsaApp m_app;
-  HttpTestServer m_server;
-  DialogHost m_host;
-  PageProbe* m_object = new PageProbe();
-  // Asked at every abort poll while the dialog runs.
-  std::function<void(CRkQsaDlg&)> m_poll;
-  std::string m_errorPage;
-  std::vector<std::u16string> m_boxes;
-  platform::MessageBoxResponder m_previousBoxes;
-};
 
 TEST_F(RkQsaDlgTest, TheStatesRunInOrderAndAPageCloseEndsTheRunWithoutError) {
   ServePage("/page", "<action value=\"iehandler\" name=\"key_backspace\" status=\"0\"/><action value=\"close\"/>");
