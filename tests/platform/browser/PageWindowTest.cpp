@@ -65,17 +65,12 @@ class PageWindowTest : public testing::Test {
 
 TEST_F(PageWindowTest, EachLoadReportsItsProgressFromStartToDone) {
   Load("/page");
-  std::vector<std::string> order;
   std::vector<LONG> progress;
-  for (const browsertest::Event& event : sink_->events) {
+  for (const browsertest::Event& event : sink_->windowEvents) {
     if (event.name == "ProgressChange") progress.push_back(event.status);
-    if (event.name == "ProgressChange" || event.name == "BeforeNavigate2" || event.name == "DocumentComplete") {
-      order.push_back(event.name);
-    }
   }
   EXPECT_EQ(progress, (std::vector<LONG>{0, kProgressMaximum, -1}));
-  EXPECT_EQ(order, (std::vector<std::string>{"BeforeNavigate2", "ProgressChange", "ProgressChange",
-                                             "DocumentComplete", "ProgressChange"}));
+  EXPECT_EQ(sink_->documentsAtProgress, (std::vector<size_t>{0, 0, 1})) << "done once the document is complete";
   EXPECT_EQ(sink_->lastProgressMaximum, kProgressMaximum);
 }
 
@@ -87,7 +82,7 @@ TEST_F(PageWindowTest, ClosingIsTheSinksToAllowAndTheControlStays) {
   EXPECT_FALSE(driver.CloseWindow());
   EXPECT_FALSE(driver.InFrame(u"side").CloseWindow());
   std::vector<std::u16string> closings;
-  for (const browsertest::Event& event : sink_->events) {
+  for (const browsertest::Event& event : sink_->windowEvents) {
     if (event.name == "WindowClosing") closings.push_back(event.url);
   }
   EXPECT_EQ(closings, (std::vector<std::u16string>{u"top", u"top", u"child"}));
@@ -98,9 +93,11 @@ TEST_F(PageWindowTest, ClosingIsTheSinksToAllowAndTheControlStays) {
 TEST_F(PageWindowTest, StatusTextAndResizeReachTheSinkWhichAnswersTheSize) {
   Load("/page");
   PageDriver driver(control_);
+  sink_->windowEvents.clear();
   driver.SetStatusText(u"Übertragung läuft");
-  ASSERT_TRUE(sink_->Find("StatusTextChange"));
-  EXPECT_EQ(sink_->Find("StatusTextChange")->url, u"Übertragung läuft");
+  ASSERT_EQ(sink_->windowEvents.size(), 1u);
+  EXPECT_EQ(sink_->windowEvents[0].name, "StatusTextChange");
+  EXPECT_EQ(sink_->windowEvents[0].url, u"Übertragung läuft");
 
   SIZE size = driver.ResizeTo(640, 480);
   EXPECT_EQ(size.cx, 640);
@@ -110,7 +107,7 @@ TEST_F(PageWindowTest, StatusTextAndResizeReachTheSinkWhichAnswersTheSize) {
   EXPECT_EQ(size.cx, 300);
   EXPECT_EQ(size.cy, 200);
   std::vector<std::pair<std::string, LONG>> resizes;
-  for (const browsertest::Event& event : sink_->events) {
+  for (const browsertest::Event& event : sink_->windowEvents) {
     if (event.name.rfind("Window", 0) == 0 || event.name == "ClientToHostWindow") {
       resizes.emplace_back(event.name, event.status);
     }
