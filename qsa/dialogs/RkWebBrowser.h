@@ -6,6 +6,7 @@
 #include "orvekqsa/IRkQsaBrowserCallbacks.h"
 #include "platform/browser/WebBrowserInterfaces.h"
 #include "platform/com/ComPtr.h"
+#include "platform/mfc/CException.h"
 #include "platform/mfc/CString.h"
 #include "platform/mfc/CWnd.h"
 #include "qsa/dialogs/RkMimeFilter.h"
@@ -162,6 +163,16 @@ class CRkWebBrowser : public CWnd,
                                       BSTR url) override;
 
    private:
+    // Runs the handling of one event; a class-library exception ends the event there.
+    template <class Handling>
+    static void Guarded(Handling&& handling) {
+      try {
+        handling();
+      } catch (CException* raised) {
+        raised->Delete();
+      }
+    }
+
     CRkWebBrowser& m_owner;
   };
 
