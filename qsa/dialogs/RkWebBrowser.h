@@ -62,8 +62,9 @@ inline constexpr int kLogPieceChars = 5120;
 
 // Owned by references only: each owner holds one and releases it when done, the window itself one from its
 // creation to its end; the last Release deletes the object. Registered as a MIME filter (Register,
-// RegisterDefault, Unregister of its base), the filters made for it report to its sink. It is the page host of every document it shows: host flags, context menus (with an
-// owner's own menu on top of the browser's), keys, script errors and page messages are its answers.
+// RegisterDefault, Unregister of its base), the filters made for it report to its sink. It is the page host of
+// every document it shows: host flags, context menus (with an owner's own menu on top of the browser's), keys,
+// script errors and page messages are its answers.
 class CRkWebBrowser : public CWnd,
                       public CRkMimeFilter,
                       public IDocHostUIHandler,
