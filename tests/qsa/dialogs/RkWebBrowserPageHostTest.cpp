@@ -540,22 +540,41 @@ TEST_F(RkWebBrowserPageHostTest, TheOwnerDecidesWhetherAPageClosesItsWindow) {
   EXPECT_EQ(std::count(m_owner->events.begin(), m_owner->events.end(), "WindowClosing"), 3);
 }
 
-TEST_F(RkWebBrowserPageHostTest, ANewWindowTakenOverMakesTheNextClosingGoBackAPage) {
+struct NewWindowRow {
+  const char* name;
+  HRESULT answer;
+  VARIANT_BOOL cancel;
+  // The page's next closing goes one page back instead of asking the owner.
+  bool goesBack;
+};
+
+class RkWebBrowserNewWindowTest : public RkWebBrowserPageHostTest, public testing::WithParamInterface<NewWindowRow> {};
+
+TEST_P(RkWebBrowserNewWindowTest, ANewWindowTakenOverOrCancelledMakesTheNextClosingGoBackAPage) {
   CComPtr<CRkWebBrowser> browser = Show();
   Load(*browser, "/second");
-  m_owner->newWindowAnswer = S_FALSE;
-  m_owner->newWindowCancel = VARIANT_TRUE;
+  m_owner->newWindowAnswer = GetParam().answer;
+  m_owner->newWindowCancel = GetParam().cancel;
   Driver().OpenWindow(u"/popup");
   m_owner->events.clear();
-  EXPECT_FALSE(Driver().CloseWindow()) << "the window stays";
-  EXPECT_TRUE(m_owner->events.empty()) << "the owner is not asked";
+  m_owner->closingAnswer = S_FALSE;
+  EXPECT_EQ(Driver().CloseWindow(), !GetParam().goesBack);
+  EXPECT_EQ(m_owner->events.empty(), GetParam().goesBack) << "the owner is asked only when it does not";
+  if (!GetParam().goesBack) return;
   const int before = m_owner->documents;
   ASSERT_EQ(platform::PumpMessagesWhile([&] { return m_owner->documents == before; }, 20000),
             platform::PumpResult::kConditionMet);
   EXPECT_TRUE(Driver().Has(u"picture")) << "one page back";
-  m_owner->closingAnswer = S_FALSE;
   EXPECT_TRUE(Driver().CloseWindow()) << "once only";
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, RkWebBrowserNewWindowTest,
+    testing::Values(NewWindowRow{"TakenOver", S_FALSE, VARIANT_TRUE, true},
+                    NewWindowRow{"Cancelled", S_OK, VARIANT_TRUE, true},
+                    NewWindowRow{"LeftToTheBrowser", S_OK, VARIANT_FALSE, false},
+                    NewWindowRow{"DeclinedWithoutCancel", S_FALSE, VARIANT_FALSE, false}),
+    [](const testing::TestParamInfo<NewWindowRow>& info) { return std::string(info.param.name); });
 
 TEST_F(RkWebBrowserPageHostTest, AResizeAsksForTheBrowserWindowsClientSize) {
   CComPtr<CRkWebBrowser> browser = Show();
