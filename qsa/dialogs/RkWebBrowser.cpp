@@ -9,6 +9,7 @@
 #include "platform/types/CodePage.h"
 #include "platform/types/Interlocked.h"
 #include "platform/types/WideCrt.h"
+#include "platform/ui/MessageSend.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/WindowClass.h"
 #include "platform/ui/WindowMessages.h"
@@ -89,6 +90,7 @@ CComPtr<CRkWebBrowser> CRkWebBrowser::New() {
 CRkWebBrowser::CRkWebBrowser() { ApplySettings(); }
 
 CRkWebBrowser::~CRkWebBrowser() {
+  if (m_keyboardHookWindow != nullptr) RemoveKeyboardHookEntry(m_keyboardHookWindow);
   DestroyControl();
   m_pNotify.Release();
   RemoveBrowserEmulation();
@@ -103,6 +105,8 @@ HRESULT STDMETHODCALLTYPE CRkWebBrowser::QueryInterface(REFIID iid, void** objec
     *object = static_cast<IOleCommandTarget*>(this);
   } else if (iid == IID_IDocHostShowUI) {
     *object = static_cast<IDocHostShowUI*>(this);
+  } else if (void* filter = FilterInterface(iid)) {
+    *object = filter;
   } else {
     return E_NOINTERFACE;
   }
@@ -116,6 +120,10 @@ ULONG STDMETHODCALLTYPE CRkWebBrowser::Release() {
   const LONG left = InterlockedDecrement(&m_references);
   if (left == 0) delete this;
   return static_cast<ULONG>(left);
+}
+
+HRESULT STDMETHODCALLTYPE CRkWebBrowser::CreateInstance(IUnknown* outer, REFIID iid, void** object) {
+  return CreateFilterInstance(m_pNotify, outer, iid, object);
 }
 
 HRESULT STDMETHODCALLTYPE CRkWebBrowser::OnDownloadProgress(CRkHttpFile*, BYTE, BYTE) { return E_FAIL; }
@@ -153,6 +161,10 @@ LRESULT CRkWebBrowser::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_DESTROY:
       OnDestroy();
       return CWnd::WindowProc(message, wParam, lParam);
+    case WM_COPY:
+      // Copying in the page is the host's hot key 43, wherever the host's windows are.
+      if (m_control) ::SendMessageW(HWND_BROADCAST, WM_HOTKEY, 2, 43);
+      return 1;
     default:
       return CWnd::WindowProc(message, wParam, lParam);
   }
@@ -176,7 +188,16 @@ int CRkWebBrowser::OnCreate() {
     m_host = nullptr;
     return -1;
   }
-  if (CComPtr<IRkNotifyEvents> sink = Sink()) sink->NotifyCreate(m_hWnd, m_control);
+  try {
+    if (CComPtr<IRkNotifyEvents> sink = Sink()) sink->NotifyCreate(m_hWnd, m_control);
+    CComPtr<IOleInPlaceActiveObject> active;
+    if (SUCCEEDED(m_control->QueryInterface(IID_IOleInPlaceActiveObject, reinterpret_cast<void**>(&active)))) {
+      m_keyboardHookWindow = m_hWnd;
+      AddKeyboardHookEntry(m_hWnd, active);
+    }
+  } catch (CException* raised) {
+    raised->Delete();
+  }
   return 0;
 }
 
@@ -300,22 +321,28 @@ HRESULT STDMETHODCALLTYPE CRkWebBrowser::CEventSink::QueryInterface(REFIID iid, 
 void STDMETHODCALLTYPE CRkWebBrowser::CEventSink::BeforeNavigate2(IDispatch*, VARIANT* url, VARIANT* flags,
                                                                   VARIANT* targetFrameName, VARIANT* postData,
                                                                   VARIANT* headers, VARIANT_BOOL* cancel) {
-  if (CComPtr<IRkNotifyEvents> sink = m_owner.Sink()) {
-    sink->NotifyBeforeNavigate(url, flags, targetFrameName, postData, headers, cancel);
-  }
+  Guarded([&] {
+    if (CComPtr<IRkNotifyEvents> sink = m_owner.Sink()) {
+      sink->NotifyBeforeNavigate(url, flags, targetFrameName, postData, headers, cancel);
+    }
+  });
 }
 
 void STDMETHODCALLTYPE CRkWebBrowser::CEventSink::NavigateComplete2(IDispatch* pDisp, VARIANT* url) {
-  m_owner.InstallUIHandler(pDisp);
-  if (CComPtr<IRkNotifyEvents> sink = m_owner.Sink()) sink->NotifyNavigateComplete(url);
+  Guarded([&] {
+    m_owner.InstallUIHandler(pDisp);
+    if (CComPtr<IRkNotifyEvents> sink = m_owner.Sink()) sink->NotifyNavigateComplete(url);
+  });
 }
 
 void STDMETHODCALLTYPE CRkWebBrowser::CEventSink::DocumentComplete(IDispatch* pDisp, VARIANT* url) {
-  m_owner.InstallUIHandler(pDisp);
-  m_owner.OnDocumentComplete(url);
+  Guarded([&] {
+    m_owner.InstallUIHandler(pDisp);
+    m_owner.OnDocumentComplete(url);
+  });
 }
 
 void STDMETHODCALLTYPE CRkWebBrowser::CEventSink::NavigateError(IDispatch*, VARIANT* url, VARIANT* targetFrameName,
                                                                 VARIANT* statusCode, VARIANT_BOOL* cancel) {
-  m_owner.OnNavigateError(url, targetFrameName, statusCode, cancel);
+  Guarded([&] { m_owner.OnNavigateError(url, targetFrameName, statusCode, cancel); });
 }

@@ -6,8 +6,10 @@
 #include "orvekqsa/IRkQsaBrowserCallbacks.h"
 #include "platform/browser/WebBrowserInterfaces.h"
 #include "platform/com/ComPtr.h"
+#include "platform/mfc/CException.h"
 #include "platform/mfc/CString.h"
 #include "platform/mfc/CWnd.h"
+#include "qsa/dialogs/RkMimeFilter.h"
 #include "qsa/transport/RkHttpFile.h"
 
 // The owner's event interface of a browser window; every operation returns an HRESULT.
@@ -37,6 +39,10 @@ template <>
 struct InterfaceId<IRkNotifyEvents> {
   static constexpr const IID& value = IID_IRkNotifyEvents;
 };
+template <>
+struct InterfaceId<IRkNotifyExtendedMenuEvents> {
+  static constexpr const IID& value = IID_IRkNotifyExtendedMenuEvents;
+};
 
 // Creation flags of CRkWebBrowser::Create.
 inline constexpr DWORD RKWB_NO_BLANK_FIRST_MESSAGES = 0x2;
@@ -54,10 +60,13 @@ CString VariantText(const VARIANT* value);
 void LogTextInPieces(const CString& text);
 inline constexpr int kLogPieceChars = 5120;
 
-// Owned by references only: each owner holds one and releases it when done; the last Release destroys the window
-// and deletes the object. It is the page host of every document it shows: host flags, context menus (with an
-// owner's own menu on top of the browser's), keys, script errors and page messages are its answers.
+// Owned by references only: each owner holds one and releases it when done, the window itself one from its
+// creation to its end; the last Release deletes the object. Registered as a MIME filter (Register,
+// RegisterDefault, Unregister of its base), the filters made for it report to its sink. It is the page host of
+// every document it shows: host flags, context menus (with an owner's own menu on top of the browser's), keys,
+// script errors and page messages are its answers.
 class CRkWebBrowser : public CWnd,
+                      public CRkMimeFilter,
                       public IDocHostUIHandler,
                       public CRkHttpFile,
                       public IOleCommandTarget,
@@ -86,10 +95,12 @@ class CRkWebBrowser : public CWnd,
   int SetExtendedContextMenu(const TExtendedMenuInfo* menu);
 
   // One count shared by the window's interfaces; QueryInterface answers IUnknown, IDocHostUIHandler,
-  // IOleCommandTarget and IDocHostShowUI.
+  // IOleCommandTarget, IDocHostShowUI and the filter's interfaces, which the internet session asks of it.
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override;
   ULONG STDMETHODCALLTYPE AddRef() override;
   ULONG STDMETHODCALLTYPE Release() override;
+  // A new filter instance, as the filter's own factory makes it, that reports to this window's sink.
+  HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown* outer, REFIID iid, void** object) override;
   // The window starts no transfers of its own: both progress hooks answer E_FAIL.
   HRESULT STDMETHODCALLTYPE OnDownloadProgress(CRkHttpFile* source, BYTE percent, BYTE max) override;
   HRESULT STDMETHODCALLTYPE OnUploadProgress(CRkHttpFile* source, BYTE percent, BYTE max) override;
@@ -153,6 +164,16 @@ class CRkWebBrowser : public CWnd,
                                       BSTR url) override;
 
    private:
+    // Runs the handling of one event; a class-library exception ends the event there.
+    template <class Handling>
+    static void Guarded(Handling&& handling) {
+      try {
+        handling();
+      } catch (CException* raised) {
+        raised->Delete();
+      }
+    }
+
     CRkWebBrowser& m_owner;
   };
 
@@ -176,6 +197,9 @@ class CRkWebBrowser : public CWnd,
   CComPtr<IRkNotifyEvents> Sink() const;
   // Quits the control and destroys its host window.
   void DestroyControl();
+  // The process-wide keyboard hook: one entry per browser window, the hook there while any entry is.
+  static void AddKeyboardHookEntry(HWND window, IOleInPlaceActiveObject* control);
+  static void RemoveKeyboardHookEntry(HWND window);
 
   LONG m_references = 1;
   DWORD m_ContextMenuMask = 0;
@@ -190,6 +214,8 @@ class CRkWebBrowser : public CWnd,
   DWORD m_CreateFlags = 0;
   CComPtr<IRkNotifyEvents> m_pNotify;
   CString m_windowName;
+  // The window of this window's keyboard-hook entry; null without one.
+  HWND m_keyboardHookWindow = nullptr;
   bool m_extendedMenuSet = false;
   TExtendedMenuInfo m_extendedMenu{sizeof(TExtendedMenuInfo), nullptr, 0, {}};
   // A new window of the page was taken over or cancelled: the page's next closing goes one page back instead.
