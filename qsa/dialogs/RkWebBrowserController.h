@@ -6,21 +6,27 @@
 #include "platform/com/ComPtr.h"
 #include "platform/mfc/CString.h"
 #include "platform/mfc/CWnd.h"
+#include "platform/msxml/DomDocument.h"
 #include "qsa/dialogs/RkWebBrowser.h"
 
-// The host name of an address as the class library's URL parser splits it, in lower case.
+// The host name of an address as the class library's URL parser splits it, in lower case. An address of a scheme
+// that parser does not know ("orvek://close") is split the same way at its "//": host, then the rest.
 CString GetUrlHost(const CString& url);
 // The object part (path and query) of an address as that parser gives it.
 CString GetUrlPath(const CString& url);
 // Whether an address matches an entry of a newline-separated list: the same host (without regard to case) and
 // the entry's path anywhere in the lower-cased address. An empty address or list never matches.
 BOOL IsUrlInList(const CString& url, const CString& list);
+// Keeps a moved or resized window on the screen: a child inside its parent, centred on it; any other window
+// centred on its visible owner (else the work area) and pushed back inside the work area.
+void KeepWindowOnScreen(HWND window);
 
 // The address a page goes to when it is done.
 inline constexpr WCHAR kCloseUrl[] = u"orvek://close";
 
 class RkWebBrowserController : public IRkNotifyEvents {
  public:
+  // Reads whether script errors are shown (`ie`/`show_messages`) and starts the close list with kCloseUrl.
   RkWebBrowserController();
   RkWebBrowserController(const RkWebBrowserController&) = delete;
   RkWebBrowserController& operator=(const RkWebBrowserController&) = delete;
@@ -46,12 +52,25 @@ class RkWebBrowserController : public IRkNotifyEvents {
   // or when the browser window cannot be made.
   BOOL Create(HWND frame, const CString& title, DWORD flags);
   void Navigate(const CString& address);
+  // Wants the XML result filter for these MIME types (','-list) and protocols (';'-list); two empty texts change
+  // nothing.
+  void SetMimeTypes(const CString& mimeTypes, const CString& protocols);
+  BOOL IsMimeFilterWanted() const { return m_mimeFilterWanted; }
   void AddCloseUrl(const CString& address);
   BOOL IsCloseUrl(const CString& address) const;
+  const CString& GetCloseUrls() const { return m_closeUrls; }
   // In the hidden mode every completed page with an address ends the dialog; otherwise only a close address does.
   BOOL CheckCloseUrl(const CString& address);
   // Once: stops the browser, shows the blank page and has the dialog end four seconds later.
   void Close();
+  // Whether Close ran; the dialog clears it when it sends the hidden browser back to the start address.
+  BOOL IsClosing() const { return m_closing; }
+  void ClearClosing() { m_closing = FALSE; }
+  // Popup switch: new windows of the page are allowed (in the positioned popup: opened in the default browser);
+  // off, they open in place.
+  void SetPopupEnabled(BOOL enabled) { m_popupEnabled = enabled; }
+  // The document the MIME filter delivered, with a reference for the caller; null when none came.
+  IXMLDOMDocument* GetResultDocument() const;
 
   const CString& GetUrl() const { return m_startUrl; }
   void SetUrl(const CString& url) { m_startUrl = url; }
@@ -68,11 +87,17 @@ class RkWebBrowserController : public IRkNotifyEvents {
   virtual ~RkWebBrowserController();
 
   void RememberUrl(const VARIANT* url);
+  void LogDocument();
+  // Sizes the positioned popup to the size its page states for its content element, then keeps it on screen.
+  void FitToContent();
   void PostToDialog(UINT message, WPARAM wParam, LPARAM lParam) const;
 
   CWnd* m_pDialog = nullptr;
   CString m_title;
   DWORD m_creationFlags = 0;
+  BOOL m_mimeFilterWanted = FALSE;
+  CString m_mimeTypes;
+  CString m_protocols;
   // Destroyed with the controller; its own count keeps the reference it starts with, so it never deletes itself.
   CRkWebBrowser m_browserWindow;
   CComPtr<IWebBrowser2> m_pBrowser;
@@ -82,6 +107,8 @@ class RkWebBrowserController : public IRkNotifyEvents {
   BOOL m_closeReached = FALSE;
   CString m_closeUrls;
   BOOL m_closing = FALSE;
+  BOOL m_popupEnabled = FALSE;
+  CComPtr<IXMLDOMDocument> m_pResultDocument;
   DWORD m_mode = 0;
   LONG m_references = 1;
 };
