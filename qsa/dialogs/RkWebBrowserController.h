@@ -79,6 +79,8 @@ class RkWebBrowserController : public IRkNotifyEvents {
   void SetMode(DWORD mode) { m_mode = mode; }
   CRkWebBrowser& GetBrowserWindow() { return m_browserWindow; }
   HWND GetBrowserHwnd() const { return m_hBrowserWindow; }
+  // The browser's automation object once the browser window exists; not referenced for the caller.
+  IWebBrowser2* GetBrowser() const { return m_pBrowser; }
   // The browser window's navigation error status: 0 when the page was reached.
   DWORD GetNavigateError() const { return m_browserWindow.GetLastNavigateError(); }
 
