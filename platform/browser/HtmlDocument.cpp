@@ -306,14 +306,18 @@ namespace platform::browser {
 
 HRESULT STDMETHODCALLTYPE HtmlDocument::QueryStatus(const GUID* group, ULONG count, OLECMD commands[], OLECMDTEXT*) {
   if (commands == nullptr && count != 0) return E_POINTER;
-  if (group == nullptr || *group != CGID_MSHTML) return OLECMDERR_E_UNKNOWNGROUP;
+  const bool shell = group != nullptr && *group == CGID_ShellDocView;
+  if (!shell && (group == nullptr || *group != CGID_MSHTML)) return OLECMDERR_E_UNKNOWNGROUP;
   for (ULONG i = 0; i < count; ++i) {
-    commands[i].cmdf = commands[i].cmdID == IDM_REFRESH ? OLECMDF_SUPPORTED | OLECMDF_ENABLED : 0;
+    const ULONG id = commands[i].cmdID;
+    const bool known = shell ? id == SHDVID_GETMIMECSETMENU || id == SHDVID_ADDMENUEXTENSIONS : id == IDM_REFRESH;
+    commands[i].cmdf = known ? OLECMDF_SUPPORTED | OLECMDF_ENABLED : 0;
   }
   return S_OK;
 }
 
-HRESULT STDMETHODCALLTYPE HtmlDocument::Exec(const GUID* group, DWORD commandId, DWORD, VARIANT*, VARIANT*) {
+HRESULT STDMETHODCALLTYPE HtmlDocument::Exec(const GUID* group, DWORD commandId, DWORD, VARIANT* in, VARIANT* out) {
+  if (group != nullptr && *group == CGID_ShellDocView) return ExecShellCommand(commandId, in, out);
   if (group == nullptr || *group != CGID_MSHTML) return OLECMDERR_E_UNKNOWNGROUP;
   if (commandId != IDM_REFRESH) return OLECMDERR_E_NOTSUPPORTED;
   if (m_host == nullptr) return E_FAIL;

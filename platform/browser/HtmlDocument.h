@@ -25,6 +25,8 @@ class DocumentHost {
   virtual void ReloadDocument() = 0;
   // The page host's handler that a document was given (ICustomDoc); the browser keeps it for its documents.
   virtual void InstallUIHandler(IDocHostUIHandler* handler) = 0;
+  // The window the document is shown in, which owns the menus over the page; null once there is none.
+  virtual HWND HostWindow() const = 0;
 
  protected:
   ~DocumentHost() = default;
@@ -46,9 +48,10 @@ struct FrameSource {
 
 // One page. Bad markup is repaired as the parser does; a page that gives no tree at all is an empty document.
 class HtmlDocument final
-    : public ComObject<HtmlDocument, Answers<IHTMLDocument2, IHTMLDocument3, IOleCommandTarget, ICustomDoc>,
+    : public ComObject<HtmlDocument,
+                       Answers<IHTMLDocument2, IHTMLDocument3, IOleCommandTarget, ICustomDoc, IOleWindow>,
                        DispatchWithoutTypeInfo<IHTMLDocument2>, DispatchWithoutTypeInfo<IHTMLDocument3>,
-                       IOleCommandTarget, ICustomDoc> {
+                       IOleCommandTarget, ICustomDoc, IOleWindow> {
  public:
   // The body in the encoding its meta tag or charset names (UTF-8 otherwise); contentType is the answer's header.
   static HtmlDocument* Parse(std::string_view body, std::u16string_view url, std::u16string_view contentType);
@@ -68,9 +71,15 @@ class HtmlDocument final
   HRESULT STDMETHODCALLTYPE SetUIHandler(IDocHostUIHandler* handler) override;
   HRESULT STDMETHODCALLTYPE getElementById(BSTR id, IHTMLElement** element) override;
   HRESULT STDMETHODCALLTYPE QueryStatus(const GUID* group, ULONG count, OLECMD commands[], OLECMDTEXT* text) override;
-  // IDM_REFRESH: S_OK once the host is asked to reload; E_FAIL for a document no browser shows any more.
+  // IDM_REFRESH: S_OK once the host is asked to reload; E_FAIL for a document no browser shows any more. The
+  // browser's own group (CGID_ShellDocView) answers the menu commands of a context menu a host builds itself:
+  // SHDVID_GETMIMECSETMENU gives a new encoding menu (out: VT_I8, the HMENU), SHDVID_ADDMENUEXTENSIONS adds the
+  // registered menu extensions to the menu in (VT_I8) at the position out (VT_I4); none are registered.
   HRESULT STDMETHODCALLTYPE Exec(const GUID* group, DWORD commandId, DWORD options, VARIANT* in,
                                  VARIANT* out) override;
+  // The window of the browser showing the document; E_FAIL when none does.
+  HRESULT STDMETHODCALLTYPE GetWindow(HWND* window) override;
+  HRESULT STDMETHODCALLTYPE ContextSensitiveHelp(BOOL enterMode) override;
 
   // The browser showing the document, or null when none does (any more). Not owned.
   void SetHost(DocumentHost* host) { m_host = host; }
@@ -104,6 +113,7 @@ class HtmlDocument final
   explicit HtmlDocument(std::shared_ptr<ParsedPage> page);
   ~HtmlDocument() override = default;
   HRESULT Write(SAFEARRAY* texts, bool lineEnd);
+  HRESULT ExecShellCommand(DWORD commandId, const VARIANT* in, VARIANT* out);
 
   std::shared_ptr<ParsedPage> m_page;
   DocumentHost* m_host = nullptr;

@@ -69,4 +69,10 @@ void PageDriver::Alert(const std::u16string& text) { m_control->ShowMessage(text
 
 void PageDriver::OpenWindow(const std::u16string& url) { m_control->OpenWindow(url); }
 
+bool PageDriver::CloseWindow() { return m_control->CloseWindow(!m_frame.empty()); }
+
+void PageDriver::SetStatusText(const std::u16string& text) { m_control->SetStatusText(text); }
+
+SIZE PageDriver::ResizeTo(LONG width, LONG height) { return m_control->ResizeTo(width, height); }
+
 }  // namespace platform::browser

@@ -41,6 +41,14 @@ class PageDriver {
   // The page's script calls window.open.
   void OpenWindow(const std::u16string& url);
 
+  // What the page's script asks of its window, from the page or (InFrame) from a frame.
+  // window.close: true when the host lets the window close.
+  bool CloseWindow();
+  // window.status = text.
+  void SetStatusText(const std::u16string& text);
+  // window.resizeTo: the client size as the host answered it.
+  SIZE ResizeTo(LONG width, LONG height);
+
  private:
   PageDriver(WebBrowserControl* control, std::u16string frame) : m_control(control), m_frame(std::move(frame)) {}
 

@@ -141,6 +141,9 @@ LRESULT CALLBACK WebBrowserControl::WindowProc(HWND window, UINT message, WPARAM
     case kRunNavigationMessage:
       control->RunNext();
       return 0;
+    case WM_KEYDOWN:
+      control->ActOnKey(static_cast<UINT>(wParam));
+      return 0;
     case WM_DESTROY:
       control->m_window = nullptr;
       if (control->m_document) control->m_document->SetHost(nullptr);
@@ -297,6 +300,8 @@ void WebBrowserControl::Run(const Navigation& navigation) {
     if (m_queue.empty()) SettleWithoutPage();
     return;
   }
+  RaiseProgress(0);
+  if (generation != m_generation) return;
   if (IsAboutBlank(navigation.url)) {
     CComPtr<HtmlDocument> blank;
     blank.Attach(HtmlDocument::Empty(kAboutBlank));
@@ -304,6 +309,8 @@ void WebBrowserControl::Run(const Navigation& navigation) {
     return;
   }
   const FetchedPage page = Fetch(navigation);
+  if (generation != m_generation) return;
+  RaiseProgress(kProgressMaximum);
   if (generation != m_generation) return;
   CComPtr<HtmlDocument> document;
   if (page.navigationError == 0) {
@@ -348,6 +355,7 @@ void WebBrowserControl::Complete(HtmlDocument* document, const std::u16string& l
   if (generation != m_generation) return;
   sink = m_sink;
   if (sink) sink->DocumentComplete(Self(), &url);
+  if (generation == m_generation) RaiseProgress(-1);
 }
 
 HRESULT STDMETHODCALLTYPE WebBrowserControl::Stop() {

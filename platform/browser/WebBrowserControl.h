@@ -19,11 +19,16 @@
 
 namespace platform::browser {
 
+// The maximum of the control's ProgressChange events: 0 when a page's load starts, the maximum once its answer is
+// in, -1 once it is complete.
+inline constexpr LONG kProgressMaximum = 10000;
+
 // The class name of the control's window.
 inline constexpr WCHAR kWebBrowserWindowClass[] = u"OrvekWebBrowserControl";
 
 class WebBrowserControl final
-    : public ComObject<WebBrowserControl, Answers<IDispatch, IWebBrowser2>, DispatchWithoutTypeInfo<IWebBrowser2>>,
+    : public ComObject<WebBrowserControl, Answers<IDispatch, IWebBrowser2, IOleWindow, IOleInPlaceActiveObject>,
+                       DispatchWithoutTypeInfo<IWebBrowser2>, IOleInPlaceActiveObject>,
       private DocumentHost {
  public:
   // Creates the control's window (WS_CHILD | style) below parent at rect with the name and control id; the sink
@@ -48,6 +53,17 @@ class WebBrowserControl final
   HRESULT STDMETHODCALLTYPE Refresh() override;
   HRESULT STDMETHODCALLTYPE GoBack() override;
 
+  // The control as its window's active object: a key message (WM_KEYDOWN) goes to the page host's
+  // TranslateAccelerator, whose S_OK takes it (the message is not to be dispatched); anything else is S_FALSE, and
+  // the key reaches the control's window, which acts on it as on a key pressed in the page.
+  HRESULT STDMETHODCALLTYPE GetWindow(HWND* window) override;
+  HRESULT STDMETHODCALLTYPE ContextSensitiveHelp(BOOL enterMode) override;
+  HRESULT STDMETHODCALLTYPE TranslateAccelerator(MSG* message) override;
+  HRESULT STDMETHODCALLTYPE OnFrameWindowActivate(BOOL activate) override;
+  HRESULT STDMETHODCALLTYPE OnDocWindowActivate(BOOL activate) override;
+  HRESULT STDMETHODCALLTYPE ResizeBorder(const RECT* border, IUnknown* frame, BOOL frameWindow) override;
+  HRESULT STDMETHODCALLTYPE EnableModeless(BOOL enable) override;
+
   // The document shown, not counted; null before the first navigation.
   HtmlDocument* Document() const { return m_document; }
 
@@ -71,6 +87,14 @@ class WebBrowserControl final
   // A window the page's script opens (window.open).
   void OpenWindow(const std::u16string& url);
 
+  // The page's script closes its window (window.close), from the page itself or from a frame (isChild): true
+  // when the host lets it close (the control stays; closing is the host's).
+  bool CloseWindow(bool isChild);
+  // The page's script sets the status line (window.status).
+  void SetStatusText(const std::u16string& text);
+  // The page's script resizes its window (window.resizeTo): the size as the host answered ClientToHostWindow.
+  SIZE ResizeTo(LONG width, LONG height);
+
  private:
   struct Navigation {
     std::u16string url;
@@ -93,6 +117,11 @@ class WebBrowserControl final
   // Queues a reload of the address shown, with the headers it was asked for with.
   void ReloadDocument() override;
   void InstallUIHandler(IDocHostUIHandler* handler) override;
+  HWND HostWindow() const override { return m_window; }
+  // What the control does with a key the page host left to it: Ctrl+N asks for a new window, Backspace goes back.
+  void ActOnKey(UINT key);
+  // The load of a page has come this far (progress of kProgressMaximum; -1 when it is done).
+  void RaiseProgress(LONG progress);
   // Makes the document the one shown, the old one no longer asking this control for reloads; the host's handler
   // is asked for its host facts for it.
   void Show(HtmlDocument* document);

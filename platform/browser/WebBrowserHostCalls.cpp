@@ -127,12 +127,22 @@ bool WebBrowserControl::PressKey(UINT key, const std::vector<int>& modifiers) {
   message.hwnd = m_window;
   message.message = WM_KEYDOWN;
   message.wParam = key;
-  CComPtr<IDocHostUIHandler> handler = m_uiHandler;
-  if (handler && handler->TranslateAccelerator(&message, nullptr, 0) == S_OK) return false;
+  if (TranslateAccelerator(&message) == S_OK) return false;
+  ActOnKey(key);
+  return true;
+}
+
+void WebBrowserControl::ActOnKey(UINT key) {
   const bool control = GetKeyState(VK_CONTROL) < 0;
   if (key == 'N' && control) RaiseNewWindow(m_location, NWMF_USERINITED | NWMF_USERREQUESTED);
   if (key == VK_BACK && !control) GoBack();
-  return true;
+}
+
+HRESULT STDMETHODCALLTYPE WebBrowserControl::TranslateAccelerator(MSG* message) {
+  if (message == nullptr) return E_INVALIDARG;
+  if (message->message != WM_KEYDOWN) return S_FALSE;
+  CComPtr<IDocHostUIHandler> handler = m_uiHandler;
+  return handler && handler->TranslateAccelerator(message, nullptr, 0) == S_OK ? S_OK : S_FALSE;
 }
 
 bool WebBrowserControl::ReportScriptError(const std::u16string& message, LONG line, const std::u16string& url) {

@@ -33,6 +33,9 @@ enum READYSTATE {
 #define DISPID_NAVIGATECOMPLETE2 252
 #define DISPID_DOCUMENTCOMPLETE 259
 #define DISPID_WINDOWCLOSING 263
+#define DISPID_WINDOWSETWIDTH 266
+#define DISPID_WINDOWSETHEIGHT 267
+#define DISPID_CLIENTTOHOSTWINDOW 268
 #define DISPID_NAVIGATEERROR 271
 #define DISPID_NEWWINDOW3 273
 
@@ -122,6 +125,9 @@ struct OLECMDTEXT {
 #define OLECMDEXECOPT_DODEFAULT 0u
 #define OLECMDERR_E_NOTSUPPORTED static_cast<HRESULT>(0x80040100L)
 #define OLECMDERR_E_UNKNOWNGROUP static_cast<HRESULT>(0x80040104L)
+// Commands of the browser's own group (CGID_ShellDocView) that a host building a context menu sends.
+#define SHDVID_GETMIMECSETMENU 27
+#define SHDVID_ADDMENUEXTENSIONS 53
 // Loads the page at the document's address again (without BeforeNavigate2, as a reload is no new navigation).
 #define IDM_REFRESH 2300
 
@@ -140,6 +146,31 @@ struct DOCHOSTUIINFO {
   DWORD dwDoubleClick;
   WCHAR* pchHostCss;
   WCHAR* pchHostNS;
+};
+
+// The page host's say over the browser's own message boxes and help: E_NOTIMPL lets the browser show them.
+struct IDocHostShowUI : public IUnknown {
+  virtual HRESULT STDMETHODCALLTYPE ShowMessage(HWND window, WCHAR* text, WCHAR* caption, DWORD type, WCHAR* helpFile,
+                                                DWORD helpContext, LRESULT* result) = 0;
+  virtual HRESULT STDMETHODCALLTYPE ShowHelp(HWND window, WCHAR* helpFile, UINT command, DWORD data, POINT point,
+                                             IDispatch* hit) = 0;
+};
+
+// An object's window: the document's is the control's window, which owns the menus shown over the page.
+struct IOleWindow : public IUnknown {
+  virtual HRESULT STDMETHODCALLTYPE GetWindow(HWND* window) = 0;
+  virtual HRESULT STDMETHODCALLTYPE ContextSensitiveHelp(BOOL enterMode) = 0;
+};
+
+// The control as the active object of its window: a host hands it the keys of the thread's messages first.
+// TranslateAccelerator answers S_OK when the key was taken (the message is then not to be dispatched), S_FALSE
+// when the message goes on as usual.
+struct IOleInPlaceActiveObject : public IOleWindow {
+  virtual HRESULT STDMETHODCALLTYPE TranslateAccelerator(MSG* message) = 0;
+  virtual HRESULT STDMETHODCALLTYPE OnFrameWindowActivate(BOOL activate) = 0;
+  virtual HRESULT STDMETHODCALLTYPE OnDocWindowActivate(BOOL activate) = 0;
+  virtual HRESULT STDMETHODCALLTYPE ResizeBorder(const RECT* border, IUnknown* frame, BOOL frameWindow) = 0;
+  virtual HRESULT STDMETHODCALLTYPE EnableModeless(BOOL enable) = 0;
 };
 
 // The page host's answers to the browser: menus, host facts, keys, addresses. The in-place objects the browser
@@ -204,6 +235,10 @@ struct IWebBrowser2 : public IDispatch {
 // come as VT_BSTR variants; the status code of NavigateError is a VT_I4: the HTTP status of an answer of 400 or
 // above, else the Internet layer's error (ERROR_INTERNET_*), or ERROR_INSUFFICIENT_BUFFER for a page above the cap.
 struct DWebBrowserEvents2 : public IDispatch {
+  // The status line's text: the address under the mouse, the page's window.status, what a load is doing.
+  virtual void STDMETHODCALLTYPE StatusTextChange(BSTR /*text*/) {}
+  // How far the load of a page is: progress of maximum, -1 when it is done.
+  virtual void STDMETHODCALLTYPE ProgressChange(LONG /*progress*/, LONG /*maximum*/) {}
   virtual void STDMETHODCALLTYPE TitleChange(BSTR text) = 0;
   // Setting *cancel to VARIANT_TRUE drops the navigation without further events.
   virtual void STDMETHODCALLTYPE BeforeNavigate2(IDispatch* pDisp, VARIANT* url, VARIANT* flags,
@@ -211,6 +246,14 @@ struct DWebBrowserEvents2 : public IDispatch {
                                                  VARIANT_BOOL* cancel) = 0;
   virtual void STDMETHODCALLTYPE NavigateComplete2(IDispatch* pDisp, VARIANT* url) = 0;
   virtual void STDMETHODCALLTYPE DocumentComplete(IDispatch* pDisp, VARIANT* url) = 0;
+  // The page's script closes its window (window.close); *cancel set to VARIANT_TRUE keeps it. The control itself
+  // stays either way: its host decides what closing means.
+  virtual void STDMETHODCALLTYPE WindowClosing(VARIANT_BOOL /*isChildWindow*/, VARIANT_BOOL* /*cancel*/) {}
+  // The page's script resizes its window (window.resizeTo): the outer size asked for, then ClientToHostWindow.
+  virtual void STDMETHODCALLTYPE WindowSetWidth(LONG /*width*/) {}
+  virtual void STDMETHODCALLTYPE WindowSetHeight(LONG /*height*/) {}
+  // The client size asked for, which the host may change into the size of its own window.
+  virtual void STDMETHODCALLTYPE ClientToHostWindow(LONG* /*width*/, LONG* /*height*/) {}
   // Setting *cancel to VARIANT_TRUE ends the navigation here; otherwise the control shows an empty error page
   // for the address and raises NavigateComplete2 and DocumentComplete for it.
   virtual void STDMETHODCALLTYPE NavigateError(IDispatch* pDisp, VARIANT* url, VARIANT* targetFrameName,
@@ -247,6 +290,16 @@ inline constexpr IID IID_ICustomDoc = {0x3050F3F0, 0x98B5, 0x11CF, {0xBB, 0x82, 
 // {F38BC242-B950-11D1-8918-00C04FC2C836}: the page host's command group.
 inline constexpr GUID CGID_DocHostCommandHandler = {
     0xF38BC242, 0xB950, 0x11D1, {0x89, 0x18, 0x00, 0xC0, 0x4F, 0xC2, 0xC8, 0x36}};
+// {C4D244B0-D43E-11CF-893B-00AA00BDCE1A}
+inline constexpr IID IID_IDocHostShowUI = {
+    0xC4D244B0, 0xD43E, 0x11CF, {0x89, 0x3B, 0x00, 0xAA, 0x00, 0xBD, 0xCE, 0x1A}};
+// {00000114-0000-0000-C000-000000000046}
+inline constexpr IID IID_IOleWindow = {0x00000114, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
+// {00000117-0000-0000-C000-000000000046}
+inline constexpr IID IID_IOleInPlaceActiveObject = {
+    0x00000117, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
+// {000214D1-0000-0000-C000-000000000046}: the browser's own command group of the shell's document view.
+inline constexpr GUID CGID_ShellDocView = {0x000214D1, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
 // {D30C1661-CDAF-11D0-8A3E-00C04FC9E26E}
 inline constexpr IID IID_IWebBrowser2 = {0xD30C1661, 0xCDAF, 0x11D0, {0x8A, 0x3E, 0x00, 0xC0, 0x4F, 0xC9, 0xE2, 0x6E}};
 // {34A715A0-6587-11D0-924A-0020AFC7AC4D}
@@ -280,6 +333,18 @@ struct InterfaceId<IDocHostUIHandler> {
 template <>
 struct InterfaceId<ICustomDoc> {
   static constexpr const IID& value = IID_ICustomDoc;
+};
+template <>
+struct InterfaceId<IDocHostShowUI> {
+  static constexpr const IID& value = IID_IDocHostShowUI;
+};
+template <>
+struct InterfaceId<IOleWindow> {
+  static constexpr const IID& value = IID_IOleWindow;
+};
+template <>
+struct InterfaceId<IOleInPlaceActiveObject> {
+  static constexpr const IID& value = IID_IOleInPlaceActiveObject;
 };
 template <>
 struct InterfaceId<IWebBrowser2> {

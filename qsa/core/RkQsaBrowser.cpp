@@ -2,7 +2,7 @@
 #include "qsa/core/RkQsa.h"
 
 HRESULT STDMETHODCALLTYPE CRkQsa::DestroyBrowser() {
-  delete m_pHostBrowser;
+  if (m_pHostBrowser != nullptr) m_pHostBrowser->Release();
   m_pHostBrowser = nullptr;
   return S_OK;
 }

@@ -1,9 +1,10 @@
 // The interfaces the central service object implements for the component's own browser windows, MIME filters and
-// news feed, which no host calls: the MIME and menu events of a browser window, and the auto-update part of the
-// news feed. The page host's UI handler and the command target come with the browser's interfaces.
+// news feed, which no host calls: the MIME events of a browser window (its menu events come with the host's browser
+// callbacks), and the auto-update part of the news feed. The page host's UI handler and the command target come with the browser's interfaces.
 #pragma once
 
 #include "orvekqsa/IRkQsa.h"
+#include "orvekqsa/IRkQsaBrowserCallbacks.h"
 #include "platform/browser/WebBrowserInterfaces.h"
 #include "platform/com/Dispatch.h"
 #include "platform/com/Variant.h"
@@ -29,13 +30,6 @@ struct IRkNotifyMimeEvents2 : public IRkNotifyMimeEvents {
   virtual HRESULT STDMETHODCALLTYPE NotifyDataChunk(const BYTE* data, DWORD size) = 0;
 };
 
-// The owner's commands and item states of a browser window's context menu.
-struct IRkNotifyExtendedMenuEvents : public IUnknown {
-  virtual HRESULT STDMETHODCALLTYPE NotifyMenuCommand(UINT commandId, IHTMLElement* element) = 0;
-  // Negative greys the item.
-  virtual HRESULT STDMETHODCALLTYPE NotifyMenuItemState(UINT itemId, IHTMLElement* element) = 0;
-};
-
 struct TAutoUpdateRequest;
 struct TAutoUpdateResult;
 
@@ -59,9 +53,6 @@ inline constexpr IID IID_IRkNotifyMimeEvents = {
 // {756BCE7B-DDCE-48F3-84A7-8A3A176E40E4}
 inline constexpr IID IID_IRkNotifyMimeEvents2 = {
     0x756BCE7B, 0xDDCE, 0x48F3, {0x84, 0xA7, 0x8A, 0x3A, 0x17, 0x6E, 0x40, 0xE4}};
-// {28223770-2C89-47C7-8EF1-D837DF6ECE1D}
-inline constexpr IID IID_IRkNotifyExtendedMenuEvents = {
-    0x28223770, 0x2C89, 0x47C7, {0x8E, 0xF1, 0xD8, 0x37, 0xDF, 0x6E, 0xCE, 0x1D}};
 // {CE7ACB57-8DD6-438D-A04F-106FAF9DFEB0}
 inline constexpr IID IID_IRkAutoUpdateEx = {
     0xCE7ACB57, 0x8DD6, 0x438D, {0xA0, 0x4F, 0x10, 0x6F, 0xAF, 0x9D, 0xFE, 0xB0}};

@@ -15,6 +15,7 @@
 #include "platform/ui/WindowPlacement.h"
 #include "platform/ui/WindowProcedure.h"
 #include "platform/ui/WindowStyles.h"
+#include "qsa/base/BrowserEmulation.h"
 #include "qsa/base/UrlHelpers.h"
 #include "qsa_helper/BasicLogLog.h"
 #include "qsa_helper/LogRedaction.h"
@@ -79,17 +80,34 @@ void LogTextInPieces(const CString& text) {
   }
 }
 
-CRkWebBrowser::CRkWebBrowser() = default;
+CComPtr<CRkWebBrowser> CRkWebBrowser::New() {
+  CComPtr<CRkWebBrowser> browser;
+  browser.Attach(new CRkWebBrowser);
+  return browser;
+}
+
+CRkWebBrowser::CRkWebBrowser() { ApplySettings(); }
 
 CRkWebBrowser::~CRkWebBrowser() {
   DestroyControl();
   m_pNotify.Release();
-  if (GetSafeHwnd() != nullptr) DestroyWindow();
+  RemoveBrowserEmulation();
 }
 
-HRESULT STDMETHODCALLTYPE CRkWebBrowser::QueryInterface(REFIID, void** object) {
-  if (object != nullptr) *object = nullptr;
-  return E_NOINTERFACE;
+HRESULT STDMETHODCALLTYPE CRkWebBrowser::QueryInterface(REFIID iid, void** object) {
+  if (object == nullptr) return E_NOINTERFACE;
+  *object = nullptr;
+  if (iid == IID_IUnknown || iid == IID_IDocHostUIHandler) {
+    *object = static_cast<IDocHostUIHandler*>(this);
+  } else if (iid == IID_IOleCommandTarget) {
+    *object = static_cast<IOleCommandTarget*>(this);
+  } else if (iid == IID_IDocHostShowUI) {
+    *object = static_cast<IDocHostShowUI*>(this);
+  } else {
+    return E_NOINTERFACE;
+  }
+  AddRef();
+  return S_OK;
 }
 
 ULONG STDMETHODCALLTYPE CRkWebBrowser::AddRef() { return static_cast<ULONG>(InterlockedIncrement(&m_references)); }
@@ -122,6 +140,8 @@ HRESULT CRkWebBrowser::Create(IRkNotifyEvents* sink, HWND parent, const RECT* re
 LRESULT CRkWebBrowser::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_CREATE: {
+      // The window's own reference, which PostNcDestroy gives back.
+      AddRef();
       const LRESULT result = CWnd::WindowProc(message, wParam, lParam);
       return result == -1 ? -1 : OnCreate();
     }
@@ -169,8 +189,33 @@ void CRkWebBrowser::OnSize() {
 
 void CRkWebBrowser::OnDestroy() {
   if (CComPtr<IRkNotifyEvents> sink = Sink()) sink->NotifyDestroy(m_hWnd);
-  DestroyControl();
+  if (!ForgetUIHandler()) DestroyControl();
   m_pNotify.Release();
+}
+
+void CRkWebBrowser::PostNcDestroy() { Release(); }
+
+bool CRkWebBrowser::ForgetUIHandler() {
+  CComPtr<IDispatch> document;
+  CComPtr<ICustomDoc> custom;
+  if (!m_control || FAILED(m_control->get_Document(&document)) || !document ||
+      FAILED(document->QueryInterface(IID_ICustomDoc, reinterpret_cast<void**>(&custom)))) {
+    return false;
+  }
+  custom->SetUIHandler(nullptr);
+  return true;
+}
+
+void CRkWebBrowser::InstallUIHandler(IDispatch* browser) {
+  CComPtr<IWebBrowser2> control;
+  CComPtr<IDispatch> document;
+  CComPtr<ICustomDoc> custom;
+  if (browser == nullptr || FAILED(browser->QueryInterface(IID_IWebBrowser2, reinterpret_cast<void**>(&control))) ||
+      FAILED(control->get_Document(&document)) || !document ||
+      FAILED(document->QueryInterface(IID_ICustomDoc, reinterpret_cast<void**>(&custom)))) {
+    return;
+  }
+  custom->SetUIHandler(static_cast<IDocHostUIHandler*>(this));
 }
 
 void CRkWebBrowser::DestroyControl() {
@@ -260,11 +305,13 @@ void STDMETHODCALLTYPE CRkWebBrowser::CEventSink::BeforeNavigate2(IDispatch*, VA
   }
 }
 
-void STDMETHODCALLTYPE CRkWebBrowser::CEventSink::NavigateComplete2(IDispatch*, VARIANT* url) {
+void STDMETHODCALLTYPE CRkWebBrowser::CEventSink::NavigateComplete2(IDispatch* pDisp, VARIANT* url) {
+  m_owner.InstallUIHandler(pDisp);
   if (CComPtr<IRkNotifyEvents> sink = m_owner.Sink()) sink->NotifyNavigateComplete(url);
 }
 
-void STDMETHODCALLTYPE CRkWebBrowser::CEventSink::DocumentComplete(IDispatch*, VARIANT* url) {
+void STDMETHODCALLTYPE CRkWebBrowser::CEventSink::DocumentComplete(IDispatch* pDisp, VARIANT* url) {
+  m_owner.InstallUIHandler(pDisp);
   m_owner.OnDocumentComplete(url);
 }
 

@@ -3,6 +3,7 @@
 // status of the last navigation error, which tells its owner whether a page was reached.
 #pragma once
 
+#include "orvekqsa/IRkQsaBrowserCallbacks.h"
 #include "platform/browser/WebBrowserInterfaces.h"
 #include "platform/com/ComPtr.h"
 #include "platform/mfc/CString.h"
@@ -40,6 +41,7 @@ struct InterfaceId<IRkNotifyEvents> {
 // Creation flags of CRkWebBrowser::Create.
 inline constexpr DWORD RKWB_NO_BLANK_FIRST_MESSAGES = 0x2;
 inline constexpr DWORD RKWB_NO_BLANK_FIRST = 0x4;
+inline constexpr DWORD RKWB_HOST_MENU_ONLY = 0x10;
 inline constexpr DWORD RKWB_HSCROLL = 0x100000;
 inline constexpr DWORD RKWB_VSCROLL = 0x200000;
 inline constexpr DWORD RKWB_STYLE_GROUP = 0x400000;
@@ -52,12 +54,19 @@ CString VariantText(const VARIANT* value);
 void LogTextInPieces(const CString& text);
 inline constexpr int kLogPieceChars = 5120;
 
-class CRkWebBrowser : public CWnd, public CRkHttpFile {
+// Owned by references only: each owner holds one and releases it when done; the last Release destroys the window
+// and deletes the object. It is the page host of every document it shows: host flags, context menus (with an
+// owner's own menu on top of the browser's), keys, script errors and page messages are its answers.
+class CRkWebBrowser : public CWnd,
+                      public IDocHostUIHandler,
+                      public CRkHttpFile,
+                      public IOleCommandTarget,
+                      public IDocHostShowUI {
  public:
-  CRkWebBrowser();
+  // A new browser window object whose one reference the returned pointer holds; its window comes with Create.
+  static CComPtr<CRkWebBrowser> New();
   CRkWebBrowser(const CRkWebBrowser&) = delete;
   CRkWebBrowser& operator=(const CRkWebBrowser&) = delete;
-  ~CRkWebBrowser() override;
 
   // E_INVALIDARG without sink, parent, rect or name; E_HANDLE when the parent has no class-library window; E_FAIL
   // when the window (or, on WM_CREATE, the control) cannot be made.
@@ -69,7 +78,15 @@ class CRkWebBrowser : public CWnd, public CRkHttpFile {
   // The status code of the last NavigateError event; 0 again when a page navigation starts.
   DWORD GetLastNavigateError() const { return m_LastNavigateError; }
 
-  // One count shared by the window's interfaces; the window answers none of its page-host interfaces yet.
+  // Sets or clears the bit of one context-menu kind ("CONTEXT_MENU_IMAGE", any case) in the mask of the kinds
+  // shown; an unknown name changes nothing.
+  void SetContextMenuFlag(LPCWSTR name, bool on);
+  // The owner's menu shown in the context menus: 1 when the record is taken (size 272, a module, a menu id), else
+  // 0. A taken menu stays for the window's life.
+  int SetExtendedContextMenu(const TExtendedMenuInfo* menu);
+
+  // One count shared by the window's interfaces; QueryInterface answers IUnknown, IDocHostUIHandler,
+  // IOleCommandTarget and IDocHostShowUI.
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override;
   ULONG STDMETHODCALLTYPE AddRef() override;
   ULONG STDMETHODCALLTYPE Release() override;
@@ -77,8 +94,40 @@ class CRkWebBrowser : public CWnd, public CRkHttpFile {
   HRESULT STDMETHODCALLTYPE OnDownloadProgress(CRkHttpFile* source, BYTE percent, BYTE max) override;
   HRESULT STDMETHODCALLTYPE OnUploadProgress(CRkHttpFile* source, BYTE percent, BYTE max) override;
 
+  // The page host's answers (IDocHostUIHandler); only these four do more than decline.
+  HRESULT STDMETHODCALLTYPE ShowContextMenu(DWORD id, POINT* point, IUnknown* commandTarget,
+                                            IDispatch* element) override;
+  HRESULT STDMETHODCALLTYPE GetHostInfo(DOCHOSTUIINFO* info) override;
+  HRESULT STDMETHODCALLTYPE ShowUI(DWORD id, IUnknown* activeObject, IUnknown* commandTarget, IUnknown* frame,
+                                   IUnknown* document) override;
+  HRESULT STDMETHODCALLTYPE HideUI() override;
+  HRESULT STDMETHODCALLTYPE UpdateUI() override;
+  HRESULT STDMETHODCALLTYPE EnableModeless(BOOL enable) override;
+  HRESULT STDMETHODCALLTYPE OnDocWindowActivate(BOOL activate) override;
+  HRESULT STDMETHODCALLTYPE OnFrameWindowActivate(BOOL activate) override;
+  HRESULT STDMETHODCALLTYPE ResizeBorder(const RECT* border, IUnknown* window, BOOL frameWindow) override;
+  HRESULT STDMETHODCALLTYPE TranslateAccelerator(MSG* message, const GUID* group, DWORD command) override;
+  HRESULT STDMETHODCALLTYPE GetOptionKeyPath(WCHAR** key, DWORD reserved) override;
+  HRESULT STDMETHODCALLTYPE GetDropTarget(IUnknown* dropTarget, IUnknown** replacement) override;
+  HRESULT STDMETHODCALLTYPE GetExternal(IDispatch** external) override;
+  HRESULT STDMETHODCALLTYPE TranslateUrl(DWORD flags, WCHAR* url, WCHAR** translated) override;
+  HRESULT STDMETHODCALLTYPE FilterDataObject(IUnknown* data, IUnknown** filtered) override;
+  // The browser shows its own message boxes and help.
+  HRESULT STDMETHODCALLTYPE ShowMessage(HWND window, WCHAR* text, WCHAR* caption, DWORD type, WCHAR* helpFile,
+                                        DWORD helpContext, LRESULT* result) override;
+  HRESULT STDMETHODCALLTYPE ShowHelp(HWND window, WCHAR* helpFile, UINT command, DWORD data, POINT point,
+                                     IDispatch* hit) override;
+  // Script errors and page messages (the page host's command group), after the settings of section ie.
+  HRESULT STDMETHODCALLTYPE QueryStatus(const GUID* group, ULONG count, OLECMD commands[], OLECMDTEXT* text) override;
+  HRESULT STDMETHODCALLTYPE Exec(const GUID* group, DWORD commandId, DWORD options, VARIANT* in,
+                                 VARIANT* out) override;
+
  protected:
+  CRkWebBrowser();
+  ~CRkWebBrowser() override;
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+  // Gives back the reference the window holds on its object from WM_CREATE on.
+  void PostNcDestroy() override;
 
  private:
   // Receives the control's events for the window; it lives as long as the window, and the control lets it go
@@ -89,6 +138,8 @@ class CRkWebBrowser : public CWnd, public CRkHttpFile {
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override;
     ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
     ULONG STDMETHODCALLTYPE Release() override { return 1; }
+    void STDMETHODCALLTYPE StatusTextChange(BSTR text) override;
+    void STDMETHODCALLTYPE ProgressChange(LONG progress, LONG maximum) override;
     void STDMETHODCALLTYPE TitleChange(BSTR) override {}
     void STDMETHODCALLTYPE BeforeNavigate2(IDispatch* pDisp, VARIANT* url, VARIANT* flags, VARIANT* targetFrameName,
                                            VARIANT* postData, VARIANT* headers, VARIANT_BOOL* cancel) override;
@@ -96,11 +147,26 @@ class CRkWebBrowser : public CWnd, public CRkHttpFile {
     void STDMETHODCALLTYPE DocumentComplete(IDispatch* pDisp, VARIANT* url) override;
     void STDMETHODCALLTYPE NavigateError(IDispatch* pDisp, VARIANT* url, VARIANT* targetFrameName, VARIANT* statusCode,
                                          VARIANT_BOOL* cancel) override;
+    void STDMETHODCALLTYPE WindowClosing(VARIANT_BOOL isChildWindow, VARIANT_BOOL* cancel) override;
+    void STDMETHODCALLTYPE ClientToHostWindow(LONG* width, LONG* height) override;
+    void STDMETHODCALLTYPE NewWindow3(IDispatch** ppDisp, VARIANT_BOOL* cancel, DWORD flags, BSTR urlContext,
+                                      BSTR url) override;
 
    private:
     CRkWebBrowser& m_owner;
   };
 
+  // The settings of section ie: host flags, context-menu kinds, browser features.
+  void ApplySettings();
+  // Gives the document of the event's browser this window as its page host.
+  void InstallUIHandler(IDispatch* browser);
+  // The document shown gives up its page host; false when there is no document to ask.
+  bool ForgetUIHandler();
+  void OnWindowClosing(VARIANT_BOOL isChildWindow, VARIANT_BOOL* cancel);
+  // Shows the owner's menu (on top of the page menu, when there is one) at the point for the owner window: the
+  // owner's answer to a command of its menu, else S_FALSE.
+  HRESULT ShowCombinedMenu(HWND owner, IHTMLElement* element, const POINT* point, HMENU pageMenu);
+  void OnNewWindow(IDispatch** ppDisp, VARIANT_BOOL* cancel, BSTR urlContext, BSTR url);
   int OnCreate();
   void OnSize();
   void OnDestroy();
@@ -112,6 +178,11 @@ class CRkWebBrowser : public CWnd, public CRkHttpFile {
   void DestroyControl();
 
   LONG m_references = 1;
+  DWORD m_ContextMenuMask = 0;
+  bool m_HandleCtrlN = false;
+  bool m_HandleBackspace = true;
+  DWORD m_UIFlags = 0;
+  DWORD m_DoubleClick = 0;
   DWORD m_LastNavigateError = 0;
   CComPtr<IWebBrowser2> m_control;
   // The control's host window, which the control fills; null without control.
@@ -119,5 +190,9 @@ class CRkWebBrowser : public CWnd, public CRkHttpFile {
   DWORD m_CreateFlags = 0;
   CComPtr<IRkNotifyEvents> m_pNotify;
   CString m_windowName;
+  bool m_extendedMenuSet = false;
+  TExtendedMenuInfo m_extendedMenu{sizeof(TExtendedMenuInfo), nullptr, 0, {}};
+  // A new window of the page was taken over or cancelled: the page's next closing goes one page back instead.
+  bool m_RedirectedNewWindow = false;
   CEventSink m_events{*this};
 };

@@ -56,11 +56,11 @@ BOOL RkWebBrowserController::Create(HWND frame, const CString& title, DWORD flag
   POINT corners[2] = {{rect.left, rect.top}, {rect.right, rect.bottom}};
   for (POINT& corner : corners) ::ScreenToClient(m_pDialog->GetSafeHwnd(), &corner);
   rect = RECT{corners[0].x, corners[0].y, corners[1].x, corners[1].y};
-  return SUCCEEDED(m_browserWindow.Create(this, m_pDialog->GetSafeHwnd(), &rect, m_title.GetString(),
+  return SUCCEEDED(m_browserWindow->Create(this, m_pDialog->GetSafeHwnd(), &rect, m_title.GetString(),
                                           m_creationFlags | kBrowserStyleFlags));
 }
 
-void RkWebBrowserController::Navigate(const CString& address) { m_browserWindow.Navigate(address.GetString()); }
+void RkWebBrowserController::Navigate(const CString& address) { m_browserWindow->Navigate(address.GetString()); }
 
 void RkWebBrowserController::SetMimeTypes(const CString& mimeTypes, const CString& protocols) {
   if (mimeTypes.IsEmpty() && protocols.IsEmpty()) return;
@@ -95,7 +95,7 @@ void RkWebBrowserController::Close() {
   if (m_closing) return;
   m_closing = TRUE;
   if (m_pBrowser) m_pBrowser->Stop();
-  m_browserWindow.NavigateBlank();
+  m_browserWindow->NavigateBlank();
   PostToDialog(WM_WEBDLG_CLOSE_DELAYED, WEBDLG_CLOSE_ID, kCloseDelayMs);
 }
 

@@ -77,12 +77,12 @@ class RkWebBrowserController : public IRkNotifyEvents {
   const CString& GetCurrentUrl() const { return m_currentUrl; }
   DWORD GetMode() const { return m_mode; }
   void SetMode(DWORD mode) { m_mode = mode; }
-  CRkWebBrowser& GetBrowserWindow() { return m_browserWindow; }
+  CRkWebBrowser& GetBrowserWindow() { return *m_browserWindow; }
   HWND GetBrowserHwnd() const { return m_hBrowserWindow; }
   // The browser's automation object once the browser window exists; not referenced for the caller.
   IWebBrowser2* GetBrowser() const { return m_pBrowser; }
   // The browser window's navigation error status: 0 when the page was reached.
-  DWORD GetNavigateError() const { return m_browserWindow.GetLastNavigateError(); }
+  DWORD GetNavigateError() const { return m_browserWindow->GetLastNavigateError(); }
 
  private:
   // Deleted by the last Release; the dialog's shared ownership holds one reference.
@@ -100,8 +100,8 @@ class RkWebBrowserController : public IRkNotifyEvents {
   BOOL m_mimeFilterWanted = FALSE;
   CString m_mimeTypes;
   CString m_protocols;
-  // Destroyed with the controller; its own count keeps the reference it starts with, so it never deletes itself.
-  CRkWebBrowser m_browserWindow;
+  // The controller's reference on its browser window.
+  CComPtr<CRkWebBrowser> m_browserWindow = CRkWebBrowser::New();
   CComPtr<IWebBrowser2> m_pBrowser;
   HWND m_hBrowserWindow = nullptr;
   CString m_startUrl;

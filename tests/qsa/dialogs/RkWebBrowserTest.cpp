@@ -125,7 +125,8 @@ class RkWebBrowserTest : public testing::Test {
 };
 
 TEST_F(RkWebBrowserTest, CreateChecksItsArgumentsAndHandsTheControlToTheSink) {
-  CRkWebBrowser browser;
+  const CComPtr<CRkWebBrowser> window = CRkWebBrowser::New();
+  CRkWebBrowser& browser = *window;
   const RECT rect{0, 0, 100, 100};
   EXPECT_EQ(browser.Create(nullptr, m_parent, &rect, u"b", 0), E_INVALIDARG);
   EXPECT_EQ(browser.Create(m_sink, nullptr, &rect, u"b", 0), E_INVALIDARG);
@@ -150,7 +151,8 @@ TEST_F(RkWebBrowserTest, CreateChecksItsArgumentsAndHandsTheControlToTheSink) {
 
 // The page driver finds the control's window by its class, name and id, whatever hosts it.
 TEST_F(RkWebBrowserTest, TheControlsWindowKeepsItsClassNameStyleAndIdAndFollowsTheBrowserWindow) {
-  CRkWebBrowser browser;
+  const CComPtr<CRkWebBrowser> window = CRkWebBrowser::New();
+  CRkWebBrowser& browser = *window;
   Create(browser, RKWB_VSCROLL | RKWB_STYLE_TABSTOP);
   const HWND host = GetWindow(browser.GetSafeHwnd(), GW_CHILD);
   ASSERT_NE(host, nullptr);
@@ -187,7 +189,8 @@ struct BlankRow {
 class RkWebBrowserBlankTest : public RkWebBrowserTest, public testing::WithParamInterface<BlankRow> {};
 
 TEST_P(RkWebBrowserBlankTest, APageComesAfterABlankPageUnlessTheFlagsSayOtherwise) {
-  CRkWebBrowser browser;
+  const CComPtr<CRkWebBrowser> window = CRkWebBrowser::New();
+  CRkWebBrowser& browser = *window;
   Create(browser, GetParam().flags);
   const std::u16string page = m_server.WideUrl("/page");
   ASSERT_EQ(browser.Navigate(GetParam().blankAddress ? u"About:BLANK" : page.c_str()), S_OK);
@@ -205,7 +208,8 @@ INSTANTIATE_TEST_SUITE_P(Flags, RkWebBrowserBlankTest,
                          [](const testing::TestParamInfo<BlankRow>& info) { return std::string(info.param.name); });
 
 TEST_F(RkWebBrowserTest, ACompletedPageTellsSecurityTitleAndCompletion) {
-  CRkWebBrowser browser;
+  const CComPtr<CRkWebBrowser> window = CRkWebBrowser::New();
+  CRkWebBrowser& browser = *window;
   Create(browser, RKWB_NO_BLANK_FIRST);
   m_sink->events.clear();
   m_sink->documentCompleteAnswer = S_FALSE;
@@ -224,7 +228,8 @@ TEST_F(RkWebBrowserTest, AnHttpsPageIsSecure) {
     response.set_content("<html></html>", "text/html");
   });
   webdialogtest::ScopedEnvironment ca("ORVEK_CA_FILE", HttpTestServer::CaFile().c_str());
-  CRkWebBrowser browser;
+  const CComPtr<CRkWebBrowser> window = CRkWebBrowser::New();
+  CRkWebBrowser& browser = *window;
   Create(browser, RKWB_NO_BLANK_FIRST);
   ASSERT_EQ(browser.Navigate(tls.WideUrl("/").c_str()), S_OK);
   ASSERT_TRUE(PumpUntilDocuments(1));
@@ -233,7 +238,8 @@ TEST_F(RkWebBrowserTest, AnHttpsPageIsSecure) {
 }
 
 TEST_F(RkWebBrowserTest, TheErrorStatusLastsUntilTheNextPageNavigation) {
-  CRkWebBrowser browser;
+  const CComPtr<CRkWebBrowser> window = CRkWebBrowser::New();
+  CRkWebBrowser& browser = *window;
   Create(browser);
   ASSERT_EQ(browser.Navigate(m_server.WideUrl("/missing").c_str()), S_OK);
   ASSERT_TRUE(PumpUntilDocuments(2));
@@ -251,7 +257,8 @@ TEST_F(RkWebBrowserTest, TheErrorStatusLastsUntilTheNextPageNavigation) {
 }
 
 TEST_F(RkWebBrowserTest, RequestsCarryTheWindowsAgentWhichBecomesTheProcesssAgent) {
-  CRkWebBrowser browser;
+  const CComPtr<CRkWebBrowser> window = CRkWebBrowser::New();
+  CRkWebBrowser& browser = *window;
   browser.SetUserAgent(u"Host Window Agent/2.0");
   Create(browser, RKWB_NO_BLANK_FIRST);
   ASSERT_EQ(browser.Navigate(m_server.WideUrl("/page").c_str()), S_OK);
@@ -263,7 +270,8 @@ TEST_F(RkWebBrowserTest, RequestsCarryTheWindowsAgentWhichBecomesTheProcesssAgen
 }
 
 TEST_F(RkWebBrowserTest, DestroyingTheWindowTellsTheSinkOnceAndEndsTheEvents) {
-  CRkWebBrowser browser;
+  const CComPtr<CRkWebBrowser> window = CRkWebBrowser::New();
+  CRkWebBrowser& browser = *window;
   Create(browser);
   ASSERT_EQ(browser.Navigate(m_server.WideUrl("/page").c_str()), S_OK);
   DestroyWindow(m_parent);
@@ -271,6 +279,52 @@ TEST_F(RkWebBrowserTest, DestroyingTheWindowTellsTheSinkOnceAndEndsTheEvents) {
   EXPECT_EQ(m_sink->events, (std::vector<std::string>{"Create", "Destroy"}));
   EXPECT_EQ(browser.GetSafeHwnd(), nullptr);
   EXPECT_EQ(m_server.RequestCount(), 0u);
+}
+
+// The window holds a reference of its own while it is up, so it stays for its parent when its owners let go and
+// its object goes with the last reference, whoever gives it back.
+TEST_F(RkWebBrowserTest, OwnersAndTheWindowShareOneCountAndTheLastReleaseDeletes) {
+  CComPtr<CRkWebBrowser> owner = CRkWebBrowser::New();
+  Create(*owner);
+  CRkWebBrowser* browser = owner;
+  const HWND window = browser->GetSafeHwnd();
+
+  IUnknown* identity = nullptr;
+  ASSERT_EQ(owner->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&identity)), S_OK);
+  ASSERT_NE(identity, nullptr);
+  CComPtr<IDocHostUIHandler> handler;
+  ASSERT_EQ(identity->QueryInterface(IID_IDocHostUIHandler, reinterpret_cast<void**>(&handler)), S_OK);
+  IUnknown* again = nullptr;
+  ASSERT_EQ(handler->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&again)), S_OK);
+  EXPECT_EQ(again, identity);
+  // The owner, the window, identity, handler and again.
+  EXPECT_EQ(again->Release(), 4u);
+  handler.Release();
+  void* none = &none;
+  EXPECT_EQ(owner->QueryInterface(IID_IRkNotifyEvents, &none), E_NOINTERFACE);
+  EXPECT_EQ(none, nullptr);
+  EXPECT_EQ(owner->QueryInterface(IID_IUnknown, nullptr), E_NOINTERFACE);
+
+  owner.Release();
+  EXPECT_TRUE(IsWindow(window));
+  EXPECT_EQ(m_sink->events, std::vector<std::string>{"Create"});
+  browser->DestroyWindow();
+  EXPECT_FALSE(IsWindow(window));
+  EXPECT_EQ(m_sink->events, (std::vector<std::string>{"Create", "Destroy"}));
+  EXPECT_EQ(identity->Release(), 0u);
+}
+
+TEST_F(RkWebBrowserTest, AWindowItsOwnersLetGoOfGoesWithItsParent) {
+  CComPtr<CRkWebBrowser> owner = CRkWebBrowser::New();
+  Create(*owner);
+  ASSERT_EQ(owner->Navigate(m_server.WideUrl("/page").c_str()), S_OK);
+  ASSERT_TRUE(PumpUntilDocuments(2));
+  const HWND window = owner->GetSafeHwnd();
+  owner.Release();
+  ASSERT_TRUE(IsWindow(window));
+  DestroyWindow(m_parent);
+  EXPECT_FALSE(IsWindow(window));
+  EXPECT_EQ(m_sink->events.back(), "Destroy");
 }
 
 }  // namespace
