@@ -49,6 +49,13 @@ class PageDriver {
   // window.resizeTo: the client size as the host answered it.
   SIZE ResizeTo(LONG width, LONG height);
 
+  // The script of a page in a WebView2 view, played on the view window (platform/browser/WebViewHost.h): it posts
+  // a page message, asks for a new window, reports the size its content needs. E_INVALIDARG for a window that is
+  // no view.
+  static HRESULT PostWebMessage(HWND view, const std::u16string& text);
+  static HRESULT OpenWindow(HWND view, const std::u16string& url);
+  static HRESULT SetDocumentSize(HWND view, LONG width, LONG height);
+
  private:
   PageDriver(WebBrowserControl* control, std::u16string frame) : m_control(control), m_frame(std::move(frame)) {}
 
