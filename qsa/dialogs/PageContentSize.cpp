@@ -36,11 +36,6 @@ LONGLONG ReadDecimal(const CString& value) {
 
 }  // namespace
 
-BOOL IsUsablePageSize(LONGLONG width, LONGLONG height) {
-  return width > 0 && height > 0 && width <= kMaxWindowExtent - kPageWidthMargin &&
-         height <= kMaxWindowExtent - kPageHeightMargin;
-}
-
 BOOL ReadStyleRuleSize(const CString& text, const CString& id, LONGLONG* width, LONGLONG* height) {
   *width = 0;
   *height = 0;

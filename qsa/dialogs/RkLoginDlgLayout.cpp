@@ -1,9 +1,12 @@
 // Where the web dialog goes on the screen and where its controls go in it, at the display's scale.
+#include "platform/ui/DeviceContext.h"
+#include "platform/ui/Dpi.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/WindowPaint.h"
 #include "platform/ui/WindowPlacement.h"
 #include "platform/ui/WindowStyles.h"
 #include "qsa/base/SettingsAccess.h"
+#include "qsa/dialogs/PageWindowSize.h"
 #include "qsa/dialogs/RkLoginDlg.h"
 
 namespace {
@@ -15,10 +18,16 @@ struct Dpi {
   int y;
 };
 
-// The display's pixels per inch, horizontal and vertical.
-Dpi DisplayDpi() { return Dpi{kBaseDpi, kBaseDpi}; }
+// The display's pixels per inch, horizontal and vertical; 96 when the display gives no device context.
+Dpi DisplayDpi() {
+  const HDC display = CreateDCW(u"DISPLAY", nullptr, nullptr, nullptr);
+  if (display == nullptr) return Dpi{kBaseDpi, kBaseDpi};
+  const Dpi dpi{GetDeviceCaps(display, LOGPIXELSX), GetDeviceCaps(display, LOGPIXELSY)};
+  DeleteDC(display);
+  return dpi;
+}
 
-int Scale(int value, int dpi) { return static_cast<int>(static_cast<LONGLONG>(value) * dpi / kBaseDpi); }
+int Scale(int value, int dpi) { return MulDiv(value, dpi, kBaseDpi); }
 
 // The gap below the browser frame that holds the status line: larger once the display is scaled.
 int BottomGap() {

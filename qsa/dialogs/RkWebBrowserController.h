@@ -17,9 +17,6 @@ CString GetUrlPath(const CString& url);
 // Whether an address matches an entry of a newline-separated list: the same host (without regard to case) and
 // the entry's path anywhere in the lower-cased address. An empty address or list never matches.
 BOOL IsUrlInList(const CString& url, const CString& list);
-// Keeps a moved or resized window on the screen: a child inside its parent, centred on it; any other window
-// centred on its visible owner (else the work area) and pushed back inside the work area.
-void KeepWindowOnScreen(HWND window);
 
 // The address a page goes to when it is done.
 inline constexpr WCHAR kCloseUrl[] = u"orvek://close";

@@ -1,5 +1,4 @@
-// The content size a popup page states in the style rule of its content element, and which sizes may size a
-// window at all.
+// The content size a popup page states in the style rule of its content element.
 #include <gtest/gtest.h>
 
 #include "qsa/dialogs/PageContentSize.h"
@@ -43,34 +42,5 @@ TEST_P(RuleTest, TheRuleAfterTheSelectorGivesTheSize) {
 
 INSTANTIATE_TEST_SUITE_P(Rules, RuleTest, testing::ValuesIn(kRules),
                          [](const testing::TestParamInfo<RuleRow>& info) { return std::string(info.param.name); });
-
-struct SizeRow {
-  LONGLONG width;
-  LONGLONG height;
-  BOOL usable;
-};
-
-const SizeRow kSizes[] = {
-    {300, 200, TRUE},
-    {1, 1, TRUE},
-    {kMaxWindowExtent - kPageWidthMargin, kMaxWindowExtent - kPageHeightMargin, TRUE},
-    {kMaxWindowExtent - kPageWidthMargin + 1, 200, FALSE},
-    {300, kMaxWindowExtent - kPageHeightMargin + 1, FALSE},
-    {0, 200, FALSE},
-    {300, 0, FALSE},
-    {-5, 200, FALSE},
-    {300, -1, FALSE},
-    {0x7FFFFFFFLL, 0x7FFFFFFFLL, FALSE},
-    {-0x7FFFFFFFLL, 100, FALSE},
-};
-
-class SizeTest : public testing::TestWithParam<SizeRow> {};
-
-TEST_P(SizeTest, OnlyPositiveSizesThatFitAWindowAreUsable) {
-  EXPECT_EQ(IsUsablePageSize(GetParam().width, GetParam().height), GetParam().usable)
-      << GetParam().width << " x " << GetParam().height;
-}
-
-INSTANTIATE_TEST_SUITE_P(Sizes, SizeTest, testing::ValuesIn(kSizes));
 
 }  // namespace
