@@ -15,7 +15,6 @@
 #include "qsa/base/UserAgent.h"
 #include "qsa/base/VersionInfo.h"
 #include "qsa/transport/ExceptionResult.h"
-#include "qsa_helper/BasicLogLog.h"
 
 const WCHAR kWebDialogXmlMimeTypes[] =
     u"text/xml,text/XML,text/xml;charset=utf-8,text/xml; charset=utf-8,text/xml; charset=UTF-8,"
@@ -77,6 +76,7 @@ void CRkLoginDlg::Init() {
   m_flags = 0;
   m_ieController = std::shared_ptr<RkWebBrowserController>(
       new RkWebBrowserController, [](RkWebBrowserController* controller) { controller->Release(); });
+  m_webView2Controller = WebView2Controller::MakeShared();
 }
 
 void CRkLoginDlg::InstallResultFilter() {
@@ -86,18 +86,19 @@ void CRkLoginDlg::InstallResultFilter() {
 CRkLoginDlg::~CRkLoginDlg() {
   // The browser window holds a reference to its controller until the window is gone, so the window goes first.
   if (GetSafeHwnd() != nullptr) DestroyWindow();
+  m_webView2Controller.reset();
   m_ieController.reset();
 }
 
 void CRkLoginDlg::SetUserAgent(const CString& userAgent) {
+  m_webView2Controller->SetUserAgent(userAgent);
   if (userAgent.IsEmpty()) return;
   m_ieController->GetBrowserWindow().SetUserAgent(userAgent);
   SetUrlMonUserAgent(userAgent);
 }
 
 IXMLDOMDocument* CRkLoginDlg::GetResultDocument() const {
-  if (m_webView2Active) return nullptr;
-  return m_ieController->GetResultDocument();
+  return m_webView2Active ? m_webView2Controller->GetResultDocument() : m_ieController->GetResultDocument();
 }
 
 void CRkLoginDlg::DoDataExchange(CDataExchange* exchange) {
@@ -134,9 +135,13 @@ void CRkLoginDlg::InitControls() {
 BOOL CRkLoginDlg::CreateWebView2() {
   if (ReadSettingInt(u"ie", u"enable_webview2", m_mode == WEBDLG_MODE_HIDDEN ? 0 : 1) == 0) return FALSE;
   if (m_mode == WEBDLG_MODE_STANDARD) SetUserAgent(kWebDialogWebView2UserAgent);
-  // As on a machine without the WebView2 wrapper library: the page is shown in IE.
-  LogPrintf(g_pBasicLog, 3, u"CRkLoginDlg::CreateWebView2: WebView2 is not available, the page is shown in IE\n");
-  return FALSE;
+  CWnd* frame = GetDlgItem(IDC_WEBDLG_FRAME);
+  if (frame == nullptr) return FALSE;
+  // Both engines end the dialog at the same addresses.
+  m_webView2Controller->SetCloseUrls(m_ieController->GetCloseUrls());
+  const BOOL created = m_webView2Controller->Create(frame->GetSafeHwnd(), m_ieController->GetUrl());
+  frame->ShowWindow(SW_SHOW);
+  return created;
 }
 
 void CRkLoginDlg::CreateIeBrowser() {

@@ -1,6 +1,6 @@
-// The component's web dialog: one service page in the IE browser of its page controller, ending by itself when
-// the page has been handled (a close address, an XML result document, the first completed page in the hidden mode,
-// a closing browser). It runs modally (DoModal) or is created modeless and run in the class library's modal loop.
+// The component's web dialog: one service page in a WebView2 engine where one can be made and `ie`/`enable_webview2`
+// allows it, else in the IE browser of its page controller, ending by itself when the page has been handled (a
+// close address, an XML result document, the first completed page in the hidden mode, a closing browser). It runs modally (DoModal) or is created modeless and run in the class library's modal loop.
 #pragma once
 
 #include <memory>
@@ -10,6 +10,7 @@
 #include "platform/msxml/DomDocument.h"
 #include "platform/ui/WindowMessages.h"
 #include "qsa/dialogs/RkWebBrowserController.h"
+#include "qsa/dialogs/WebView2Controller.h"
 
 // Dialog template and controls.
 inline constexpr UINT IDD_WEBDLG = 12220;
@@ -68,11 +69,14 @@ class CRkLoginDlg : public CDialog {
   explicit CRkLoginDlg(const TWebDlgParams* params);
   ~CRkLoginDlg() override;
 
-  // A non-empty agent becomes the IE browser's agent and the process's URL-moniker agent.
+  // A non-empty agent becomes the IE browser's agent and the process's URL-moniker agent; any agent becomes the
+  // WebView2 engine's.
   void SetUserAgent(const CString& userAgent);
   // The XML document the page delivered, with a reference for the caller; null when none came.
   IXMLDOMDocument* GetResultDocument() const;
   RkWebBrowserController& GetIeController() { return *m_ieController; }
+  WebView2Controller& GetWebView2Controller() { return *m_webView2Controller; }
+  BOOL IsWebView2Active() const { return m_webView2Active; }
   const CString& GetTitle() const { return m_title; }
   DWORD GetMode() const { return m_mode; }
   SIZE GetClientSize() const { return m_clientSize; }
@@ -89,6 +93,7 @@ class CRkLoginDlg : public CDialog {
   virtual void InitIcon();
 
   std::shared_ptr<RkWebBrowserController> m_ieController;
+  std::shared_ptr<WebView2Controller> m_webView2Controller;
 
  private:
   void Init();

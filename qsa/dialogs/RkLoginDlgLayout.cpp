@@ -86,5 +86,6 @@ void CRkLoginDlg::LayoutControls() {
     const int closeWidth = rect.right - rect.left;
     PlaceControl(close, width - 20 - closeWidth, bottom + 4, width - 20, bottom + 4 + rect.bottom - rect.top);
   }
+  m_webView2Controller->Fit();
   ::InvalidateRect(m_hWnd, nullptr, TRUE);
 }

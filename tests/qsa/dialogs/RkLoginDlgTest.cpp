@@ -42,6 +42,8 @@ class WebDialogTest : public testing::Test {
       response.set_content("broken", "text/plain");
     });
     m_savedAgent = ::GetUserAgent();
+    // The page is shown in IE.
+    ASSERT_TRUE(m_app.WriteProfileInt(u"ie", u"enable_webview2", 0));
   }
   void TearDown() override { SetUrlMonUserAgent(m_savedAgent); }
 

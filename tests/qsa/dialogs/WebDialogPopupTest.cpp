@@ -25,7 +25,7 @@ constexpr DWORD kPageWaitMs = 30000;
 
 class WebDialogPopupTest : public testing::Test {
  protected:
-  void SetUp() override { ASSERT_TRUE(m_app.WriteProfileString(u"ie", u"enable_webview2", u"0")); }
+  void SetUp() override { ASSERT_TRUE(m_app.WriteProfileInt(u"ie", u"enable_webview2", 0)); }
 
   TWebDlgParams Params(const std::u16string& url, DWORD mode = WEBDLG_MODE_POPUP) {
     m_url = url;
