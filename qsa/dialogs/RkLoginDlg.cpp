@@ -16,19 +16,6 @@
 #include "qsa/base/VersionInfo.h"
 #include "qsa/transport/ExceptionResult.h"
 
-const WCHAR kWebDialogXmlMimeTypes[] =
-    u"text/xml,text/XML,text/xml;charset=utf-8,text/xml; charset=utf-8,text/xml; charset=UTF-8,"
-    u"text/xml;charset=UTF-8,text/xml; charset=iso-8859-1,text/xml;charset=iso-8859-1,text/xml; charset=ISO-8859-1,"
-    u"text/xml;charset=ISO-8859-1,application/xml,application/xml; charset=utf-8,application/xml;charset=utf-8,"
-    u"application/xml; charset=UTF-8,application/xml;charset=UTF-8,application/xml; charset=iso-8859-1,"
-    u"application/xml;charset=iso-8859-1,application/xml; charset=ISO-8859-1,application/xml;charset=ISO-8859-1,"
-    u"application/rss+xml,application/rss+xml; charset=utf-8,application/rss+xml;charset=utf-8,"
-    u"application/rss+xml;charset=iso-8859-1,application/rss+xml; charset=iso-8859-1,application/atom+xml,"
-    u"application/atom+xml; charset=utf-8,application/atom+xml;charset=utf-8,application/atom+xml; charset=iso-8859-1,"
-    u"application/atom+xml;charset=iso-8859-1,application/xhtml+xml,application/rdf+xml,"
-    u"application/rdf+xml;charset=utf-8,application/rdf+xml; charset=utf-8,application/rdf+xml;charset=iso-8859-1,"
-    u"application/rdf+xml; charset=iso-8859-1,application/podcast+xml";
-
 namespace {
 
 constexpr DWORD kResizableStyle = 0x80CC0000;  // WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME
@@ -48,7 +35,11 @@ CRkLoginDlg::CRkLoginDlg(CWnd* parent, const CString& url, SIZE clientSize, LPCW
   Init();
   m_title = TitleOrProductName(title);
   m_style = resizable ? kResizableStyle : kFixedStyle;
-  if (hidden) m_mode = WEBDLG_MODE_HIDDEN;
+  if (hidden) {
+    m_mode = WEBDLG_MODE_HIDDEN;
+  } else {
+    RkWebBrowserController::ClearUrlCache();
+  }
   if (xmlResultFilter) InstallResultFilter();
   m_ieController->SetUrl(url);
   m_ieController->SetMode(m_mode);
@@ -66,6 +57,7 @@ CRkLoginDlg::CRkLoginDlg(const TWebDlgParams* params) : CDialog(IDD_WEBDLG, para
   if ((m_flags & WEBDLG_FLAG_NO_RESULT_FILTER) == 0 && (m_mode == WEBDLG_MODE_PLAIN || m_mode == WEBDLG_MODE_STANDARD)) {
     InstallResultFilter();
   }
+  if (!m_hidden) RkWebBrowserController::ClearUrlCache();
   m_ieController->SetUrl(params->address == nullptr ? u"" : params->address);
   m_ieController->SetMode(m_mode);
 }
@@ -80,7 +72,7 @@ void CRkLoginDlg::Init() {
 }
 
 void CRkLoginDlg::InstallResultFilter() {
-  m_ieController->SetMimeTypes(kWebDialogXmlMimeTypes, kWebDialogFilterProtocols);
+  m_ieController->SetMimeTypes(kRkMimeFilterDefaultTypes, kRkMimeFilterDefaultNameSpaces);
 }
 
 CRkLoginDlg::~CRkLoginDlg() {

@@ -44,10 +44,6 @@ inline constexpr DWORD WEBDLG_FLAG_NO_RESULT_FILTER = 0x4;
 inline constexpr WCHAR kWebDialogIeUserAgent[] = u"ORVEK BROWSER";
 inline constexpr WCHAR kWebDialogWebView2UserAgent[] = u"ORVEK WebView2";
 
-// The MIME types whose answers are the dialog's XML result, and the protocols the filter watches.
-extern const WCHAR kWebDialogXmlMimeTypes[];
-inline constexpr WCHAR kWebDialogFilterProtocols[] = u"http;https";
-
 // What a caller hands the record constructor.
 struct TWebDlgParams {
   DWORD size;  // as its writer sets it; not examined

@@ -30,8 +30,13 @@ RkWebBrowserController::~RkWebBrowserController() {
 HRESULT STDMETHODCALLTYPE RkWebBrowserController::QueryInterface(REFIID iid, void** object) {
   if (object == nullptr) return E_NOINTERFACE;
   *object = nullptr;
-  if (iid != IID_IRkNotifyEvents) return E_NOINTERFACE;
-  *object = static_cast<IRkNotifyEvents*>(this);
+  if (iid == IID_IRkNotifyEvents) {
+    *object = static_cast<IRkNotifyEvents*>(this);
+  } else if (iid == IID_IRkNotifyMimeEvents) {
+    *object = static_cast<IRkNotifyMimeEvents*>(this);
+  } else {
+    return E_NOINTERFACE;
+  }
   AddRef();
   return S_OK;
 }
@@ -60,7 +65,30 @@ BOOL RkWebBrowserController::Create(HWND frame, const CString& title, DWORD flag
                                           m_creationFlags | kBrowserStyleFlags));
 }
 
-void RkWebBrowserController::Navigate(const CString& address) { m_browserWindow->Navigate(address.GetString()); }
+void RkWebBrowserController::Navigate(const CString& address) {
+  if (m_mimeFilterWanted) RegisterMimeFilter();
+  m_browserWindow->Navigate(address.GetString());
+}
+
+void RkWebBrowserController::RegisterMimeFilter() {
+  if (m_pMimeFilter) return;
+  CComPtr<CRkMimeFilter> filter;
+  filter.Attach(new CRkMimeFilter);
+  filter->SetOwner(static_cast<IRkNotifyMimeEvents*>(this));
+  if (FAILED(filter->Register(m_mimeTypes, m_protocols))) {
+    // No filter: its owner reference must not keep this controller alive.
+    filter->SetOwner(nullptr);
+    return;
+  }
+  m_pMimeFilter = filter;
+}
+
+void RkWebBrowserController::UnregisterMimeFilter() {
+  CComPtr<CRkMimeFilter> filter = std::move(m_pMimeFilter);
+  if (!filter) return;
+  filter->Unregister();
+  filter->SetOwner(nullptr);
+}
 
 void RkWebBrowserController::SetMimeTypes(const CString& mimeTypes, const CString& protocols) {
   if (mimeTypes.IsEmpty() && protocols.IsEmpty()) return;

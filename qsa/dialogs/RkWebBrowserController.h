@@ -1,12 +1,13 @@
 // The IE page controller of the web dialog: it creates the browser window over the dialog's frame, is the
-// window's event sink, keeps the start and current address and the close addresses, and tells the dialog what to
-// do by posting the dialog's messages to it. Address helpers that match close addresses live here as well.
+// window's event sink and the owner of the XML result filter, keeps the start and current address, the close
+// addresses and the result document, and tells the dialog what to do by posting the dialog's messages to it. Address helpers that match close addresses live here as well.
 #pragma once
 
 #include "platform/com/ComPtr.h"
 #include "platform/mfc/CString.h"
 #include "platform/mfc/CWnd.h"
 #include "platform/msxml/DomDocument.h"
+#include "qsa/dialogs/RkMimeFilter.h"
 #include "qsa/dialogs/RkWebBrowser.h"
 
 // The host name of an address as the class library's URL parser splits it, in lower case. An address of a scheme
@@ -21,7 +22,7 @@ BOOL IsUrlInList(const CString& url, const CString& list);
 // The address a page goes to when it is done.
 inline constexpr WCHAR kCloseUrl[] = u"orvek://close";
 
-class RkWebBrowserController : public IRkNotifyEvents {
+class RkWebBrowserController : public IRkNotifyEvents, public IRkNotifyMimeEvents {
  public:
   // Reads whether script errors are shown (`ie`/`show_messages`) and starts the close list with kCloseUrl.
   RkWebBrowserController();
@@ -45,9 +46,17 @@ class RkWebBrowserController : public IRkNotifyEvents {
   HRESULT STDMETHODCALLTYPE NotifyTitle(BSTR title) override;
   HRESULT STDMETHODCALLTYPE NotifyDocumentComplete(VARIANT* url) override;
 
+  // Keeps the document and has the dialog end at once; the rest of the filter's reports are taken as they come.
+  HRESULT STDMETHODCALLTYPE NotifyResultDocument(CString url, IXMLDOMDocument* document) override;
+  HRESULT STDMETHODCALLTYPE NotifyData(CString url, const BYTE* data, INT64 size) override;
+  HRESULT STDMETHODCALLTYPE NotifyTransferProgress(CString url, INT64 received, INT64 total) override;
+  HRESULT STDMETHODCALLTYPE NotifyTransferStart(CString url, INT64 total, CStringArray* headerLines) override;
+  HRESULT STDMETHODCALLTYPE NotifyTerminateReport(BOOL completed) override;
+
   // Creates the browser window over the frame, in the frame's parent (the dialog). FALSE without dialog or frame,
   // or when the browser window cannot be made.
   BOOL Create(HWND frame, const CString& title, DWORD flags);
+  // Registers the XML result filter first when it is wanted.
   void Navigate(const CString& address);
   // Wants the XML result filter for these MIME types (','-list) and protocols (';'-list); two empty texts change
   // nothing.
@@ -69,6 +78,9 @@ class RkWebBrowserController : public IRkNotifyEvents {
   // The document the MIME filter delivered, with a reference for the caller; null when none came.
   IXMLDOMDocument* GetResultDocument() const;
 
+  // Deletes every group and entry of the Internet URL cache; failures are logged and skipped.
+  static void ClearUrlCache();
+
   const CString& GetUrl() const { return m_startUrl; }
   void SetUrl(const CString& url) { m_startUrl = url; }
   const CString& GetCurrentUrl() const { return m_currentUrl; }
@@ -85,6 +97,8 @@ class RkWebBrowserController : public IRkNotifyEvents {
   // Deleted by the last Release; the dialog's shared ownership holds one reference.
   virtual ~RkWebBrowserController();
 
+  void RegisterMimeFilter();
+  void UnregisterMimeFilter();
   void RememberUrl(const VARIANT* url);
   void LogDocument();
   // Sizes the positioned popup to the size its page states for its content element, then keeps it on screen.
@@ -97,6 +111,9 @@ class RkWebBrowserController : public IRkNotifyEvents {
   BOOL m_mimeFilterWanted = FALSE;
   CString m_mimeTypes;
   CString m_protocols;
+  // Registered at the first navigation while the filter is wanted; dropped with the browser window, since it holds
+  // a reference to this controller as its owner.
+  CComPtr<CRkMimeFilter> m_pMimeFilter;
   // The controller's reference on its browser window.
   CComPtr<CRkWebBrowser> m_browserWindow = CRkWebBrowser::New();
   CComPtr<IWebBrowser2> m_pBrowser;

@@ -104,6 +104,7 @@ HRESULT STDMETHODCALLTYPE RkWebBrowserController::NotifyCreate(HWND browserWindo
 }
 
 HRESULT STDMETHODCALLTYPE RkWebBrowserController::NotifyDestroy(HWND) {
+  UnregisterMimeFilter();
   if (m_pBrowser) {
     VARIANT_BOOL busy = VARIANT_FALSE;
     if (SUCCEEDED(m_pBrowser->get_Busy(&busy)) && busy == VARIANT_TRUE) {
@@ -191,3 +192,17 @@ HRESULT STDMETHODCALLTYPE RkWebBrowserController::NotifyDocumentComplete(VARIANT
   }
   return S_OK;
 }
+
+HRESULT STDMETHODCALLTYPE RkWebBrowserController::NotifyResultDocument(CString, IXMLDOMDocument* document) {
+  m_pResultDocument = document;
+  PostToDialog(WM_WEBDLG_CLOSE_DELAYED, WEBDLG_CLOSE_ID, 0);
+  return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE RkWebBrowserController::NotifyData(CString, const BYTE*, INT64) { return S_OK; }
+
+HRESULT STDMETHODCALLTYPE RkWebBrowserController::NotifyTransferProgress(CString, INT64, INT64) { return S_OK; }
+
+HRESULT STDMETHODCALLTYPE RkWebBrowserController::NotifyTransferStart(CString, INT64, CStringArray*) { return S_OK; }
+
+HRESULT STDMETHODCALLTYPE RkWebBrowserController::NotifyTerminateReport(BOOL) { return S_OK; }

@@ -15,9 +15,29 @@ CString InnerHtml(IHTMLElement* element) {
   return CString(html.m_str);
 }
 
-// The size the page's style rule for the element states, from the element's own markup or else the body's.
+// The element's size from its inline style, else its laid-out size; 0 x 0 when either side is missing.
+void ReadElementSize(IHTMLElement* element, LONGLONG* width, LONGLONG* height) {
+  LONG styleWidth = 0;
+  LONG styleHeight = 0;
+  CComPtr<IHTMLStyle> style;
+  if (SUCCEEDED(element->get_style(&style)) && style) {
+    style->get_pixelWidth(&styleWidth);
+    style->get_pixelHeight(&styleHeight);
+  }
+  if (styleWidth == 0 || styleHeight == 0) {
+    element->get_offsetWidth(&styleWidth);
+    element->get_offsetHeight(&styleHeight);
+  }
+  *width = styleWidth;
+  *height = styleHeight;
+}
+
+// The size the page states for its content element: the element's own size, else the style rule for its id in
+// the element's markup or else the body's.
 void ReadContentSize(IHTMLDocument2* document, IHTMLElement* element, const CString& id, LONGLONG* width,
                      LONGLONG* height) {
+  ReadElementSize(element, width, height);
+  if (*width != 0 && *height != 0) return;
   CString text = InnerHtml(element);
   if (text.IsEmpty()) {
     CComPtr<IHTMLElement> body;
