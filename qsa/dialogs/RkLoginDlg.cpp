@@ -125,6 +125,8 @@ void CRkLoginDlg::InitControls() {
 }
 
 BOOL CRkLoginDlg::CreateWebView2() {
+  // Only the IE browser's fetches pass the XML result filter: a WebView2 page never yields a result document.
+  if (m_ieController->IsMimeFilterWanted()) return FALSE;
   if (ReadSettingInt(u"ie", u"enable_webview2", m_mode == WEBDLG_MODE_HIDDEN ? 0 : 1) == 0) return FALSE;
   if (m_mode == WEBDLG_MODE_STANDARD) SetUserAgent(kWebDialogWebView2UserAgent);
   CWnd* frame = GetDlgItem(IDC_WEBDLG_FRAME);

@@ -7,6 +7,7 @@
 #include "qsa/base/BrowserEmulation.h"
 #include "qsa/base/SettingsAccess.h"
 #include "qsa/dialogs/RkLoginDlg.h"
+#include "qsa_helper/BasicLogLog.h"
 
 namespace {
 
@@ -75,7 +76,8 @@ void RkWebBrowserController::RegisterMimeFilter() {
   CComPtr<CRkMimeFilter> filter;
   filter.Attach(new CRkMimeFilter);
   filter->SetOwner(static_cast<IRkNotifyMimeEvents*>(this));
-  if (FAILED(filter->Register(m_mimeTypes, m_protocols))) {
+  if (const HRESULT hr = filter->Register(m_mimeTypes, m_protocols); FAILED(hr)) {
+    LogPrintf(g_pBasicLog, 3, u"RkWebBrowserController::Navigate: no XML result filter (HRESULT = 0x%08lx)\n", hr);
     // No filter: its owner reference must not keep this controller alive.
     filter->SetOwner(nullptr);
     return;
