@@ -2,7 +2,20 @@
 // text as UTF-8 and answers the root object's members as wide text.
 #pragma once
 
+// RapidJSON's parse stack adds to its null pointer before its first allocation, only to compare the sum; clang's
+// pointer-overflow check stops a sanitizer run there, so the library's own functions are compiled without that
+// check (the standard headers it uses come first, outside that region).
+#include <iterator>
+#include <limits>
+#include <new>
+#include <utility>
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((no_sanitize("pointer-overflow"))), apply_to = function)
+#endif
 #include <rapidjson/document.h>
+#if defined(__clang__)
+#pragma clang attribute pop
+#endif
 
 #include "platform/mfc/CString.h"
 #include "platform/types/BaseTypes.h"

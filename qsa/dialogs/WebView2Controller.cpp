@@ -40,13 +40,39 @@ INT64 DecimalValue(const CString& text) {
   while (*at == u' ' || *at == u'\t') ++at;
   const bool negative = *at == u'-';
   if (*at == u'-' || *at == u'+') ++at;
-  constexpr INT64 kLimit = INT64_MAX / 10;
   INT64 value = 0;
   for (; *at >= u'0' && *at <= u'9'; ++at) {
-    if (value > kLimit) return negative ? INT64_MIN : INT64_MAX;
-    value = value * 10 + (*at - u'0');
+    const int digit = *at - u'0';
+    if (value > (INT64_MAX - digit) / 10) return negative ? INT64_MIN : INT64_MAX;
+    value = value * 10 + digit;
   }
   return negative ? -value : value;
+}
+
+// A new engine of the wrapper library beside the host program, which then stays loaded; null, with a log line,
+// when the library, its export or the engine is missing.
+Orvek::IWebView2Instance* MakeEngine() {
+  const CString library = GetDirectoryFromPath(GetHostExecutablePath().GetString()) + kWebView2LibraryName;
+  const HMODULE module = LoadLibraryW(library.GetString());
+  if (module == nullptr) {
+    LogPrintf(g_pBasicLog, 3, u"WebView2Controller::Create: %s cannot be loaded (error %lu)\n", library.GetString(),
+              GetLastError());
+    return nullptr;
+  }
+  const auto createInstance =
+      reinterpret_cast<WebView2CreateInstance>(GetProcAddress(module, kWebView2CreateInstanceExport));
+  if (createInstance == nullptr) {
+    LogPrintf(g_pBasicLog, 3, u"WebView2Controller::Create: %s has no export %S\n", library.GetString(),
+              kWebView2CreateInstanceExport);
+    FreeLibrary(module);
+    return nullptr;
+  }
+  Orvek::IWebView2Instance* engine = nullptr;
+  const HRESULT hr = createInstance(&engine);
+  if (SUCCEEDED(hr) && engine != nullptr) return engine;
+  if (engine != nullptr) engine->Release();
+  LogPrintf(g_pBasicLog, 3, u"WebView2Controller::Create: no engine (HRESULT = 0x%08lx)\n", hr);
+  return nullptr;
 }
 
 }  // namespace
@@ -96,27 +122,8 @@ ULONG STDMETHODCALLTYPE WebView2Controller::Release() {
 BOOL WebView2Controller::Create(HWND frame, const CString& address) {
   m_pDialog = frame != nullptr ? CWnd::FromHandle(::GetParent(frame)) : nullptr;
   m_url = SecureAddress(address);
-  const CString library = GetDirectoryFromPath(GetHostExecutablePath().GetString()) + kWebView2LibraryName;
-  const HMODULE module = LoadLibraryW(library.GetString());
-  if (module == nullptr) {
-    LogPrintf(g_pBasicLog, 3, u"WebView2Controller::Create: %s cannot be loaded (error %lu)\n", library.GetString(),
-              GetLastError());
-    return FALSE;
-  }
-  const auto createInstance =
-      reinterpret_cast<WebView2CreateInstance>(GetProcAddress(module, kWebView2CreateInstanceExport));
-  if (createInstance == nullptr) {
-    LogPrintf(g_pBasicLog, 3, u"WebView2Controller::Create: %s has no export %S\n", library.GetString(),
-              kWebView2CreateInstanceExport);
-    FreeLibrary(module);
-    return FALSE;
-  }
-  Orvek::IWebView2Instance* engine = nullptr;
-  const HRESULT hr = createInstance(&engine);
-  if (FAILED(hr) || engine == nullptr) {
-    LogPrintf(g_pBasicLog, 3, u"WebView2Controller::Create: no engine (HRESULT = 0x%08lx)\n", hr);
-    return FALSE;
-  }
+  Orvek::IWebView2Instance* engine = MakeEngine();
+  if (engine == nullptr) return FALSE;
   if (m_engine != nullptr) m_engine->Release();
   m_engine = engine;
   m_engine->Create(frame, this, GetTempFolder().GetString());

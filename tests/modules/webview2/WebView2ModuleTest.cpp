@@ -18,6 +18,7 @@
 #include "platform/fs/FileManagement.h"
 #include "platform/system/Module.h"
 #include "platform/ui/MessageLoop.h"
+#include "platform/ui/WindowMessages.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/WindowClass.h"
 #include "platform/ui/WindowPlacement.h"
@@ -107,6 +108,12 @@ HWND MakeWindow(HWND parent, int width, int height) {
                          10, 10, width, height, parent, nullptr, nullptr, nullptr);
 }
 
+// Handles every message the thread has waiting, and those they bring.
+void DrainMessages() {
+  MSG message{};
+  while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
+}
+
 class WebView2ModuleTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -131,7 +138,7 @@ class WebView2ModuleTest : public ::testing::Test {
 
   void TearDown() override {
     if (m_engine != nullptr) m_engine->Release();
-    DestroyWindow(m_dialog);
+    if (m_dialog != nullptr) DestroyWindow(m_dialog);
   }
 
   HRESULT Create() {
@@ -206,9 +213,9 @@ TEST_F(WebView2ModuleTest, SettingsAndOptionsAreAnsweredOnceTheViewExistsAndReco
   ASSERT_EQ(Navigate(m_server.WideUrl("/page")), S_OK);
   ASSERT_TRUE(PumpUntil("Title"));
   EXPECT_EQ(m_server.LastRequest().Header("User-Agent"), "ORVEK WebView2");
-  const WebViewHost* host = WebViewHost::FromWindow(View());
+  WebViewHost* host = WebViewHost::FromWindow(View());
   ASSERT_NE(host, nullptr);
-  const platform::browser::WebViewSettingsRecord record = const_cast<WebViewHost*>(host)->Record();
+  const platform::browser::WebViewSettingsRecord record = host->Record();
   EXPECT_EQ(record.userAgent, u"ORVEK WebView2");
   EXPECT_TRUE(record.contextMenusSet);
   EXPECT_TRUE(record.contextMenusEnabled);
@@ -291,8 +298,23 @@ TEST_F(WebView2ModuleTest, ReleasingTheEngineTakesTheViewAndTheListenerReference
   m_engine = nullptr;
   EXPECT_FALSE(IsWindow(view));
   EXPECT_EQ(m_listener.references, 1u);
-  platform::PumpMessagesWhile([] { return false; }, 0);
+  DrainMessages();
   EXPECT_TRUE(m_listener.reports.empty());
+}
+
+TEST_F(WebView2ModuleTest, AViewWhoseFrameWentFirstReportsNothingMore) {
+  ASSERT_EQ(Create(), S_OK);
+  ASSERT_EQ(Navigate(m_server.WideUrl("/page")), S_OK);
+  const HWND view = View();
+  DestroyWindow(m_dialog);
+  m_dialog = nullptr;
+  EXPECT_FALSE(IsWindow(view));
+  EXPECT_EQ(WebViewHost::FromWindow(view), nullptr);
+  EXPECT_EQ(Navigate(m_server.WideUrl("/page")), E_FAIL);
+  EXPECT_EQ(m_engine->Fit(), S_OK);
+  DrainMessages();
+  EXPECT_TRUE(m_listener.reports.empty());
+  EXPECT_EQ(m_server.RequestCount(), 0u);
 }
 
 TEST_F(WebView2ModuleTest, BadCallsAreRefused) {

@@ -18,6 +18,7 @@
 
 #include "platform/browser/PageDriver.h"
 #include "platform/browser/WebViewHost.h"
+#include "platform/system/DebugOutput.h"
 #include "platform/types/WideString.h"
 #include "platform/ui/MessageLoop.h"
 #include "platform/ui/MessagePost.h"
@@ -429,6 +430,31 @@ TEST_F(WebView2ControllerTest, AnswersItsListenerInterfacesAsOneObject) {
   EXPECT_EQ(m_controller->QueryInterface(IID_IUnknown, nullptr), E_NOINTERFACE);
   EXPECT_EQ(m_controller->AddRef(), 2u);
   EXPECT_EQ(m_controller->Release(), 1u);
+}
+
+// Without a dialog window the listener's reports only reach the debugger output.
+TEST_F(WebView2ControllerTest, WithoutADialogReportsGoToTheDebuggerOutput) {
+  platform::DebugOutputRecording recording;
+  m_controller->LoggingOutput(u"engine says");
+  m_controller->ResultFilePath(u"C:\\result.xml");
+  m_controller->SourceChanged(u"https://127.0.0.1/a");
+  m_controller->DocumentTitleChanged(u"Title");
+  m_controller->DocumentSizeChanged(800, 600);
+  m_controller->WebResourceRequested(u"https://127.0.0.1/b", Orvek::kWebView2ResourceDocument);
+  m_controller->WebMessageReceived(u"RkMessage:{\"action\":\"title\",\"text\":\"T\"}", 0);
+  const std::vector<std::u16string> expected = {
+      u"WebView2Controller::LoggingOutput: engine says",
+      u"WebView2Notifier::ResultFilePath: C:\\result.xml",
+      u"WebView2Controller::SourceChanged: https://127.0.0.1/a",
+      u"WebView2Controller::DocumentTitleChanged: Title",
+      u"WebView2Controller::DocumentSizeChanged: 800 x 600",
+      u"WebView2Controller::WebResourceRequested: https://127.0.0.1/b",
+      u"WebView2Controller::WebMessageReceived: ",
+      u"RkMessage:{\"action\":\"title\",\"text\":\"T\"}",
+      u"WebView2Controller::DocumentTitleChanged: T",
+  };
+  EXPECT_EQ(recording.Lines(), expected);
+  EXPECT_TRUE(g_posted.empty());
 }
 
 // The copy of this program in a folder of its own answers here; the original plants the folders and runs it.
