@@ -24,6 +24,7 @@ RkWebBrowserController::RkWebBrowserController() {
 }
 
 RkWebBrowserController::~RkWebBrowserController() {
+  if (m_mimeFilterWanted && m_browserWindow->IsRegistered()) m_browserWindow->Unregister();
   m_pResultDocument.Release();
   m_pBrowser.Release();
 }
@@ -72,24 +73,10 @@ void RkWebBrowserController::Navigate(const CString& address) {
 }
 
 void RkWebBrowserController::RegisterMimeFilter() {
-  if (m_pMimeFilter) return;
-  CComPtr<CRkMimeFilter> filter;
-  filter.Attach(new CRkMimeFilter);
-  filter->SetOwner(static_cast<IRkNotifyMimeEvents*>(this));
-  if (const HRESULT hr = filter->Register(m_mimeTypes, m_protocols); FAILED(hr)) {
+  if (m_browserWindow->IsRegistered()) return;
+  if (const HRESULT hr = m_browserWindow->Register(m_mimeTypes, m_protocols); FAILED(hr)) {
     LogPrintf(g_pBasicLog, 3, u"RkWebBrowserController::Navigate: no XML result filter (HRESULT = 0x%08lx)\n", hr);
-    // No filter: its owner reference must not keep this controller alive.
-    filter->SetOwner(nullptr);
-    return;
   }
-  m_pMimeFilter = filter;
-}
-
-void RkWebBrowserController::UnregisterMimeFilter() {
-  CComPtr<CRkMimeFilter> filter = std::move(m_pMimeFilter);
-  if (!filter) return;
-  filter->Unregister();
-  filter->SetOwner(nullptr);
 }
 
 void RkWebBrowserController::SetMimeTypes(const CString& mimeTypes, const CString& protocols) {

@@ -98,7 +98,6 @@ class RkWebBrowserController : public IRkNotifyEvents, public IRkNotifyMimeEvent
   virtual ~RkWebBrowserController();
 
   void RegisterMimeFilter();
-  void UnregisterMimeFilter();
   void RememberUrl(const VARIANT* url);
   void LogDocument();
   // Sizes the positioned popup to the size its page states for its content element, then keeps it on screen.
@@ -111,10 +110,8 @@ class RkWebBrowserController : public IRkNotifyEvents, public IRkNotifyMimeEvent
   BOOL m_mimeFilterWanted = FALSE;
   CString m_mimeTypes;
   CString m_protocols;
-  // Registered at the first navigation while the filter is wanted; dropped with the browser window, since it holds
-  // a reference to this controller as its owner.
-  CComPtr<CRkMimeFilter> m_pMimeFilter;
-  // The controller's reference on its browser window.
+  // The controller's reference on its browser window, which is also the XML result filter: the filters made for
+  // it report to its sink, this controller.
   CComPtr<CRkWebBrowser> m_browserWindow = CRkWebBrowser::New();
   CComPtr<IWebBrowser2> m_pBrowser;
   HWND m_hBrowserWindow = nullptr;

@@ -104,7 +104,6 @@ HRESULT STDMETHODCALLTYPE RkWebBrowserController::NotifyCreate(HWND browserWindo
 }
 
 HRESULT STDMETHODCALLTYPE RkWebBrowserController::NotifyDestroy(HWND) {
-  UnregisterMimeFilter();
   if (m_pBrowser) {
     VARIANT_BOOL busy = VARIANT_FALSE;
     if (SUCCEEDED(m_pBrowser->get_Busy(&busy)) && busy == VARIANT_TRUE) {
