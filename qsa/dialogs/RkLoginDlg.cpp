@@ -54,9 +54,8 @@ CRkLoginDlg::CRkLoginDlg(const TWebDlgParams* params) : CDialog(IDD_WEBDLG, para
   m_style = params->style;
   m_mode = params->mode;
   m_flags = params->flags;
-  if ((m_flags & WEBDLG_FLAG_NO_RESULT_FILTER) == 0 && (m_mode == WEBDLG_MODE_PLAIN || m_mode == WEBDLG_MODE_STANDARD)) {
-    InstallResultFilter();
-  }
+  const bool filteredMode = m_mode == WEBDLG_MODE_PLAIN || m_mode == WEBDLG_MODE_STANDARD;
+  if ((m_flags & WEBDLG_FLAG_NO_RESULT_FILTER) == 0 && filteredMode) InstallResultFilter();
   if (!m_hidden) RkWebBrowserController::ClearUrlCache();
   m_ieController->SetUrl(params->address == nullptr ? u"" : params->address);
   m_ieController->SetMode(m_mode);

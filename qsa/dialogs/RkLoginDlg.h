@@ -1,6 +1,6 @@
-// The component's web dialog: one service page in a WebView2 engine where one can be made and `ie`/`enable_webview2`
-// allows it, else in the IE browser of its page controller, ending by itself when the page has been handled (a
-// close address, an XML result document, the first completed page in the hidden mode, a closing browser). It runs modally (DoModal) or is created modeless and run in the class library's modal loop.
+// The component's web dialog: one service page in a WebView2 engine where one can be made and the settings allow
+// it, else in the IE browser of its page controller, ending by itself when the page has been handled (a close
+// address, an XML result document, the first completed page in the hidden mode, a closing browser). It runs modally (DoModal) or is created modeless and run in the class library's modal loop.
 #pragma once
 
 #include <memory>

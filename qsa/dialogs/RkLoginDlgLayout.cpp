@@ -55,7 +55,8 @@ void CRkLoginDlg::PlaceWindow() {
                           m_mode != WEBDLG_MODE_STANDARD;
   if (positioned) {
     SetWindowPos(nullptr, m_rect.left, m_rect.top, Scale(m_rect.right - m_rect.left, dpi.x),
-                 Scale(m_rect.bottom - m_rect.top, dpi.y), SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOCOPYBITS | SWP_NOOWNERZORDER);
+                 Scale(m_rect.bottom - m_rect.top, dpi.y),
+                 SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOCOPYBITS | SWP_NOOWNERZORDER);
     SetForegroundWindow();
     return;
   }

@@ -1,6 +1,7 @@
 // The IE page controller of the web dialog: it creates the browser window over the dialog's frame, is the
 // window's event sink and the owner of the XML result filter, keeps the start and current address, the close
-// addresses and the result document, and tells the dialog what to do by posting the dialog's messages to it. Address helpers that match close addresses live here as well.
+// addresses and the result document, and tells the dialog what to do by posting the dialog's messages to it.
+// Address helpers that match close addresses live here as well.
 #pragma once
 
 #include "platform/com/ComPtr.h"
