@@ -1,12 +1,13 @@
 // How the web dialog closes and what a resize leaves: after a close address on Windows 10 and later the user's
 // close only sends the hidden browser back to the start while the close timer still ends the dialog with 1188, on
-// older systems it ends the dialog with IDCLOSE; a resize keeps the secure indicator as the page left it; and the
+// older systems it ends the dialog with IDCLOSE; a close while Enter is down does nothing; a resize keeps the secure indicator as the page left it; and the
 // standard dialog shows its page in WebView2 where it may, with its own agent.
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "platform/system/SystemInfo.h"
+#include "platform/ui/KeyState.h"
 #include "platform/ui/MessageLoop.h"
 #include "platform/ui/WindowStyles.h"
 #include "qsa/base/SettingsTestSupport.h"
@@ -24,7 +25,10 @@ constexpr UINT_PTR kGuardTimer = 4711;
 class WebDialogCloseTest : public testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(m_app.WriteProfileInt(u"ie", u"enable_webview2", 0)); }
-  void TearDown() override { platform::ClearReportedVersion(); }
+  void TearDown() override {
+    platform::ClearReportedVersion();
+    platform::ResetKeyState();
+  }
 
   // Runs the standard dialog on the close address and closes it as the user does once it is closing.
   int CloseWhileClosing(CRkLoginDlg& dialog) {
@@ -52,6 +56,17 @@ TEST_F(WebDialogCloseTest, OnOlderSystemsTheUsersCloseEndsTheDialog) {
   platform::SetReportedVersion(6, 1, 7601);
   CRkLoginDlg dialog(nullptr, kCloseUrl, kSize, u"Closing", TRUE, FALSE, FALSE);
   EXPECT_EQ(CloseWhileClosing(dialog), IDCLOSE);
+  dialog.DestroyWindow();
+}
+
+TEST_F(WebDialogCloseTest, ACloseWhileEnterIsDownLeavesTheDialogOpen) {
+  CRkLoginDlg dialog(nullptr, u"about:blank", kSize, u"Enter", TRUE, FALSE, FALSE);
+  ASSERT_TRUE(dialog.Create(IDD_WEBDLG, nullptr));
+  platform::SetKeyState(VK_RETURN, true);
+  dialog.PostMessage(WM_CLOSE);
+  dialog.PostMessage(WM_COMMAND, IDCLOSE);
+  dialog.PostMessage(WM_WEBDLG_END, 5);
+  EXPECT_EQ(dialog.RunModalLoop(0), 5);
   dialog.DestroyWindow();
 }
 
