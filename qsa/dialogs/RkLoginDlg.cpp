@@ -1,48 +1,63 @@
 #include "qsa/dialogs/RkLoginDlg.h"
 
 #include "platform/com/Bstr.h"
+#include "platform/mfc/AfxResource.h"
 #include "platform/mfc/CException.h"
-#include "platform/mfc/CWinApp.h"
+#include "platform/ui/Controls.h"
+#include "platform/ui/Images.h"
 #include "platform/ui/KeyState.h"
-#include "platform/ui/MessageBox.h"
-#include "platform/ui/Window.h"
+#include "platform/ui/MessagePost.h"
 #include "platform/ui/WindowLong.h"
-#include "platform/ui/WindowPlacement.h"
 #include "platform/ui/WindowStyles.h"
 #include "qsa/base/FileHelpers.h"
 #include "qsa/base/SettingsAccess.h"
+#include "qsa/base/SystemFacts.h"
+#include "qsa/base/UserAgent.h"
 #include "qsa/base/VersionInfo.h"
 #include "qsa/transport/ExceptionResult.h"
-#include "qsa_helper/BasicLogLog.h"
 
 namespace {
 
-constexpr WCHAR kIeSection[] = u"ie";
 constexpr DWORD kResizableStyle = 0x80CC0000;  // WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME
 constexpr DWORD kFixedStyle = 0x80C80000;      // the same without WS_THICKFRAME
-// The gap below the browser frame for the status line, at 100 percent scale.
-constexpr int kBottomGap = 65;
 
-int ReadIeSetting(LPCWSTR key, int defaultValue) {
-  return ReadSettingInt(kIeSection, key, defaultValue, FALSE, 0);
-}
-
-void PlaceControl(CWnd* control, int left, int top, int right, int bottom) {
-  if (control != nullptr && control->GetSafeHwnd() != nullptr) {
-    control->SetWindowPos(nullptr, left, top, right - left, bottom - top, SWP_NOZORDER | SWP_NOACTIVATE);
-  }
+CString TitleOrProductName(LPCWSTR title) {
+  CString text(title == nullptr ? u"" : title);
+  if (text.IsEmpty()) text = GetProductName(GetHostExecutablePath());
+  return text;
 }
 
 }  // namespace
 
-CRkLoginDlg::CRkLoginDlg(CWnd* parent, const CString& url, SIZE clientSize, LPCWSTR title, BOOL resizable, BOOL,
-                         BOOL hidden)
-    : CDialog(IDD_WEBDLG, parent), m_clientSize(clientSize), m_title(title == nullptr ? u"" : title), m_hidden(hidden) {
+CRkLoginDlg::CRkLoginDlg(CWnd* parent, const CString& url, SIZE clientSize, LPCWSTR title, BOOL resizable,
+                         BOOL xmlResultFilter, BOOL hidden)
+    : CDialog(IDD_WEBDLG, parent), m_clientSize(clientSize), m_hidden(hidden) {
   Init();
-  if (m_title.IsEmpty()) m_title = GetProductName(GetHostExecutablePath());
+  m_title = TitleOrProductName(title);
   m_style = resizable ? kResizableStyle : kFixedStyle;
-  if (hidden) m_mode = WEBDLG_MODE_HIDDEN;
+  if (hidden) {
+    m_mode = WEBDLG_MODE_HIDDEN;
+  } else {
+    RkWebBrowserController::ClearUrlCache();
+  }
+  if (xmlResultFilter) InstallResultFilter();
   m_ieController->SetUrl(url);
+  m_ieController->SetMode(m_mode);
+}
+
+CRkLoginDlg::CRkLoginDlg(const TWebDlgParams* params) : CDialog(IDD_WEBDLG, params->parent) {
+  Init();
+  m_title = TitleOrProductName(params->title);
+  m_rect = params->rect;
+  m_clientSize = SIZE{params->rect.right - params->rect.left, params->rect.bottom - params->rect.top};
+  m_hidden = params->mode == WEBDLG_MODE_HIDDEN;
+  m_style = params->style;
+  m_mode = params->mode;
+  m_flags = params->flags;
+  const bool filteredMode = m_mode == WEBDLG_MODE_PLAIN || m_mode == WEBDLG_MODE_STANDARD;
+  if ((m_flags & WEBDLG_FLAG_NO_RESULT_FILTER) == 0 && filteredMode) InstallResultFilter();
+  if (!m_hidden) RkWebBrowserController::ClearUrlCache();
+  m_ieController->SetUrl(params->address == nullptr ? u"" : params->address);
   m_ieController->SetMode(m_mode);
 }
 
@@ -52,16 +67,29 @@ void CRkLoginDlg::Init() {
   m_flags = 0;
   m_ieController = std::shared_ptr<RkWebBrowserController>(
       new RkWebBrowserController, [](RkWebBrowserController* controller) { controller->Release(); });
+  m_webView2Controller = WebView2Controller::MakeShared();
+}
+
+void CRkLoginDlg::InstallResultFilter() {
+  m_ieController->SetMimeTypes(kRkMimeFilterDefaultTypes, kRkMimeFilterDefaultNameSpaces);
 }
 
 CRkLoginDlg::~CRkLoginDlg() {
   // The browser window holds a reference to its controller until the window is gone, so the window goes first.
   if (GetSafeHwnd() != nullptr) DestroyWindow();
+  m_webView2Controller.reset();
   m_ieController.reset();
 }
 
 void CRkLoginDlg::SetUserAgent(const CString& userAgent) {
-  if (!userAgent.IsEmpty()) m_ieController->GetBrowserWindow().SetUserAgent(userAgent);
+  m_webView2Controller->SetUserAgent(userAgent);
+  if (userAgent.IsEmpty()) return;
+  m_ieController->GetBrowserWindow().SetUserAgent(userAgent);
+  SetUrlMonUserAgent(userAgent);
+}
+
+IXMLDOMDocument* CRkLoginDlg::GetResultDocument() const {
+  return m_webView2Active ? m_webView2Controller->GetResultDocument() : m_ieController->GetResultDocument();
 }
 
 void CRkLoginDlg::DoDataExchange(CDataExchange* exchange) {
@@ -85,6 +113,9 @@ BOOL CRkLoginDlg::OnInitDialog() {
 void CRkLoginDlg::InitIcon() {}
 
 void CRkLoginDlg::InitControls() {
+  const HANDLE lock = LoadImageW(AfxGetResourceHandle(), MAKEINTRESOURCEW(IDB_WEBDLG_LOCK), IMAGE_BITMAP, 0, 0,
+                                 LR_LOADMAP3DCOLORS | LR_SHARED);
+  if (lock != nullptr) m_secureIndicator.SendMessage(STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(lock));
   m_statusFrame.ShowWindow(SW_SHOW);
   m_secureIndicator.ShowWindow(SW_SHOW);
   for (int id : {IDC_WEBDLG_MENU, IDCLOSE}) {
@@ -92,23 +123,18 @@ void CRkLoginDlg::InitControls() {
   }
 }
 
-void CRkLoginDlg::PlaceWindow() {
-  SetWindowPos(nullptr, 0, 0, m_clientSize.cx, m_clientSize.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-  CWnd* parent = m_pParentWnd;
-  if (parent == nullptr || parent->GetSafeHwnd() == nullptr) return;
-  RECT around{};
-  parent->GetWindowRect(&around);
-  const int x = (around.left + around.right) / 2 - m_clientSize.cx / 2;
-  const int y = (around.top + around.bottom) / 2 - m_clientSize.cy / 2;
-  SetWindowPos(nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-}
-
 BOOL CRkLoginDlg::CreateWebView2() {
-  if (ReadIeSetting(u"enable_webview2", m_mode == WEBDLG_MODE_HIDDEN ? 0 : 1) == 0) return FALSE;
+  // Only the IE browser's fetches pass the XML result filter: a WebView2 page never yields a result document.
+  if (m_ieController->IsMimeFilterWanted()) return FALSE;
+  if (ReadSettingInt(u"ie", u"enable_webview2", m_mode == WEBDLG_MODE_HIDDEN ? 0 : 1) == 0) return FALSE;
   if (m_mode == WEBDLG_MODE_STANDARD) SetUserAgent(kWebDialogWebView2UserAgent);
-  // As on a machine without the WebView2 wrapper library: the page is shown in IE.
-  LogPrintf(g_pBasicLog, 3, u"CRkLoginDlg::CreateWebView2: WebView2 is not available, the page is shown in IE\n");
-  return FALSE;
+  CWnd* frame = GetDlgItem(IDC_WEBDLG_FRAME);
+  if (frame == nullptr) return FALSE;
+  // Both engines end the dialog at the same addresses.
+  m_webView2Controller->SetCloseUrls(m_ieController->GetCloseUrls());
+  const BOOL created = m_webView2Controller->Create(frame->GetSafeHwnd(), m_ieController->GetUrl());
+  frame->ShowWindow(SW_SHOW);
+  return created;
 }
 
 void CRkLoginDlg::CreateIeBrowser() {
@@ -116,29 +142,6 @@ void CRkLoginDlg::CreateIeBrowser() {
   CWnd* frame = GetDlgItem(IDC_WEBDLG_FRAME);
   if (frame == nullptr) return;
   if (!m_ieController->Create(frame->GetSafeHwnd(), m_title, m_flags)) EndDialog(-1);
-}
-
-void CRkLoginDlg::LayoutControls() {
-  RECT window{};
-  GetWindowRect(&window);
-  const int width = window.right - window.left;
-  const int height = window.bottom - window.top;
-  CWnd* frame = GetDlgItem(IDC_WEBDLG_FRAME);
-  if (frame == nullptr) return;
-  const int bottom = height - kBottomGap;
-  PlaceControl(frame, 2, 2, width - 20, bottom);
-  if (HWND browser = m_ieController->GetBrowserHwnd(); browser != nullptr && ::IsWindow(browser)) {
-    ::SetWindowPos(browser, nullptr, 2, 2, width - 22, bottom - 2, SWP_NOZORDER | SWP_NOACTIVATE);
-  }
-  PlaceControl(GetDlgItem(IDC_WEBDLG_STATUS), 2, bottom + 2, width - 8, bottom + 30);
-  PlaceControl(GetDlgItem(IDC_WEBDLG_SECURE), 8, bottom + 6, 23, bottom + 26);
-  PlaceControl(GetDlgItem(IDC_WEBDLG_MENU), 8, bottom + 1, 32, bottom + 25);
-  if (CWnd* close = GetDlgItem(IDCLOSE)) {
-    RECT rect{};
-    close->GetWindowRect(&rect);
-    const int closeWidth = rect.right - rect.left;
-    PlaceControl(close, width - 20 - closeWidth, bottom + 4, width - 20, bottom + 4 + rect.bottom - rect.top);
-  }
 }
 
 LRESULT CRkLoginDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -198,6 +201,13 @@ void CRkLoginDlg::OnShowSecure(BOOL show) {
 }
 
 void CRkLoginDlg::OnClose() {
+  if (m_ieController->IsClosing() && IsOsVersionAtLeast(10)) {
+    // The close timer runs already; the hidden browser goes back to the start until it fires.
+    BSTR start = SysAllocString(m_ieController->GetUrl().GetString());
+    if (!PostMessage(WM_WEBDLG_NAVIGATE, reinterpret_cast<WPARAM>(start), 0)) SysFreeString(start);
+    m_ieController->ClearClosing();
+    return;
+  }
   if (GetAsyncKeyState(VK_RETURN) != 0) return;
   UpdateData(TRUE);
   EndDialog(IDCLOSE);

@@ -19,6 +19,7 @@
 #include "platform/ui/WindowStyles.h"
 #include "platform/ui/WindowTree.h"
 #include "qsa/album/RkFile.h"
+#include "qsa/base/SettingsTestSupport.h"
 #include "qsa/base/UserAgent.h"
 #include "qsa/dialogs/WebDialogTestSupport.h"
 #include "support/TempRoot.h"
@@ -419,6 +420,9 @@ TEST_F(XmlApiLocalServiceTest, WebsiteSettingsImageUploadsAndTheAlbumManagerPage
     CString agent = GetUserAgent();
     ~AgentRestore() { SetUrlMonUserAgent(agent); }
   } restoreAgent;
+  // The manager page is played in IE.
+  settingstest::SettingsApp settings;
+  ASSERT_TRUE(settings.WriteProfileInt(u"ie", u"enable_webview2", 0));
   webdialogtest::ScopedServerVisitDialog realDialog;
   const std::u16string albumElement = u"album-" + Utf8ToUtf16(std::to_string(imagesId));
   AlbumManagerUser user(albumElement);

@@ -42,6 +42,8 @@ class WebDialogTest : public testing::Test {
       response.set_content("broken", "text/plain");
     });
     m_savedAgent = ::GetUserAgent();
+    // The page is shown in IE.
+    ASSERT_TRUE(m_app.WriteProfileInt(u"ie", u"enable_webview2", 0));
   }
   void TearDown() override { SetUrlMonUserAgent(m_savedAgent); }
 
@@ -143,6 +145,19 @@ TEST_F(WebDialogTest, TheLogShowsTheAddressesWithoutTheirSecrets) {
   EXPECT_NE(log.find(u"NotifyBeforeNavigate"), std::u16string::npos);
   EXPECT_NE(log.find(u"user=anna"), std::u16string::npos);
   EXPECT_EQ(log.find(u"hunter2"), std::u16string::npos) << Utf16ToUtf8(log);
+}
+
+TEST_F(WebDialogTest, TheLogNamesTheStartAddressesCookiesWithoutTheirValues) {
+  m_server.Get("/cookies", [](const httplib::Request&, httplib::Response& response) {
+    response.set_header("Set-Cookie", "basket=tomatoes42; Path=/");
+    response.set_content("<html><body>ok</body></html>", "text/html");
+  });
+  const RunResult result = RunHidden(m_server.WideUrl("/cookies").c_str());
+  EXPECT_EQ(result.status, 0u);
+  const std::u16string log = m_log.TakeText();
+  EXPECT_NE(log.find(u"GetCookie(URL: " + m_server.WideUrl("/cookies")), std::u16string::npos) << Utf16ToUtf8(log);
+  EXPECT_NE(log.find(u"basket=***"), std::u16string::npos) << Utf16ToUtf8(log);
+  EXPECT_EQ(log.find(u"tomatoes42"), std::u16string::npos) << Utf16ToUtf8(log);
 }
 
 TEST_F(WebDialogTest, TheArgumentConstructorSetsModeAndTitle) {

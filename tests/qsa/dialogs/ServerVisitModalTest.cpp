@@ -11,6 +11,9 @@ namespace {
 
 class ServerVisitModalTest : public testing::Test {
  protected:
+  // The page is shown in IE.
+  void SetUp() override { ASSERT_TRUE(m_app.WriteProfileInt(u"ie", u"enable_webview2", 0)); }
+
   testsupport::TempRoot m_root;
   settingstest::SettingsApp m_app;
   webdialogtest::FastClock m_clock;
