@@ -9,6 +9,7 @@
 #include "qsa/core/RkQsaBrowserServicesSink.h"
 #include "qsa_helper/BasicLogLog.h"
 #include "qsa_helper/BasicLogScopeLog.h"
+#include "qsa_helper/LogRedaction.h"
 
 namespace {
 
@@ -71,8 +72,9 @@ void CRkQsa::ReleaseBrowserSink() {
 }
 
 HRESULT STDMETHODCALLTYPE CRkQsa::ShowServicesPage(const WCHAR* page) {
+  const CString shown = page == nullptr ? CString(u"(null)") : RedactSecrets(page);
   C_BasicLog_ScopeLog scope(LOG_DEBUG, g_pBasicLog, u"CRkQsa::ShowServicesPage(this=0x%08lx, page=%s)", this,
-                            page == nullptr ? u"(null)" : page);
+                            shown.GetString());
   if (page == nullptr) return Answer(scope, E_INVALIDARG);
   if (m_pHostBrowser == nullptr) return Answer(scope, E_FAIL);
   if (page[0] != 0) return Answer(scope, m_pHostBrowser->Navigate(page));

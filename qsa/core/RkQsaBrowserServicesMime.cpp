@@ -74,7 +74,7 @@ HRESULT STDMETHODCALLTYPE CRkQsa::NotifyResponseStart(CString url) {
   const HRESULT hr = mime->QSA_OnResponseStart(shown.GetString(), size);
   LogPrintf(g_pBasicLog, BrowserCallbackLevel(hr),
             u"*callback* NotifyResponseStart(this=0x%08lx, ICallback=0x%08lx, name=%s, size=%I64d) -> hres=0x%08lx",
-            this, mime.p, shown.GetString(), size, hr);
+            this, mime.p, RedactSecrets(shown).GetString(), size, hr);
   return hr;
 }
 

@@ -3,6 +3,7 @@
 // responses, the transfer status on the test clock, and the services start page it shows.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -20,6 +21,7 @@
 #include "platform/ui/WindowClass.h"
 #include "platform/ui/WindowProcedure.h"
 #include "platform/ui/WindowStyles.h"
+#include "qsa/base/SettingsTestSupport.h"
 #include "qsa/dialogs/RkServicesUpdate.h"
 #include "support/HttpTestServer.h"
 #include "tests/qsa/core/RkQsaBrowserServicesHost.h"
@@ -215,6 +217,29 @@ TEST_F(RkQsaBrowserServicesTest, APageShownReachesTheHostsEventsAndIsKeptAsTheHo
   EXPECT_EQ(m_host.CallsOf("Secure").back(), "Secure 0");
   EXPECT_EQ(std::u16string(m_object->m_HostBrowserUrl.GetString()), page);
   Browser()->DestroyBrowser();
+}
+
+TEST_F(RkQsaBrowserServicesTest, TheSecretsOfTheHostsPagesNeverReachTheLog) {
+  m_app.GetRingBuffer().SetLevel(LOG_DEBUG);
+  settingstest::TakeRingLines(m_app);
+  ASSERT_EQ(Create(), S_OK);
+  const std::u16string page = m_server.WideUrl("/page;jsessionid=S3SS10N?sid=S1D0NE&password=hunter2");
+  ASSERT_EQ(Browser()->ShowServicesPage(page.c_str()), S_OK);
+  ASSERT_TRUE(PumpUntilShown("hunter2"));
+  Mime()->NotifyTransferStart(u"http://127.0.0.1/get?fSize=3&token=T0K3N", 0, nullptr);
+  Mime()->NotifyResponseStart(u"http://127.0.0.1/get?fSize=3&token=T0K3N");
+  const BYTE bytes[] = {'a', 'b', 'c'};
+  Mime()->NotifyData(u"http://127.0.0.1/get?token=T0K3N", bytes, 3);
+  Browser()->DestroyBrowser();
+  const std::vector<std::u16string> lines = settingstest::TakeRingLines(m_app);
+  EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::u16string& line) {
+    return line.find(u"NotifyNavigateComplete(URL: ") != line.npos;
+  }));
+  for (const std::u16string& line : lines) {
+    for (const char16_t* secret : {u"S3SS10N", u"S1D0NE", u"hunter2", u"T0K3N"}) {
+      EXPECT_EQ(line.find(secret), std::u16string::npos) << Utf16ToUtf8(line);
+    }
+  }
 }
 
 TEST_F(RkQsaBrowserServicesTest, EventsGoToTheHostOrGetTheDefaultAnswers) {
