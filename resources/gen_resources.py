@@ -29,6 +29,22 @@ Each file becomes one RT_DIALOG resource named by its id, laid out as an extende
 followed by one DLGITEMTEMPLATEEX a control, each on a 4-byte boundary, with class and text as ordinals or
 terminated UTF-16 strings and no creation data).
 
+A menu-template file (".menu", UTF-8) describes one menu the same way, one statement a line, "#" lines and empty
+lines skipped, texts quoted as above:
+
+    menu ID                    first statement: the menu's resource id (1..65535)
+    language 0xLLLL            the template's language (default 0, neutral)
+    popup "TEXT" [FLAGS]       a popup item; its items follow, up to the matching "end" (at least one)
+    item ID "TEXT" [FLAGS]     a command item (ID 1..65535)
+    separator                  a separator line
+    end                        ends the popup opened last
+
+FLAGS are MF_GRAYED, MF_DISABLED, MF_CHECKED, MF_MENUBREAK, MF_MENUBARBREAK and MF_HELP, several joined with "|".
+The top level holds at least one item. Each file becomes one RT_MENU resource named by its id, laid out as a menu
+template: a 4-byte header of zeros, then each item as its flags (16 bits; MF_POPUP for a popup, MF_END on the last
+item of a level), its id (16 bits, not for a popup) and its terminated UTF-16 text, a popup's items right after it;
+a separator is an item of id 0 with an empty text.
+
 A file manifest (optional, UTF-8) names binary resources, one a line, "KIND NAME PATH" with the path relative to
 the manifest; lines that are empty or begin with "#" are skipped, and one line "language 0xLLLL" names their
 language (default 0, neutral). KIND is html (RT_HTML: pages, style sheets, pictures that pages refer to by name),
@@ -38,6 +54,9 @@ kept in upper case, as FindResource matches names without regard to case.
 
 A version record file (optional) holds the module's version record text, "key=value" lines in UTF-8; it becomes the
 RT_VERSION resource 1 as it stands.
+
+With --bundle the same resources are written as one resource bundle file instead (a resource library that is
+opened as data, such as a language library), and no source is made.
 
 The source defines the table's RT_STRING blocks (block n holds the strings 16(n-1) to 16n-1, each a length and its
 UTF-16 units), the dialog templates, the files, the version record, and a registrar object that registers the table
@@ -53,6 +72,7 @@ import sys
 
 RT_BITMAP = 2
 RT_ICON = 3
+RT_MENU = 4
 RT_DIALOG = 5
 RT_STRING = 6
 RT_GROUP_ICON = 14
@@ -334,6 +354,96 @@ def dialog_template(dialog):
     return data
 
 
+MF_GRAYED = 0x0001
+MF_DISABLED = 0x0002
+MF_CHECKED = 0x0008
+MF_POPUP = 0x0010
+MF_MENUBARBREAK = 0x0020
+MF_MENUBREAK = 0x0040
+MF_END = 0x0080
+MF_HELP = 0x4000
+MENU_FLAG_NAMES = {"MF_GRAYED": MF_GRAYED, "MF_DISABLED": MF_DISABLED, "MF_CHECKED": MF_CHECKED,
+                   "MF_MENUBREAK": MF_MENUBREAK, "MF_MENUBARBREAK": MF_MENUBARBREAK, "MF_HELP": MF_HELP}
+LARGEST_MENU_DEPTH = 16
+
+
+def menu_flags(tokens, where):
+    if not tokens:
+        return 0
+    if len(tokens) != 1 or tokens[0][1]:
+        raise TableError(f"{where}: expected FLAGS joined with '|'")
+    value = 0
+    for part in tokens[0][0].split("|"):
+        if part not in MENU_FLAG_NAMES:
+            raise TableError(f"{where}: unknown menu flag {part!r}")
+        value |= MENU_FLAG_NAMES[part]
+    return value
+
+
+def menu_level_bytes(items):
+    """The bytes of one level: each item, MF_END on the last."""
+    data = b""
+    for index, (flags, item_id, text, children) in enumerate(items):
+        flags |= MF_END if index == len(items) - 1 else 0
+        data += flags.to_bytes(2, "little")
+        if children is None:
+            data += item_id.to_bytes(2, "little")
+        data += sz_or_ord(text)
+        if children is not None:
+            data += menu_level_bytes(children)
+    return data
+
+
+def read_menu(path):
+    """(language, id, template bytes) of one menu-template file."""
+    menu_id = None
+    language = 0
+    top = []
+    open_levels = [(top, None)]
+    with open(path, encoding="utf-8") as f:
+        for number, line in enumerate(f, 1):
+            where = f"{path}:{number}"
+            line = line.rstrip("\n")
+            if not line.strip() or line.lstrip().startswith("#"):
+                continue
+            keyword, _, rest = line.strip().partition(" ")
+            tokens = dialog_tokens(rest, where)
+            items = open_levels[-1][0]
+            if menu_id is None:
+                if keyword != "menu" or len(tokens) != 1:
+                    raise TableError(f"{where}: a menu template begins with menu ID")
+                menu_id = dialog_number(tokens[0], where, 1, LARGEST_ID)
+            elif keyword == "language" and len(tokens) == 1 and len(open_levels) == 1 and not top:
+                language = dialog_number(tokens[0], where, 0, 0xFFFF)
+            elif keyword == "item" and 2 <= len(tokens) <= 3:
+                items.append((menu_flags(tokens[2:], where), dialog_number(tokens[0], where, 1, LARGEST_ID),
+                              dialog_text(tokens[1], where), None))
+            elif keyword == "separator" and not tokens:
+                items.append((0, 0, [], None))
+            elif keyword == "popup" and 1 <= len(tokens) <= 2:
+                if len(open_levels) > LARGEST_MENU_DEPTH:
+                    raise TableError(f"{where}: popups nest at most {LARGEST_MENU_DEPTH} deep")
+                children = []
+                items.append((menu_flags(tokens[1:], where) | MF_POPUP, 0, dialog_text(tokens[0], where), children))
+                open_levels.append((children, where))
+            elif keyword == "end" and not tokens and len(open_levels) > 1:
+                children, opened = open_levels.pop()
+                if not children:
+                    raise TableError(f"{opened}: a popup holds at least one item")
+            else:
+                raise TableError(f"{where}: unknown or malformed statement {keyword!r}")
+    if menu_id is None:
+        raise TableError(f"{path}: no menu statement")
+    if len(open_levels) > 1:
+        raise TableError(f"{open_levels[-1][1]}: a popup without its end")
+    if not top:
+        raise TableError(f"{path}: a menu holds at least one item")
+    data = bytes(4) + menu_level_bytes(top)
+    if len(data) > LARGEST_TEMPLATE_BYTES:
+        raise TableError(f"{path}: a template holds at most {LARGEST_TEMPLATE_BYTES} bytes")
+    return language, menu_id, data
+
+
 def manifest_name(text, where):
     """A resource name: a number, or a name in upper case."""
     if NUMBER.match(text):
@@ -487,11 +597,27 @@ def bundle_source(resources):
     return lines
 
 
-def generate(tables, dialogs, record, files, sources):
+def table_resources(tables, dialogs, menus, record, files):
+    """Every resource of the table as (type, name, language, bytes), in table order."""
+    resources = []
+    for language, strings in tables:
+        for block, slots in blocks_of(strings).items():
+            units = [value for _, slot in slots for value in [len(slot)] + slot]
+            resources.append((RT_STRING, block, language, struct.pack(f"<{len(units)}H", *units)))
+    resources += [(RT_DIALOG, dialog_id, language, bytes(data)) for language, dialog_id, data in dialogs]
+    resources += [(RT_MENU, menu_id, language, bytes(data)) for language, menu_id, data in menus]
+    file_language, file_resources = files
+    resources += [(resource_type, name, file_language, bytes(data)) for resource_type, name, data in file_resources]
+    if record:
+        resources.append((RT_VERSION, VERSION_RESOURCE_NAME, 0, bytes(record)))
+    return resources
+
+
+def generate(tables, dialogs, menus, record, files, sources):
     out = [
         "// Generated at build time by resources/gen_resources.py from " + ", ".join(sources) + ".",
-        "// The component's resource table: its string-table blocks, dialog templates, files and version record,",
-        "// registered for the component's module while it is loaded.",
+        "// The component's resource table: its string-table blocks, dialog and menu templates, files and version",
+        "// record, registered for the component's module while it is loaded.",
         "#include <iterator>",
         "",
         '#include "platform/system/LinuxHooks.h"',
@@ -501,30 +627,28 @@ def generate(tables, dialogs, record, files, sources):
         "",
     ]
     entries = []
-    resources = []
     for language, strings in tables:
         for block, slots in blocks_of(strings).items():
             name = f"kStrings{language:04X}Block{block}"
             out += block_source(name, slots) + [""]
             entries.append(entry_source(RT_STRING, block, language, name))
-            units = [value for _, slot in slots for value in [len(slot)] + slot]
-            resources.append((RT_STRING, block, language, struct.pack(f"<{len(units)}H", *units)))
     for language, dialog_id, data in dialogs:
         name = f"kDialog{language:04X}Id{dialog_id}"
         out += bytes_source(name, data) + [""]
         entries.append(entry_source(RT_DIALOG, dialog_id, language, name))
-        resources.append((RT_DIALOG, dialog_id, language, bytes(data)))
+    for language, menu_id, data in menus:
+        name = f"kMenu{language:04X}Id{menu_id}"
+        out += bytes_source(name, data) + [""]
+        entries.append(entry_source(RT_MENU, menu_id, language, name))
     file_language, file_resources = files
     for index, (resource_type, name, data) in enumerate(file_resources):
         symbol = f"kFile{index}Type{resource_type}"
         out += bytes_source(symbol, data) + [""]
         entries.append(entry_source(resource_type, name, file_language, symbol))
-        resources.append((resource_type, name, file_language, bytes(data)))
     if record:
         out += bytes_source("kVersionRecord", record) + [""]
         entries.append(entry_source(RT_VERSION, VERSION_RESOURCE_NAME, 0, "kVersionRecord"))
-        resources.append((RT_VERSION, VERSION_RESOURCE_NAME, 0, bytes(record)))
-    out += bundle_source(resources) + [""]
+    out += bundle_source(table_resources(tables, dialogs, menus, record, files)) + [""]
     out += ["const platform::hooks::ResourceEntry kComponentResources[] = {"] + entries + ["};", ""]
     out += [
         "// The module that holds this table, found as a library finds its own handle.",
@@ -566,15 +690,19 @@ def generate(tables, dialogs, record, files, sources):
 
 def main(argv):
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--output", required=True, help="the C++ source to write")
+    outputs = parser.add_mutually_exclusive_group(required=True)
+    outputs.add_argument("--output", help="the C++ source to write")
+    outputs.add_argument("--bundle", help="the resource bundle file to write instead")
     parser.add_argument("--version-record", help="the module's version record text")
     parser.add_argument("--dialog", action="append", default=[], help="a dialog-template file (repeatable)")
+    parser.add_argument("--menu", action="append", default=[], help="a menu-template file (repeatable)")
     parser.add_argument("--files", help="a manifest of pages, style sheets, pictures, bitmaps and icons")
-    parser.add_argument("tables", nargs="+", help="string-table files, one per language")
+    parser.add_argument("tables", nargs="*", help="string-table files, one per language")
     args = parser.parse_args(argv)
     try:
         tables = [read_table(path) for path in args.tables]
         dialogs = [read_dialog(path) for path in args.dialog]
+        menus = [read_menu(path) for path in args.menu]
         record = read_version_record(args.version_record) if args.version_record else b""
         files = read_manifest(args.files) if args.files else (0, [])
     except (TableError, OSError, UnicodeDecodeError) as error:
@@ -584,18 +712,26 @@ def main(argv):
     if len(set(languages)) != len(languages):
         print("gen_resources: two string tables have the same language", file=sys.stderr)
         return 1
-    names = [(language, dialog_id) for language, dialog_id, _ in dialogs]
-    if len(set(names)) != len(names):
-        print("gen_resources: two dialog templates have the same id and language", file=sys.stderr)
-        return 1
-    inputs = args.tables + args.dialog + [path for path in (args.files, args.version_record) if path]
-    source = generate(tables, dialogs, record, files, [os.path.basename(path) for path in inputs])
-    os.makedirs(os.path.dirname(os.path.abspath(args.output)), exist_ok=True)
-    temporary = args.output + ".tmp"
-    with open(temporary, "w", encoding="utf-8") as f:
-        f.write(source)
-    os.replace(temporary, args.output)
+    for kind, templates in (("dialog", dialogs), ("menu", menus)):
+        names = [(language, template_id) for language, template_id, _ in templates]
+        if len(set(names)) != len(names):
+            print(f"gen_resources: two {kind} templates have the same id and language", file=sys.stderr)
+            return 1
+    if args.bundle:
+        write_atomically(args.bundle, bundle_bytes(table_resources(tables, dialogs, menus, record, files)))
+        return 0
+    inputs = args.tables + args.dialog + args.menu + [path for path in (args.files, args.version_record) if path]
+    source = generate(tables, dialogs, menus, record, files, [os.path.basename(path) for path in inputs])
+    write_atomically(args.output, source.encode("utf-8"))
     return 0
+
+
+def write_atomically(path, data):
+    os.makedirs(os.path.dirname(os.path.abspath(path)), exist_ok=True)
+    temporary = path + ".tmp"
+    with open(temporary, "wb") as f:
+        f.write(data)
+    os.replace(temporary, path)
 
 
 if __name__ == "__main__":

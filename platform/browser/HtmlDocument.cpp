@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "platform/browser/HtmlStyle.h"
 #include "platform/browser/MarkupWriter.h"
 
 #include "platform/com/Bstr.h"
@@ -119,6 +120,12 @@ std::u16string AttributeText(const xmlNode* element, const xmlAttr* attribute) {
   return text;
 }
 
+HRESULT Zero(LONG* out) {
+  if (out == nullptr) return E_POINTER;
+  *out = 0;
+  return S_OK;
+}
+
 // One element of a page; it keeps the page alive.
 class HtmlElement final
     : public ComObject<HtmlElement, Answers<IDispatch, IHTMLElement>, DispatchWithoutTypeInfo<IHTMLElement>> {
@@ -167,6 +174,13 @@ class HtmlElement final
   }
   HRESULT STDMETHODCALLTYPE get_innerHTML(BSTR* html) override { return HandOut(InnerMarkup(m_node), html); }
   HRESULT STDMETHODCALLTYPE get_outerHTML(BSTR* html) override { return HandOut(OuterMarkup(m_node), html); }
+  HRESULT STDMETHODCALLTYPE get_style(IHTMLStyle** style) override {
+    if (style == nullptr) return E_POINTER;
+    *style = new HtmlStyle(m_page, m_node);
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_offsetWidth(LONG* width) override { return Zero(width); }
+  HRESULT STDMETHODCALLTYPE get_offsetHeight(LONG* height) override { return Zero(height); }
 
  private:
   std::shared_ptr<ParsedPage> m_page;

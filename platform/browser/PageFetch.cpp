@@ -4,6 +4,8 @@
 #include <type_traits>
 
 #include "platform/browser/HtmlDocument.h"
+#include "platform/inet/UrlBinding.h"
+#include "platform/inet/UrlMonikerSession.h"
 #include "platform/inet/WinInet.h"
 #include "platform/types/ErrorCodes.h"
 #include "platform/types/LastError.h"
@@ -91,6 +93,25 @@ InternetHandle PostRequest(HINTERNET session, const std::u16string& url, const s
   return request;
 }
 
+// The fetch through the URL monikers, taken while filters or name-space handlers are registered: what a filter
+// reports in place of the answer is what the page shows.
+FetchedPage FetchThroughMonikers(std::u16string_view url, std::u16string_view headers, std::u16string_view userAgent,
+                                 const std::string* postData) {
+  platform::inet::BindRequest request;
+  request.url = url;
+  request.headers = headers;
+  request.userAgent = userAgent;
+  request.postData = postData;
+  request.maxBodyBytes = kMaxPageBytes;
+  platform::inet::BoundAnswer answer = platform::inet::BindToUrl(request);
+  FetchedPage page;
+  page.url = std::move(answer.url);
+  page.contentType = std::move(answer.contentType);
+  page.body = std::move(answer.body);
+  page.navigationError = answer.status >= 400 ? answer.status : answer.error;
+  return page;
+}
+
 }  // namespace
 
 FetchedPage FetchPage(std::u16string_view url, std::u16string_view headers, std::u16string_view userAgent,
@@ -101,6 +122,7 @@ FetchedPage FetchPage(std::u16string_view url, std::u16string_view headers, std:
     page.navigationError = ERROR_INTERNET_UNRECOGNIZED_SCHEME;
     return page;
   }
+  if (platform::inet::HasUrlMonikerRegistrations()) return FetchThroughMonikers(url, headers, userAgent, postData);
   const std::u16string agent(userAgent);
   InternetHandle session(InternetOpenW(agent.c_str(), INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0));
   if (!session) {

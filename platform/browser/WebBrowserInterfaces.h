@@ -61,6 +61,14 @@ enum READYSTATE {
 inline constexpr CLSID CLSID_WebBrowser = {
     0x8856F961, 0x340A, 0x11D0, {0xA9, 0x6B, 0x00, 0xC0, 0x4F, 0xD7, 0x05, 0xA2}};
 
+// An element's inline style: its width and height in pixels (0 when the style gives none in pixels).
+struct IHTMLStyle : public IDispatch {
+  virtual HRESULT STDMETHODCALLTYPE get_pixelWidth(LONG* width) = 0;
+  virtual HRESULT STDMETHODCALLTYPE put_pixelWidth(LONG width) = 0;
+  virtual HRESULT STDMETHODCALLTYPE get_pixelHeight(LONG* height) = 0;
+  virtual HRESULT STDMETHODCALLTYPE put_pixelHeight(LONG height) = 0;
+};
+
 struct IHTMLElement : public IDispatch {
   // The attribute's text as VT_BSTR, or VT_NULL when the element has no such attribute; names match without
   // regard to case unless flags has bit 1.
@@ -75,6 +83,10 @@ struct IHTMLElement : public IDispatch {
   virtual HRESULT STDMETHODCALLTYPE get_innerHTML(BSTR* html) = 0;
   // The markup of the element itself with its children.
   virtual HRESULT STDMETHODCALLTYPE get_outerHTML(BSTR* html) = 0;
+  virtual HRESULT STDMETHODCALLTYPE get_style(IHTMLStyle** style) = 0;
+  // The laid-out size: always 0, as nothing is laid out.
+  virtual HRESULT STDMETHODCALLTYPE get_offsetWidth(LONG* width) = 0;
+  virtual HRESULT STDMETHODCALLTYPE get_offsetHeight(LONG* height) = 0;
 };
 
 // The elements of a document in document order.
@@ -274,6 +286,8 @@ inline constexpr IID IID_IOleCommandTarget = {
     0xB722BCCB, 0x4E68, 0x101B, {0xA2, 0xBC, 0x00, 0xAA, 0x00, 0x40, 0x47, 0x70}};
 // {DE4BA900-59CA-11CF-9592-444553540000}: the HTML command group.
 inline constexpr GUID CGID_MSHTML = {0xDE4BA900, 0x59CA, 0x11CF, {0x95, 0x92, 0x44, 0x45, 0x53, 0x54, 0x00, 0x00}};
+// {3050F25E-98B5-11CF-BB82-00AA00BDCE0B}
+inline constexpr IID IID_IHTMLStyle = {0x3050F25E, 0x98B5, 0x11CF, {0xBB, 0x82, 0x00, 0xAA, 0x00, 0xBD, 0xCE, 0x0B}};
 // {3050F1FF-98B5-11CF-BB82-00AA00BDCE0B}
 inline constexpr IID IID_IHTMLElement = {0x3050F1FF, 0x98B5, 0x11CF, {0xBB, 0x82, 0x00, 0xAA, 0x00, 0xBD, 0xCE, 0x0B}};
 // {332C4425-26CB-11D0-B483-00C04FD90119}
@@ -309,6 +323,10 @@ inline constexpr IID DIID_DWebBrowserEvents2 = {
 template <>
 struct InterfaceId<IHTMLElement> {
   static constexpr const IID& value = IID_IHTMLElement;
+};
+template <>
+struct InterfaceId<IHTMLStyle> {
+  static constexpr const IID& value = IID_IHTMLStyle;
 };
 template <>
 struct InterfaceId<IHTMLElementCollection> {

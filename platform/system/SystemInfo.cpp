@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <mutex>
+#include <optional>
 #include <string_view>
 
 #include "platform/types/ErrorCodes.h"
@@ -72,6 +74,22 @@ ULONGLONG MemInfoBytes(const char* key) {
 // The process's address space: the user half of a 64-bit address space, less what the process maps (VmSize).
 ULONGLONG AddressSpaceBytes() { return sizeof(void*) == 8 ? (ULONGLONG{1} << 47) - 0x10000 : 0x7FFE0000ull; }
 
+// The version set to be reported instead of the kernel release.
+struct ReportedVersion {
+  DWORD major;
+  DWORD minor;
+  DWORD build;
+};
+
+// Guards g_reported.
+std::mutex g_reportedLock;
+std::optional<ReportedVersion> g_reported;
+
+std::optional<ReportedVersion> CurrentReportedVersion() {
+  std::lock_guard<std::mutex> hold(g_reportedLock);
+  return g_reported;
+}
+
 }  // namespace
 
 BOOL GetVersionExW(LPOSVERSIONINFOW info) {
@@ -84,21 +102,28 @@ BOOL GetVersionExW(LPOSVERSIONINFOW info) {
     SetLastError(ERROR_INSUFFICIENT_BUFFER);
     return FALSE;
   }
+  const std::optional<ReportedVersion> reported = CurrentReportedVersion();
   utsname names{};
-  if (uname(&names) != 0) {
+  if (!reported && uname(&names) != 0) {
     SetLastError(ERROR_NOT_SUPPORTED);
     return FALSE;
   }
   std::memset(info, 0, size);
   info->dwOSVersionInfoSize = size;
-  unsigned major = 0, minor = 0, patch = 0;
-  std::sscanf(names.release, "%u.%u.%u", &major, &minor, &patch);
-  info->dwMajorVersion = major;
-  info->dwMinorVersion = minor;
-  info->dwBuildNumber = patch;
   info->dwPlatformId = VER_PLATFORM_WIN32_NT;
-  const std::u16string release = Utf8ToUtf16(names.release).substr(0, std::size(info->szCSDVersion) - 1);
-  release.copy(info->szCSDVersion, release.size());
+  if (reported) {
+    info->dwMajorVersion = reported->major;
+    info->dwMinorVersion = reported->minor;
+    info->dwBuildNumber = reported->build;
+  } else {
+    unsigned major = 0, minor = 0, patch = 0;
+    std::sscanf(names.release, "%u.%u.%u", &major, &minor, &patch);
+    info->dwMajorVersion = major;
+    info->dwMinorVersion = minor;
+    info->dwBuildNumber = patch;
+    const std::u16string release = Utf8ToUtf16(names.release).substr(0, std::size(info->szCSDVersion) - 1);
+    release.copy(info->szCSDVersion, release.size());
+  }
   if (size == sizeof(OSVERSIONINFOEXW)) reinterpret_cast<LPOSVERSIONINFOEXW>(info)->wProductType = VER_NT_WORKSTATION;
   return TRUE;
 }
@@ -156,6 +181,16 @@ BOOL GetComputerNameW(LPWSTR buffer, LPDWORD size) {
 }
 
 namespace platform {
+
+void SetReportedVersion(DWORD major, DWORD minor, DWORD build) {
+  std::lock_guard<std::mutex> hold(g_reportedLock);
+  g_reported = ReportedVersion{major, minor, build};
+}
+
+void ClearReportedVersion() {
+  std::lock_guard<std::mutex> hold(g_reportedLock);
+  g_reported.reset();
+}
 
 std::string ProcFileValue(const char* file, const char* key) {
   std::ifstream in(file);

@@ -38,7 +38,8 @@ typedef OSVERSIONINFOEXW* LPOSVERSIONINFOEXW;
 
 // The record whose dwOSVersionInfoSize is sizeof(OSVERSIONINFOW) or sizeof(OSVERSIONINFOEXW) is filled: the kernel
 // release "major.minor.patch-rest" gives the three numbers and szCSDVersion the whole release text; a workstation
-// of the NT platform without service pack. Any other size fails with ERROR_INSUFFICIENT_BUFFER.
+// of the NT platform without service pack. A version set with platform::SetReportedVersion comes instead of the
+// release, with an empty szCSDVersion. Any other size fails with ERROR_INSUFFICIENT_BUFFER.
 BOOL GetVersionExW(LPOSVERSIONINFOW info);
 
 #define PROCESSOR_ARCHITECTURE_INTEL 0
@@ -92,6 +93,11 @@ BOOL GlobalMemoryStatusEx(LPMEMORYSTATUSEX status);
 BOOL GetComputerNameW(LPWSTR buffer, LPDWORD size);
 
 namespace platform {
+
+// The Windows version GetVersionExW answers from now on, as a host that wants the component to take one road or
+// another sets it (6.1, 10.0); ClearReportedVersion goes back to the kernel release.
+void SetReportedVersion(DWORD major, DWORD minor, DWORD build);
+void ClearReportedVersion();
 
 // The value of one "key: value" line of a /proc file (meminfo, cpuinfo: the first processor's), trimmed; empty when
 // the file or the key is missing.

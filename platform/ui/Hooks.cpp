@@ -102,7 +102,7 @@ bool IsKeyMessage(UINT message) {
 }  // namespace
 
 HHOOK SetWindowsHookExW(int hookId, HOOKPROC procedure, HINSTANCE /*module*/, DWORD threadId) {
-  if ((hookId != WH_CBT && hookId != WH_KEYBOARD) || procedure == nullptr ||
+  if ((hookId != WH_CBT && hookId != WH_KEYBOARD && hookId != WH_GETMESSAGE) || procedure == nullptr ||
       (threadId != 0 && threadId != GetCurrentThreadId())) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
@@ -140,6 +140,10 @@ bool PassKeyMessage(const MSG& message) {
   NoteKeyEvent(static_cast<int>(message.wParam), message.lParam,
                message.message == WM_KEYDOWN || message.message == WM_SYSKEYDOWN);
   return CallChain(WH_KEYBOARD, HC_ACTION, message.wParam, message.lParam) == 0;
+}
+
+void PassRetrievedMessage(MSG* message) {
+  CallChain(WH_GETMESSAGE, HC_ACTION, PM_REMOVE, reinterpret_cast<LPARAM>(message));
 }
 
 }  // namespace platform

@@ -1,6 +1,7 @@
 // Window hooks of the calling thread: the computer-based-training hook (only its window creation call: the class
-// library binds its window objects to windows there, before their first message) and the keyboard hook, called
-// for each key message the thread takes out of its queue.
+// library binds its window objects to windows there, before their first message), the keyboard hook, called
+// for each key message the thread takes out of its queue, and the message hook, called for every message taken out
+// (which it may change before the thread sees it).
 #pragma once
 
 #include "platform/ui/WindowTypes.h"
@@ -10,6 +11,7 @@ typedef HHOOK__* HHOOK;
 typedef LRESULT(CALLBACK* HOOKPROC)(int code, WPARAM wParam, LPARAM lParam);
 
 #define WH_KEYBOARD 2
+#define WH_GETMESSAGE 3
 #define WH_CBT 5
 // The code of a hook call about an event that happens now (a key message being taken out of the queue).
 #define HC_ACTION 0
@@ -23,7 +25,7 @@ struct CBT_CREATEWNDW {
 };
 typedef CBT_CREATEWNDW* LPCBT_CREATEWNDW;
 
-// Only WH_CBT and WH_KEYBOARD hooks of the calling thread (threadId 0 or the caller's own id); null with
+// Only WH_CBT, WH_KEYBOARD and WH_GETMESSAGE hooks of the calling thread (threadId 0 or the caller's own id); null with
 // ERROR_INVALID_PARAMETER for anything else. The newest hook of a kind is called first. A thread's hooks go when
 // it ends.
 HHOOK SetWindowsHookExW(int hookId, HOOKPROC procedure, HINSTANCE module, DWORD threadId);
@@ -40,5 +42,9 @@ bool CallCreationHooks(HWND window, LPCREATESTRUCTW create);
 // WM_KEYUP, WM_SYSKEYDOWN, WM_SYSKEYUP) first moves the keyboard state, then goes to the thread's WH_KEYBOARD
 // hooks as HC_ACTION with its virtual key and key flags; false when a hook answered nonzero, which drops it.
 bool PassKeyMessage(const MSG& message);
+// Called for every message GetMessageW or PeekMessageW with PM_REMOVE takes out of the calling thread's queue,
+// after the keyboard hooks let it pass: the thread's WH_GETMESSAGE hooks get HC_ACTION, PM_REMOVE and the message,
+// and what they leave in it is what the thread receives.
+void PassRetrievedMessage(MSG* message);
 
 }  // namespace platform

@@ -75,10 +75,14 @@ WCHAR CharacterOf(UINT key) {
   }
 }
 
-// Takes the first message the filter accepts out of the queue, past the key messages a keyboard hook drops.
+// Takes the first message the filter accepts out of the queue, past the key messages a keyboard hook drops, as the
+// message hooks leave it.
 bool Take(MessageQueue& queue, const MessageFilter& filter, MSG* message, ULONGLONG* nextTimer) {
   while (queue.Retrieve(filter, true, message, nextTimer)) {
-    if (platform::PassKeyMessage(*message)) return true;
+    if (platform::PassKeyMessage(*message)) {
+      platform::PassRetrievedMessage(message);
+      return true;
+    }
   }
   return false;
 }

@@ -48,6 +48,11 @@ BOOL PostTo(const std::shared_ptr<platform::MessageQueue>& queue, HWND window, U
 
 BOOL PostMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (window == nullptr) return PostTo(platform::MessageQueue::Current(), nullptr, message, wParam, lParam);
+  if (window == HWND_BROADCAST) {
+    if (CarriesPointers(message)) return Fail(ERROR_MESSAGE_SYNC_ONLY);
+    for (HWND each : platform::WindowTable::Instance().Children(nullptr)) PostMessageW(each, message, wParam, lParam);
+    return TRUE;
+  }
   DWORD owner = 0;
   if (!platform::WindowTable::Instance().With(window, [&](platform::WindowRecord& r) { owner = r.threadId; })) {
     return Fail(ERROR_INVALID_WINDOW_HANDLE);

@@ -4,7 +4,8 @@
 
 #include "platform/ui/WindowTypes.h"
 
-// A null window posts a thread message to the calling thread. FALSE with ERROR_INVALID_WINDOW_HANDLE,
+// A null window posts a thread message to the calling thread; HWND_BROADCAST posts to every top-level window of the
+// process (not to child or message-only windows) and answers TRUE. FALSE with ERROR_INVALID_WINDOW_HANDLE,
 // ERROR_MESSAGE_SYNC_ONLY (a system message whose parameters carry pointers, which only sending can hand over) or
 // ERROR_NOT_ENOUGH_QUOTA (the queue is full).
 BOOL PostMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

@@ -99,9 +99,23 @@ bool Send(const SendRequest& request, LRESULT* answer, DWORD* error) {
   return AwaitAnswer(target.get(), sent, request, answer, error);
 }
 
+// Sends the request to every top-level window in turn.
+void Broadcast(SendRequest request) {
+  for (HWND each : platform::WindowTable::Instance().Children(nullptr)) {
+    request.window = each;
+    LRESULT answer = 0;
+    DWORD error = ERROR_SUCCESS;
+    Send(request, &answer, &error);
+  }
+}
+
 }  // namespace
 
 LRESULT SendMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (window == HWND_BROADCAST) {
+    Broadcast(SendRequest{window, message, wParam, lParam, SMTO_NORMAL, kWithoutLimit});
+    return 0;
+  }
   LRESULT answer = 0;
   DWORD error = ERROR_SUCCESS;
   if (Send(SendRequest{window, message, wParam, lParam, SMTO_NORMAL, kWithoutLimit}, &answer, &error)) {
@@ -113,6 +127,11 @@ LRESULT SendMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
 
 LRESULT SendMessageTimeoutW(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT flags, UINT timeout,
                             PDWORD_PTR result) {
+  if (window == HWND_BROADCAST) {
+    Broadcast(SendRequest{window, message, wParam, lParam, flags, timeout});
+    if (result != nullptr) *result = 0;
+    return 1;
+  }
   LRESULT answer = 0;
   DWORD error = ERROR_SUCCESS;
   if (!Send(SendRequest{window, message, wParam, lParam, flags, timeout}, &answer, &error)) {

@@ -6,6 +6,10 @@
 
 #include "platform/ui/WindowTypes.h"
 
+// HWND_BROADCAST sends the message to every top-level window of the process in turn (not to child or message-only
+// windows; a window that is gone or runs out of time is passed over); the answers are dropped: SendMessageW
+// answers 0, SendMessageTimeoutW nonzero with 0 in *result.
+
 // 0 with ERROR_INVALID_WINDOW_HANDLE when the window is gone or its thread ends before answering.
 LRESULT SendMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 // The same with a time limit in milliseconds of the platform clock and the SMTO_* flags: SMTO_BLOCK handles no

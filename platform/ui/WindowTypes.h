@@ -13,6 +13,8 @@ struct HBRUSH__;
 typedef HBRUSH__* HBRUSH;
 struct HMENU__;
 typedef HMENU__* HMENU;
+struct HDC__;
+typedef HDC__* HDC;
 
 struct POINT {
   LONG x;
@@ -126,8 +128,10 @@ typedef STYLESTRUCT* LPSTYLESTRUCT;
 #define GET_X_LPARAM(lp) (static_cast<int>(static_cast<SHORT>(LOWORD(lp))))
 #define GET_Y_LPARAM(lp) (static_cast<int>(static_cast<SHORT>(HIWORD(lp))))
 
-// Special window handles: the parent of message-only windows, and the places SetWindowPos can put a window.
+// Special window handles: the parent of message-only windows, every top-level window of the process (as the
+// target of a posted or sent message), and the places SetWindowPos can put a window.
 #define HWND_MESSAGE (reinterpret_cast<HWND>(static_cast<LONG_PTR>(-3)))
+#define HWND_BROADCAST (reinterpret_cast<HWND>(static_cast<LONG_PTR>(0xFFFF)))
 #define HWND_TOP (reinterpret_cast<HWND>(static_cast<LONG_PTR>(0)))
 #define HWND_BOTTOM (reinterpret_cast<HWND>(static_cast<LONG_PTR>(1)))
 #define HWND_TOPMOST (reinterpret_cast<HWND>(static_cast<LONG_PTR>(-1)))

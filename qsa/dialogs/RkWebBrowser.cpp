@@ -9,6 +9,7 @@
 #include "platform/types/CodePage.h"
 #include "platform/types/Interlocked.h"
 #include "platform/types/WideCrt.h"
+#include "platform/ui/MessageSend.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/WindowClass.h"
 #include "platform/ui/WindowMessages.h"
@@ -89,6 +90,7 @@ CComPtr<CRkWebBrowser> CRkWebBrowser::New() {
 CRkWebBrowser::CRkWebBrowser() { ApplySettings(); }
 
 CRkWebBrowser::~CRkWebBrowser() {
+  if (m_keyboardHookWindow != nullptr) RemoveKeyboardHookEntry(m_keyboardHookWindow);
   DestroyControl();
   m_pNotify.Release();
   RemoveBrowserEmulation();
@@ -153,6 +155,10 @@ LRESULT CRkWebBrowser::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_DESTROY:
       OnDestroy();
       return CWnd::WindowProc(message, wParam, lParam);
+    case WM_COPY:
+      // Copying in the page is the host's hot key 43, wherever the host's windows are.
+      if (m_control) ::SendMessageW(HWND_BROADCAST, WM_HOTKEY, 2, 43);
+      return 1;
     default:
       return CWnd::WindowProc(message, wParam, lParam);
   }
@@ -177,6 +183,11 @@ int CRkWebBrowser::OnCreate() {
     return -1;
   }
   if (CComPtr<IRkNotifyEvents> sink = Sink()) sink->NotifyCreate(m_hWnd, m_control);
+  CComPtr<IOleInPlaceActiveObject> active;
+  if (SUCCEEDED(m_control->QueryInterface(IID_IOleInPlaceActiveObject, reinterpret_cast<void**>(&active)))) {
+    m_keyboardHookWindow = m_hWnd;
+    AddKeyboardHookEntry(m_hWnd, active);
+  }
   return 0;
 }
 

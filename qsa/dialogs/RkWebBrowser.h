@@ -176,6 +176,9 @@ class CRkWebBrowser : public CWnd,
   CComPtr<IRkNotifyEvents> Sink() const;
   // Quits the control and destroys its host window.
   void DestroyControl();
+  // The process-wide keyboard hook: one entry per browser window, the hook there while any entry is.
+  static void AddKeyboardHookEntry(HWND window, IOleInPlaceActiveObject* control);
+  static void RemoveKeyboardHookEntry(HWND window);
 
   LONG m_references = 1;
   DWORD m_ContextMenuMask = 0;
@@ -190,6 +193,8 @@ class CRkWebBrowser : public CWnd,
   DWORD m_CreateFlags = 0;
   CComPtr<IRkNotifyEvents> m_pNotify;
   CString m_windowName;
+  // The window of this window's keyboard-hook entry; null without one.
+  HWND m_keyboardHookWindow = nullptr;
   bool m_extendedMenuSet = false;
   TExtendedMenuInfo m_extendedMenu{sizeof(TExtendedMenuInfo), nullptr, 0, {}};
   // A new window of the page was taken over or cancelled: the page's next closing goes one page back instead.

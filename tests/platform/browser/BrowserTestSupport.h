@@ -31,6 +31,29 @@ struct Event {
 class RecordingSink final : public ComObject<RecordingSink, Answers<IDispatch, DWebBrowserEvents2>,
                                              DispatchWithoutTypeInfo<DWebBrowserEvents2>> {
  public:
+  void STDMETHODCALLTYPE StatusTextChange(BSTR text) override {
+    windowEvents.push_back({"StatusTextChange", Text(text)});
+  }
+  void STDMETHODCALLTYPE ProgressChange(LONG progress, LONG maximum) override {
+    windowEvents.push_back({"ProgressChange", {}, progress});
+    lastProgressMaximum = maximum;
+    documentsAtProgress.push_back(Count("DocumentComplete"));
+  }
+  void STDMETHODCALLTYPE WindowClosing(VARIANT_BOOL isChild, VARIANT_BOOL* cancel) override {
+    windowEvents.push_back({"WindowClosing", isChild == VARIANT_TRUE ? u"child" : u"top"});
+    if (keepWindow) *cancel = VARIANT_TRUE;
+  }
+  void STDMETHODCALLTYPE WindowSetWidth(LONG width) override { windowEvents.push_back({"WindowSetWidth", {}, width}); }
+  void STDMETHODCALLTYPE WindowSetHeight(LONG height) override {
+    windowEvents.push_back({"WindowSetHeight", {}, height});
+  }
+  void STDMETHODCALLTYPE ClientToHostWindow(LONG* width, LONG* height) override {
+    windowEvents.push_back({"ClientToHostWindow", {}, *width * 10000 + *height});
+    if (hostSize) {
+      *width = hostSize->cx;
+      *height = hostSize->cy;
+    }
+  }
   void STDMETHODCALLTYPE TitleChange(BSTR text) override { events.push_back({"TitleChange", Text(text)}); }
   void STDMETHODCALLTYPE BeforeNavigate2(IDispatch*, VARIANT* url, VARIANT*, VARIANT*, VARIANT*, VARIANT* headers,
                                          VARIANT_BOOL* cancel) override {
@@ -78,6 +101,14 @@ class RecordingSink final : public ComObject<RecordingSink, Answers<IDispatch, D
   std::u16string cancelBefore;
   bool cancelErrors = false;
   bool cancelNewWindows = false;
+  // What the page asked of its window and the load progress, apart from the navigation events.
+  std::vector<Event> windowEvents;
+  // The DocumentComplete events seen at each ProgressChange.
+  std::vector<size_t> documentsAtProgress;
+  bool keepWindow = false;
+  // Given back by ClientToHostWindow when set.
+  std::optional<SIZE> hostSize;
+  LONG lastProgressMaximum = 0;
   // Handed out for a new window when set.
   CComPtr<IWebBrowser2> newWindow;
 

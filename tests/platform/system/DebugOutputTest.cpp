@@ -1,7 +1,9 @@
-// The debugger output reaches stderr, as UTF-8, only while ORVEK_DEBUG_OUTPUT asks for it.
+// The debugger output reaches stderr, as UTF-8, only while ORVEK_DEBUG_OUTPUT asks for it, and a recording whatever
+// the variable says.
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "platform/system/DebugOutput.h"
 #include "support/ScopedEnvironment.h"
@@ -24,6 +26,28 @@ TEST(DebugOutput, GoesToStderrOnlyWhenAsked) {
     EXPECT_EQ(OutputWith(c.variable, u"Grüße\r\n"), c.expected) << (c.variable ? c.variable : "unset");
   }
   EXPECT_EQ(OutputWith("1", nullptr), "");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(DebugOutput, ARecordingReadsTheOutputBackAsLinesWhateverTheVariableSays) {
+  const testsupport::ScopedEnvironment environment(kDebugOutputVariable, nullptr);
+  OutputDebugStringW(u"before\n");
+  std::vector<std::u16string> lines;
+  {
+    platform::DebugOutputRecording recording;
+    OutputDebugStringW(u"WebView2Controller::LoggingOutput: ");
+    OutputDebugStringW(u"Grüße\r\n");
+    OutputDebugStringW(nullptr);
+    OutputDebugStringW(u"\nzwei\nohne Ende");
+    lines = recording.Lines();
+  }
+  EXPECT_EQ(lines, (std::vector<std::u16string>{u"WebView2Controller::LoggingOutput: Grüße", u"", u"zwei",
+                                                u"ohne Ende"}));
+  platform::DebugOutputRecording later;
+  EXPECT_TRUE(later.Lines().empty());
 }
 
 }  // namespace

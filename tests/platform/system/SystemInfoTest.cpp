@@ -168,3 +168,30 @@ INSTANTIATE_TEST_SUITE_P(Keys, ProcFileValueTest,
 TEST(ProcFileValue, MissingFileGivesEmpty) { EXPECT_EQ(platform::ProcFileValue("/proc/no-such-file", "x"), ""); }
 
 }  // namespace
+
+namespace {
+
+TEST(GetVersionEx, AReportedVersionComesInsteadOfTheKernelRelease) {
+  struct Case {
+    DWORD major, minor, build;
+  };
+  for (const Case& c : {Case{6, 1, 7601}, Case{10, 0, 19045}}) {
+    platform::SetReportedVersion(c.major, c.minor, c.build);
+    OSVERSIONINFOEXW info{};
+    info.dwOSVersionInfoSize = sizeof info;
+    ASSERT_TRUE(GetVersionExW(reinterpret_cast<LPOSVERSIONINFOW>(&info)));
+    EXPECT_EQ(info.dwMajorVersion, c.major);
+    EXPECT_EQ(info.dwMinorVersion, c.minor);
+    EXPECT_EQ(info.dwBuildNumber, c.build);
+    EXPECT_EQ(info.dwPlatformId, static_cast<DWORD>(VER_PLATFORM_WIN32_NT));
+    EXPECT_EQ(info.szCSDVersion[0], 0);
+    EXPECT_EQ(info.wProductType, VER_NT_WORKSTATION);
+  }
+  platform::ClearReportedVersion();
+  OSVERSIONINFOW plain{};
+  plain.dwOSVersionInfoSize = sizeof plain;
+  ASSERT_TRUE(GetVersionExW(&plain));
+  EXPECT_EQ(Utf16ToUtf8(plain.szCSDVersion), Uname().release);
+}
+
+}  // namespace

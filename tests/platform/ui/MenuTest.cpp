@@ -8,6 +8,7 @@
 #include "platform/types/ErrorCodes.h"
 #include "platform/types/LastError.h"
 #include "platform/ui/Menu.h"
+#include "support/MenuTemplateWriter.h"
 
 namespace {
 
@@ -32,25 +33,21 @@ std::u16string MenuString(HMENU menu, UINT item, UINT flags) {
   return std::u16string(buffer, static_cast<size_t>(length));
 }
 
-// Template bytes from 16-bit units.
-std::vector<WORD> Units(std::initializer_list<WORD> header, const std::vector<std::pair<std::vector<WORD>, std::u16string>>& items) {
-  std::vector<WORD> units(header);
-  for (const auto& [fields, text] : items) {
-    units.insert(units.end(), fields.begin(), fields.end());
-    units.insert(units.end(), text.begin(), text.end());
-    units.push_back(0);
-  }
-  return units;
+// "File" popup: Open (101), separator, Recent popup with Last (103, grayed); then Help (104, checked, last).
+std::string SampleTemplate() {
+  return testsupport::MenuTemplateBytes(
+      {{0, u"&File", 0, {{101, u"&Open", 0, {}}, {}, {0, u"Recent", 0, {{103, u"Last", MF_GRAYED, {}}}}}},
+       {104, u"Help", MF_CHECKED, {}}});
 }
 
-// "File" popup: Open (101), separator, Recent popup with Last (103, grayed); then Help (104, checked, last).
-std::vector<WORD> SampleTemplate() {
-  return Units({0, 0}, {{{MF_POPUP}, u"&File"},
-                        {{0, 101}, u"&Open"},
-                        {{0, 0}, u""},
-                        {{MF_POPUP | MF_END}, u"Recent"},
-                        {{MF_GRAYED | MF_END, 103}, u"Last"},
-                        {{MF_CHECKED | MF_END, 104}, u"Help"}});
+std::vector<WORD> UnitsOf(const std::string& bytes) {
+  std::vector<WORD> units(bytes.size() / 2);
+  for (size_t i = 0; i < units.size(); ++i) {
+    const auto low = static_cast<unsigned char>(bytes[2 * i]);
+    const auto high = static_cast<unsigned char>(bytes[2 * i + 1]);
+    units[i] = static_cast<WORD>(low | high << 8);
+  }
+  return units;
 }
 
 TEST(Menus, BuiltInCodeAnswerByPositionAndByCommandInsidePopups) {
@@ -179,7 +176,7 @@ TEST(Menus, ItemInformationAttachesAPopupAndReadsTexts) {
 }
 
 TEST(MenuTemplates, ATemplateBecomesAMenuBarWithItsPopupsAndStates) {
-  const std::vector<WORD> units = SampleTemplate();
+  const std::vector<WORD> units = UnitsOf(SampleTemplate());
   OwnedMenu bar(platform::ReadMenuTemplate(units.data(), units.size() * 2));
   ASSERT_NE(bar.get(), nullptr);
   ASSERT_EQ(GetMenuItemCount(bar.get()), 2);
@@ -200,7 +197,7 @@ TEST(MenuTemplates, ATemplateBecomesAMenuBarWithItsPopupsAndStates) {
 }
 
 TEST(MenuTemplates, ATemplateThatIsNotWholeMakesNoMenu) {
-  const std::vector<WORD> whole = SampleTemplate();
+  const std::vector<WORD> whole = UnitsOf(SampleTemplate());
   struct Case {
     const char* what;
     std::vector<WORD> units;
