@@ -21,7 +21,7 @@ class BrowserHost : public IRkQsaCB_WebBrowserMimeEvents, public IRkQsaCB_Action
   bool offersEvents = true;
   bool offersMime = true;
   bool offersStatus = true;
-  // The answer of each recorded call by its name; S_OK when not set.
+  // The answer of each recorded call by its whole line, else by its name; S_OK when not set.
   std::map<std::string, HRESULT> answers;
   // Set by NotifyBeforeNavigate when the test asks for it.
   bool cancelNavigations = false;
@@ -125,8 +125,10 @@ class BrowserHost : public IRkQsaCB_WebBrowserMimeEvents, public IRkQsaCB_Action
     return value != nullptr && value->vt == VT_BSTR ? Utf16ToUtf8(std::u16string(BstrView(value->bstrVal))) : "";
   }
   HRESULT Record(const std::string& name, const std::string& detail = {}) {
-    calls.push_back(detail.empty() ? name : name + " " + detail);
-    const auto answer = answers.find(name);
+    const std::string line = detail.empty() ? name : name + " " + detail;
+    calls.push_back(line);
+    auto answer = answers.find(line);
+    if (answer == answers.end()) answer = answers.find(name);
     return answer == answers.end() ? S_OK : answer->second;
   }
 };

@@ -16,7 +16,9 @@
 #include "platform/fs/ShellFolders.h"
 #include "platform/kernel/Clock.h"
 #include "platform/mfc/AfxResource.h"
+#include "platform/system/Module.h"
 #include "platform/ui/MessageLoop.h"
+#include "platform/ui/PopupMenu.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/WindowClass.h"
 #include "platform/ui/WindowProcedure.h"
@@ -24,6 +26,8 @@
 #include "qsa/base/SettingsTestSupport.h"
 #include "qsa/dialogs/RkServicesUpdate.h"
 #include "support/HttpTestServer.h"
+#include "support/MenuTemplateWriter.h"
+#include "support/ResourceBundleWriter.h"
 #include "tests/qsa/core/RkQsaBrowserServicesHost.h"
 #include "tests/qsa/core/RkQsaTestSupport.h"
 
@@ -443,6 +447,48 @@ TEST_F(RkQsaBrowserServicesTest, AMenuRecordMustBeWholeAndNameAMenu) {
   for (int i = 0; i < kExtendedMenuCaptionChars; ++i) menu.caption[i] = u'M';
   EXPECT_EQ(Browser()->SetExtendedContextMenu(&reserved, &menu), S_OK) << "an unterminated caption is cut";
   Browser()->DestroyBrowser();
+}
+
+// The host's menu, alone in the context menu: its item states and its commands reach the host's events.
+TEST_F(RkQsaBrowserServicesTest, TheHostsMenuAsksTheHostForItemStatesAndCommands) {
+  std::filesystem::create_directories(m_root.DriveC());
+  const std::string menu =
+      testsupport::MenuTemplateBytes({{0, u"Host", 0, {{501, u"Teilen", 0, {}}, {502, u"Drucken", 0, {}}}}});
+  testsupport::WriteBytes(m_root.DriveC() + "/hostmenu.dll", testsupport::BundleBytes({{4, 300, 0, menu}}));
+  const HMODULE module = LoadLibraryW(u"C:\\hostmenu.dll");
+  ASSERT_NE(module, nullptr);
+  m_server.Get("/menu", [](const httplib::Request&, httplib::Response& response) {
+    response.set_content("<html><body><a id='link' href='/page'>link</a></body></html>", "text/html");
+  });
+  const RECT rect{0, 0, 300, 200};
+  ASSERT_EQ(Browser()->CreateBrowser(m_host.Unknown(), m_parent, &rect, u"hostbrowser", RKWB_HOST_MENU_ONLY), S_OK);
+  int reserved = 0;
+  TExtendedMenuInfo record{};
+  record.cbSize = sizeof record;
+  record.module = module;
+  record.menuId = 300;
+  ASSERT_EQ(Browser()->SetExtendedContextMenu(&reserved, &record), S_OK);
+  ASSERT_EQ(Browser()->ShowServicesPage(m_server.WideUrl("/menu").c_str()), S_OK);
+  ASSERT_TRUE(PumpUntilShown("/menu"));
+  m_host.answers = {{"MenuItemState 502", E_FAIL}};
+  std::vector<bool> enabled;
+  const platform::MenuResponder previous = platform::SetMenuResponder([&](const platform::ShownMenu& shown) {
+    for (UINT id : {501u, 502u}) {
+      const platform::ShownMenuItem* item = platform::FindShownMenuItem(shown.items, id);
+      enabled.push_back(item != nullptr && item->IsEnabled());
+    }
+    return 501u;
+  });
+  platform::browser::PageDriver page(m_object->m_pHostBrowserControl);
+  EXPECT_FALSE(page.RightClick(u"link")) << "the host took its command";
+  m_host.answers["MenuCommand"] = S_FALSE;
+  EXPECT_TRUE(page.RightClick(u"link")) << "the host's answer is the menu's";
+  platform::SetMenuResponder(previous);
+  EXPECT_EQ(enabled, (std::vector<bool>{true, false, true, false})) << "the host greyed its second item";
+  EXPECT_EQ(m_host.CallsOf("MenuCommand"), (Calls{"MenuCommand 501", "MenuCommand 501"}));
+  EXPECT_EQ(m_host.CallsOf("MenuItemState").size(), 4u);
+  Browser()->DestroyBrowser();
+  FreeLibrary(module);
 }
 
 // The installed services below the component's common data folder.
