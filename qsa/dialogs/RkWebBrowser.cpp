@@ -105,6 +105,8 @@ HRESULT STDMETHODCALLTYPE CRkWebBrowser::QueryInterface(REFIID iid, void** objec
     *object = static_cast<IOleCommandTarget*>(this);
   } else if (iid == IID_IDocHostShowUI) {
     *object = static_cast<IDocHostShowUI*>(this);
+  } else if (void* filter = FilterInterface(iid)) {
+    *object = filter;
   } else {
     return E_NOINTERFACE;
   }
@@ -118,6 +120,10 @@ ULONG STDMETHODCALLTYPE CRkWebBrowser::Release() {
   const LONG left = InterlockedDecrement(&m_references);
   if (left == 0) delete this;
   return static_cast<ULONG>(left);
+}
+
+HRESULT STDMETHODCALLTYPE CRkWebBrowser::CreateInstance(IUnknown* outer, REFIID iid, void** object) {
+  return CreateFilterInstance(m_pNotify, outer, iid, object);
 }
 
 HRESULT STDMETHODCALLTYPE CRkWebBrowser::OnDownloadProgress(CRkHttpFile*, BYTE, BYTE) { return E_FAIL; }

@@ -8,6 +8,7 @@
 #include "platform/com/ComPtr.h"
 #include "platform/mfc/CString.h"
 #include "platform/mfc/CWnd.h"
+#include "qsa/dialogs/RkMimeFilter.h"
 #include "qsa/transport/RkHttpFile.h"
 
 // The owner's event interface of a browser window; every operation returns an HRESULT.
@@ -37,6 +38,10 @@ template <>
 struct InterfaceId<IRkNotifyEvents> {
   static constexpr const IID& value = IID_IRkNotifyEvents;
 };
+template <>
+struct InterfaceId<IRkNotifyExtendedMenuEvents> {
+  static constexpr const IID& value = IID_IRkNotifyExtendedMenuEvents;
+};
 
 // Creation flags of CRkWebBrowser::Create.
 inline constexpr DWORD RKWB_NO_BLANK_FIRST_MESSAGES = 0x2;
@@ -54,10 +59,12 @@ CString VariantText(const VARIANT* value);
 void LogTextInPieces(const CString& text);
 inline constexpr int kLogPieceChars = 5120;
 
-// Owned by references only: each owner holds one and releases it when done; the last Release destroys the window
-// and deletes the object. It is the page host of every document it shows: host flags, context menus (with an
+// Owned by references only: each owner holds one and releases it when done, the window itself one from its
+// creation to its end; the last Release deletes the object. Registered as a MIME filter (Register,
+// RegisterDefault, Unregister of its base), the filters made for it report to its sink. It is the page host of every document it shows: host flags, context menus (with an
 // owner's own menu on top of the browser's), keys, script errors and page messages are its answers.
 class CRkWebBrowser : public CWnd,
+                      public CRkMimeFilter,
                       public IDocHostUIHandler,
                       public CRkHttpFile,
                       public IOleCommandTarget,
@@ -86,10 +93,12 @@ class CRkWebBrowser : public CWnd,
   int SetExtendedContextMenu(const TExtendedMenuInfo* menu);
 
   // One count shared by the window's interfaces; QueryInterface answers IUnknown, IDocHostUIHandler,
-  // IOleCommandTarget and IDocHostShowUI.
+  // IOleCommandTarget, IDocHostShowUI and the filter's interfaces, which the internet session asks of it.
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override;
   ULONG STDMETHODCALLTYPE AddRef() override;
   ULONG STDMETHODCALLTYPE Release() override;
+  // A new filter instance, as the filter's own factory makes it, that reports to this window's sink.
+  HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown* outer, REFIID iid, void** object) override;
   // The window starts no transfers of its own: both progress hooks answer E_FAIL.
   HRESULT STDMETHODCALLTYPE OnDownloadProgress(CRkHttpFile* source, BYTE percent, BYTE max) override;
   HRESULT STDMETHODCALLTYPE OnUploadProgress(CRkHttpFile* source, BYTE percent, BYTE max) override;

@@ -2,6 +2,7 @@
 // browser's page menu, with its items greyed and its commands answered by the owner.
 #include "platform/mfc/CException.h"
 #include "platform/system/Module.h"
+#include "platform/types/LastError.h"
 #include "platform/ui/Menu.h"
 #include "platform/ui/PopupMenu.h"
 #include "platform/ui/WindowLong.h"
@@ -9,6 +10,7 @@
 #include "platform/ui/WindowProcedure.h"
 #include "platform/ui/WindowStyles.h"
 #include "qsa/dialogs/RkWebBrowser.h"
+#include "qsa_helper/BasicLogLog.h"
 
 namespace {
 
@@ -116,8 +118,10 @@ HRESULT STDMETHODCALLTYPE CRkWebBrowser::ShowContextMenu(DWORD id, POINT* point,
     if (pageMenu.Loaded()) {
       const HMENU page = pageMenu.Build(id, commands);
       if (page != nullptr) result = ShowCombinedMenu(owner, htmlElement, point, page);
-    } else if ((m_CreateFlags & RKWB_HOST_MENU_ONLY) != 0) {
-      result = ShowCombinedMenu(owner, htmlElement, point, nullptr);
+    } else {
+      LogPrintf(g_pBasicLog, 3, u"CRkWebBrowser::ShowContextMenu: %s not loaded (error %lu)", kPageMenuLibrary,
+                GetLastError());
+      if ((m_CreateFlags & RKWB_HOST_MENU_ONLY) != 0) result = ShowCombinedMenu(owner, htmlElement, point, nullptr);
     }
   } catch (CException* raised) {
     raised->ReportError();

@@ -1,4 +1,5 @@
-// The IE host window's settings: host flags and context-menu kinds by name, read from section ie.
+// The IE host window's settings: host flags, context-menu kinds and browser features by name, read from section ie.
+#include "platform/inet/FeatureControls.h"
 #include "platform/types/WideCrt.h"
 #include "qsa/base/BrowserEmulation.h"
 #include "qsa/base/SettingsAccess.h"
@@ -55,6 +56,40 @@ constexpr NamedValue kContextMenuNames[] = {
     {u"CONTEXT_MENU_UNKNOWN", CONTEXT_MENU_UNKNOWN},   {u"", 0},
 };
 
+// The browser features a window may switch for the process, valued by their feature ids.
+constexpr NamedValue kFeatureNames[] = {
+    {u"FEATURE_OBJECT_CACHING", 0},
+    {u"FEATURE_ZONE_ELEVATION", 1},
+    {u"FEATURE_MIME_HANDLING", 2},
+    {u"FEATURE_MIME_SNIFFING", 3},
+    {u"FEATURE_WINDOW_RESTRICTIONS", 4},
+    {u"FEATURE_WEBOC_POPUPMANAGEMENT", 5},
+    {u"FEATURE_BEHAVIORS", 6},
+    {u"FEATURE_DISABLE_MK_PROTOCOL", 7},
+    {u"FEATURE_LOCALMACHINE_LOCKDOWN", 8},
+    {u"FEATURE_SECURITYBAND", 9},
+    {u"FEATURE_RESTRICT_ACTIVEXINSTALL", 10},
+    {u"FEATURE_VALIDATE_NAVIGATE_URL", 11},
+    {u"FEATURE_RESTRICT_FILEDOWNLOAD", 12},
+    {u"FEATURE_ADDON_MANAGEMENT", 13},
+    {u"FEATURE_PROTOCOL_LOCKDOWN", 14},
+    {u"FEATURE_HTTP_USERNAME_PASSWORD_DISABLE", 15},
+    {u"FEATURE_SAFE_BINDTOOBJECT", 16},
+    {u"FEATURE_UNC_SAVEDFILECHECK", 17},
+    {u"FEATURE_GET_URL_DOM_FILEPATH_UNENCODED", 18},
+    {u"FEATURE_DISABLE_NAVIGATION_SOUNDS", 21},
+    {u"FEATURE_DISABLE_LEGACY_COMPRESSION", 22},
+    {u"FEATURE_FORCE_ADDR_AND_STATUS", 23},
+    {u"FEATURE_XMLHTTP", 24},
+    {u"FEATURE_DISABLE_TELNET_PROTOCOL", 25},
+    {u"FEATURE_FEEDS", 26},
+    {u"FEATURE_BLOCK_INPUT_PROMPTS", 27},
+    {u"FEATURE_ENTRY_COUNT", 28},
+    {u"FEATURE_TABBED_BROWSING", 19},
+    {u"FEATURE_SSLUX", 20},
+    {u"", 0},
+};
+
 constexpr WCHAR kSection[] = u"ie";
 constexpr WCHAR kDefaultUIFlags[] = u"OPENNEWWIN|ENABLE_FORMS_AUTOCOMPLETE|ENABLE_REDIRECT_NOTIFICATION";
 constexpr WCHAR kDefaultContextMenus[] = u"CONTEXT_MENU_ANCHOR|CONTEXT_MENU_TEXTSELECT";
@@ -82,6 +117,16 @@ void CRkWebBrowser::ApplySettings() {
   CStringArray menuNames;
   SplitNames(ReadSettingString(kSection, u"EnableCMFlags", kDefaultContextMenus), menuNames);
   for (INT_PTR i = 0; i < menuNames.GetSize(); ++i) SetContextMenuFlag(menuNames[i].GetString(), true);
+  CStringArray featureNames;
+  SplitNames(ReadSettingString(kSection, u"FeatureFlags", u""), featureNames);
+  for (INT_PTR i = 0; i < featureNames.GetSize(); ++i) {
+    // '~' anywhere switches the feature off.
+    CString name = featureNames[i];
+    const bool on = name.Remove(u'~') == 0;
+    if (const NamedValue* feature = FindName(kFeatureNames, name.GetString())) {
+      CoInternetSetFeatureEnabled(static_cast<INTERNETFEATURELIST>(feature->value), SET_FEATURE_ON_PROCESS, on);
+    }
+  }
   ApplyBrowserEmulation();
 }
 
