@@ -57,7 +57,9 @@ HRESULT STDMETHODCALLTYPE CRkQsa::DestroyBrowser() {
   C_BasicLog_ScopeLog scope(LOG_DEBUG, g_pBasicLog, u"CRkQsa::DestroyBrowser(this=0x%08lx)", this);
   if (m_pHostBrowser != nullptr) {
     CRkWebBrowser* browser = std::exchange(m_pHostBrowser, nullptr);
-    // The window closes now, even while a filter of it still holds the object.
+    // The registration holds the window's class factory, so it must end first for the last release to come; the
+    // window closes now, even while a filter of it still holds the object.
+    if (browser->IsRegistered()) browser->Unregister();
     if (browser->GetSafeHwnd() != nullptr) browser->DestroyWindow();
     browser->Release();
   }
@@ -81,6 +83,26 @@ HRESULT STDMETHODCALLTYPE CRkQsa::ShowServicesPage(const WCHAR* page) {
   CString path;
   if (!FindServicesStartPage(path)) return Answer(scope, E_FAIL);
   return Answer(scope, m_pHostBrowser->Navigate(path));
+}
+
+HRESULT STDMETHODCALLTYPE CRkQsa::UnregisterMimeFilter() {
+  C_BasicLog_ScopeLog scope(LOG_DEBUG, g_pBasicLog, u"CRkQsa::UnregisterMimeFilter(this=0x%08lx)", this);
+  if (m_pHostBrowser == nullptr) return Answer(scope, E_FAIL);
+  return Answer(scope, m_pHostBrowser->Unregister());
+}
+
+HRESULT STDMETHODCALLTYPE CRkQsa::RegisterMimeFilter(const WCHAR* mimeTypes, const WCHAR* nameSpaces) {
+  C_BasicLog_ScopeLog scope(LOG_DEBUG, g_pBasicLog,
+                            u"CRkQsa::RegisterMimeFilter(this=0x%08lx, mimeTypes=%s, nameSpaces=%s)", this,
+                            mimeTypes == nullptr ? u"(null)" : mimeTypes, nameSpaces == nullptr ? u"(null)" : nameSpaces);
+  if (mimeTypes == nullptr || nameSpaces == nullptr || m_pHostBrowser == nullptr) return Answer(scope, E_FAIL);
+  return Answer(scope, m_pHostBrowser->Register(mimeTypes, nameSpaces));
+}
+
+HRESULT STDMETHODCALLTYPE CRkQsa::RegisterDefaultMimeFilter() {
+  C_BasicLog_ScopeLog scope(LOG_DEBUG, g_pBasicLog, u"CRkQsa::RegisterDefaultMimeFilter(this=0x%08lx)", this);
+  if (m_pHostBrowser == nullptr) return Answer(scope, E_FAIL);
+  return Answer(scope, m_pHostBrowser->RegisterDefault());
 }
 
 HRESULT STDMETHODCALLTYPE CRkQsa::SetContextMenuFlags(void* reserved, DWORD flags) {

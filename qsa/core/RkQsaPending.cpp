@@ -31,10 +31,6 @@ HRESULT NotOfferedRecord(Record* record) {
 HRESULT STDMETHODCALLTYPE CRkQsa::QSA_MusicShop_Open(IUnknown*, HWND, const RECT*, DWORD) { return NotOffered(); }
 HRESULT STDMETHODCALLTYPE CRkQsa::QSA_MusicShop_Navigate(HWND, const TMusicShopSearchInfo*) { return NotOffered(); }
 
-HRESULT STDMETHODCALLTYPE CRkQsa::UnregisterMimeFilter() { return NotOffered(); }
-HRESULT STDMETHODCALLTYPE CRkQsa::RegisterMimeFilter(const WCHAR*, const WCHAR*) { return NotOffered(); }
-HRESULT STDMETHODCALLTYPE CRkQsa::RegisterDefaultMimeFilter() { return NotOffered(); }
-
 HRESULT STDMETHODCALLTYPE CRkQsa::IsOffline(const WCHAR*, void*, WORD) { return NotOffered(); }
 HRESULT STDMETHODCALLTYPE CRkQsa::SetOffline(BYTE, void*, BYTE) { return NotOffered(); }
 HRESULT STDMETHODCALLTYPE CRkQsa::UploadFile(const WCHAR*, const WCHAR*, IUnknown*, IStream** response, DWORD) {

@@ -43,7 +43,7 @@ bool BrowserHost::Saw(const std::string& prefix, const std::string& part) const 
 HRESULT STDMETHODCALLTYPE BrowserHost::QueryInterface(REFIID iid, void** object) {
   *object = nullptr;
   if (iid == IID_IUnknown || iid == IID_IRkQsaCB_WebBrowserWindow || iid == IID_IRkQsaCB_WebBrowserEvents ||
-      iid == IID_IRkQsaCB_WebBrowserMimeEvents) {
+      (offersMime && iid == IID_IRkQsaCB_WebBrowserMimeEvents)) {
     *object = static_cast<IRkQsaCB_WebBrowserMimeEvents*>(this);
   } else if (iid == IID_IRkQsaCB_ActionStatusInfo) {
     *object = static_cast<IRkQsaCB_ActionStatusInfo*>(this);
@@ -96,7 +96,9 @@ HRESULT STDMETHODCALLTYPE BrowserHost::QSA_OnResponseStart(const WCHAR* name, IN
 HRESULT STDMETHODCALLTYPE BrowserHost::QSA_OnTerminateReport() { return Record("TerminateReport"); }
 // The filter keeps the chunks.
 HRESULT STDMETHODCALLTYPE BrowserHost::QSA_OnDataChunk(const BYTE*, DWORD size) {
+  chunkBytes += size;
   Record("DataChunk " + std::to_string(size));
+  if (onChunk) onChunk();
   return kNotImplemented;
 }
 

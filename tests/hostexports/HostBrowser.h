@@ -18,6 +18,11 @@ class BrowserHost : public IRkQsaCB_WebBrowserMimeEvents, public IRkQsaCB_Action
  public:
   // The answer of QSA_OnResponseStart: S_OK collects in memory, E_NOTIMPL also writes the filter's file.
   HRESULT responseStartAnswer = kOk;
+  // Without it the host offers only its window, page events and status callbacks.
+  bool offersMime = true;
+  // The bytes of the chunks the filter offered to the host, and what the host does after each.
+  INT64 chunkBytes = 0;
+  std::function<void()> onChunk;
   std::vector<std::string> calls;
   std::atomic<LONG> refs{0};
 

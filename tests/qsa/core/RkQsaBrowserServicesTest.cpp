@@ -162,6 +162,9 @@ TEST_F(RkQsaBrowserServicesTest, WithoutABrowserEveryOperationAnswersAsAHostExpe
   EXPECT_EQ(Browser()->ShowServicesPage(nullptr), E_INVALIDARG);
   EXPECT_EQ(Browser()->ShowServicesPage(u""), E_FAIL);
   EXPECT_EQ(Browser()->ShowServicesPage(u"http://127.0.0.1/"), E_FAIL);
+  EXPECT_EQ(Browser()->RegisterMimeFilter(u"text/xml", u"http"), E_FAIL);
+  EXPECT_EQ(Browser()->RegisterDefaultMimeFilter(), E_FAIL);
+  EXPECT_EQ(Browser()->UnregisterMimeFilter(), E_FAIL);
   EXPECT_EQ(Browser()->SetContextMenuFlags(&reserved, 0x20), E_FAIL);
   EXPECT_EQ(Browser()->SetExtendedContextMenu(&reserved, &menu), E_FAIL);
   EXPECT_EQ(Browser()->DestroyBrowser(), S_OK);
@@ -489,6 +492,33 @@ TEST_F(RkQsaBrowserServicesTest, TheHostsMenuAsksTheHostForItemStatesAndCommands
   EXPECT_EQ(m_host.CallsOf("MenuItemState").size(), 4u);
   Browser()->DestroyBrowser();
   FreeLibrary(module);
+}
+
+// The filter the host registers on its browser window catches the answers of its types and ends with the window.
+TEST_F(RkQsaBrowserServicesTest, TheHostsFilterCatchesItsTypesAndEndsWithItsBrowser) {
+  m_server.Get("/get", [](const httplib::Request&, httplib::Response& response) {
+    response.set_content("<answer/>", "application/x-host");
+  });
+  ASSERT_EQ(Create(), S_OK);
+  ASSERT_EQ(Browser()->ShowServicesPage(m_server.WideUrl("/page").c_str()), S_OK);
+  ASSERT_TRUE(PumpUntilShown("/page"));
+  EXPECT_EQ(Browser()->UnregisterMimeFilter(), E_FAIL) << "nothing registered yet";
+  EXPECT_EQ(Browser()->RegisterMimeFilter(nullptr, u"http"), E_FAIL);
+  EXPECT_EQ(Browser()->RegisterMimeFilter(u"application/x-host", nullptr), E_FAIL);
+  ASSERT_EQ(Browser()->RegisterMimeFilter(u"text/plain, application/x-host", u"http"), S_OK);
+  EXPECT_EQ(Browser()->RegisterDefaultMimeFilter(), E_FAIL) << "registered already";
+  ASSERT_EQ(Browser()->ShowServicesPage(m_server.WideUrl("/get?fName=host.bin&fSize=9").c_str()), S_OK);
+  EXPECT_TRUE(PumpUntilCall("ResponseStart", "host.bin 9"));
+  EXPECT_TRUE(PumpUntilCall("TerminateReport", ""));
+
+  Browser()->DestroyBrowser();
+  ASSERT_EQ(Create(), S_OK);
+  m_host.calls.clear();
+  ASSERT_EQ(Browser()->ShowServicesPage(m_server.WideUrl("/get?fName=host.bin").c_str()), S_OK);
+  ASSERT_TRUE(PumpUntilShown("/get"));
+  EXPECT_EQ(m_host.CallsOf("ResponseStart"), Calls{}) << "the registration ended with the first browser";
+  EXPECT_EQ(Browser()->UnregisterMimeFilter(), E_FAIL);
+  Browser()->DestroyBrowser();
 }
 
 // The installed services below the component's common data folder.
