@@ -2,6 +2,7 @@
 
 #include <libxml/tree.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -38,7 +39,9 @@ std::vector<Declaration> Declarations(const std::u16string& style) {
     const size_t end = std::min(style.find(u';', start), style.size());
     const std::u16string part = style.substr(start, end - start);
     const size_t colon = part.find(u':');
-    if (colon != std::u16string::npos) declarations.push_back({Trimmed(part.substr(0, colon)), Trimmed(part.substr(colon + 1))});
+    if (colon != std::u16string::npos) {
+      declarations.push_back({Trimmed(part.substr(0, colon)), Trimmed(part.substr(colon + 1))});
+    }
     start = end + 1;
   }
   return declarations;

@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "platform/browser/WebBrowserInterfaces.h"
 #include "platform/com/ComObject.h"

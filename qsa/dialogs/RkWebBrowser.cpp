@@ -188,11 +188,15 @@ int CRkWebBrowser::OnCreate() {
     m_host = nullptr;
     return -1;
   }
-  if (CComPtr<IRkNotifyEvents> sink = Sink()) sink->NotifyCreate(m_hWnd, m_control);
-  CComPtr<IOleInPlaceActiveObject> active;
-  if (SUCCEEDED(m_control->QueryInterface(IID_IOleInPlaceActiveObject, reinterpret_cast<void**>(&active)))) {
-    m_keyboardHookWindow = m_hWnd;
-    AddKeyboardHookEntry(m_hWnd, active);
+  try {
+    if (CComPtr<IRkNotifyEvents> sink = Sink()) sink->NotifyCreate(m_hWnd, m_control);
+    CComPtr<IOleInPlaceActiveObject> active;
+    if (SUCCEEDED(m_control->QueryInterface(IID_IOleInPlaceActiveObject, reinterpret_cast<void**>(&active)))) {
+      m_keyboardHookWindow = m_hWnd;
+      AddKeyboardHookEntry(m_hWnd, active);
+    }
+  } catch (CException* raised) {
+    raised->Delete();
   }
   return 0;
 }
@@ -317,22 +321,28 @@ HRESULT STDMETHODCALLTYPE CRkWebBrowser::CEventSink::QueryInterface(REFIID iid, 
 void STDMETHODCALLTYPE CRkWebBrowser::CEventSink::BeforeNavigate2(IDispatch*, VARIANT* url, VARIANT* flags,
                                                                   VARIANT* targetFrameName, VARIANT* postData,
                                                                   VARIANT* headers, VARIANT_BOOL* cancel) {
-  if (CComPtr<IRkNotifyEvents> sink = m_owner.Sink()) {
-    sink->NotifyBeforeNavigate(url, flags, targetFrameName, postData, headers, cancel);
-  }
+  Guarded([&] {
+    if (CComPtr<IRkNotifyEvents> sink = m_owner.Sink()) {
+      sink->NotifyBeforeNavigate(url, flags, targetFrameName, postData, headers, cancel);
+    }
+  });
 }
 
 void STDMETHODCALLTYPE CRkWebBrowser::CEventSink::NavigateComplete2(IDispatch* pDisp, VARIANT* url) {
-  m_owner.InstallUIHandler(pDisp);
-  if (CComPtr<IRkNotifyEvents> sink = m_owner.Sink()) sink->NotifyNavigateComplete(url);
+  Guarded([&] {
+    m_owner.InstallUIHandler(pDisp);
+    if (CComPtr<IRkNotifyEvents> sink = m_owner.Sink()) sink->NotifyNavigateComplete(url);
+  });
 }
 
 void STDMETHODCALLTYPE CRkWebBrowser::CEventSink::DocumentComplete(IDispatch* pDisp, VARIANT* url) {
-  m_owner.InstallUIHandler(pDisp);
-  m_owner.OnDocumentComplete(url);
+  Guarded([&] {
+    m_owner.InstallUIHandler(pDisp);
+    m_owner.OnDocumentComplete(url);
+  });
 }
 
 void STDMETHODCALLTYPE CRkWebBrowser::CEventSink::NavigateError(IDispatch*, VARIANT* url, VARIANT* targetFrameName,
                                                                 VARIANT* statusCode, VARIANT_BOOL* cancel) {
-  m_owner.OnNavigateError(url, targetFrameName, statusCode, cancel);
+  Guarded([&] { m_owner.OnNavigateError(url, targetFrameName, statusCode, cancel); });
 }

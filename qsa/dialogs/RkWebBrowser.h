@@ -6,6 +6,7 @@
 #include "orvekqsa/IRkQsaBrowserCallbacks.h"
 #include "platform/browser/WebBrowserInterfaces.h"
 #include "platform/com/ComPtr.h"
+#include "platform/mfc/CException.h"
 #include "platform/mfc/CString.h"
 #include "platform/mfc/CWnd.h"
 #include "qsa/dialogs/RkMimeFilter.h"
@@ -61,8 +62,9 @@ inline constexpr int kLogPieceChars = 5120;
 
 // Owned by references only: each owner holds one and releases it when done, the window itself one from its
 // creation to its end; the last Release deletes the object. Registered as a MIME filter (Register,
-// RegisterDefault, Unregister of its base), the filters made for it report to its sink. It is the page host of every document it shows: host flags, context menus (with an
-// owner's own menu on top of the browser's), keys, script errors and page messages are its answers.
+// RegisterDefault, Unregister of its base), the filters made for it report to its sink. It is the page host of
+// every document it shows: host flags, context menus (with an owner's own menu on top of the browser's), keys,
+// script errors and page messages are its answers.
 class CRkWebBrowser : public CWnd,
                       public CRkMimeFilter,
                       public IDocHostUIHandler,
@@ -162,6 +164,16 @@ class CRkWebBrowser : public CWnd,
                                       BSTR url) override;
 
    private:
+    // Runs the handling of one event; a class-library exception ends the event there.
+    template <class Handling>
+    static void Guarded(Handling&& handling) {
+      try {
+        handling();
+      } catch (CException* raised) {
+        raised->Delete();
+      }
+    }
+
     CRkWebBrowser& m_owner;
   };
 

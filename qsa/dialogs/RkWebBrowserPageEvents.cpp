@@ -8,15 +8,19 @@
 
 void STDMETHODCALLTYPE CRkWebBrowser::CEventSink::StatusTextChange(BSTR text) {
   if (SysStringLen(text) == 0) return;
-  if (CComPtr<IRkNotifyEvents> sink = m_owner.Sink()) sink->NotifyStatusText(text);
+  Guarded([&] {
+    if (CComPtr<IRkNotifyEvents> sink = m_owner.Sink()) sink->NotifyStatusText(text);
+  });
 }
 
 void STDMETHODCALLTYPE CRkWebBrowser::CEventSink::ProgressChange(LONG progress, LONG maximum) {
-  if (CComPtr<IRkNotifyEvents> sink = m_owner.Sink()) sink->NotifyProgress(progress, maximum);
+  Guarded([&] {
+    if (CComPtr<IRkNotifyEvents> sink = m_owner.Sink()) sink->NotifyProgress(progress, maximum);
+  });
 }
 
 void STDMETHODCALLTYPE CRkWebBrowser::CEventSink::WindowClosing(VARIANT_BOOL isChildWindow, VARIANT_BOOL* cancel) {
-  m_owner.OnWindowClosing(isChildWindow, cancel);
+  Guarded([&] { m_owner.OnWindowClosing(isChildWindow, cancel); });
 }
 
 void STDMETHODCALLTYPE CRkWebBrowser::CEventSink::ClientToHostWindow(LONG* width, LONG* height) {
@@ -33,7 +37,7 @@ void STDMETHODCALLTYPE CRkWebBrowser::CEventSink::ClientToHostWindow(LONG* width
 
 void STDMETHODCALLTYPE CRkWebBrowser::CEventSink::NewWindow3(IDispatch** ppDisp, VARIANT_BOOL* cancel, DWORD,
                                                              BSTR urlContext, BSTR url) {
-  m_owner.OnNewWindow(ppDisp, cancel, urlContext, url);
+  Guarded([&] { m_owner.OnNewWindow(ppDisp, cancel, urlContext, url); });
 }
 
 void CRkWebBrowser::OnNewWindow(IDispatch** ppDisp, VARIANT_BOOL* cancel, BSTR urlContext, BSTR url) {

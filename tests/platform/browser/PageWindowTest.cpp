@@ -31,8 +31,8 @@ class PageWindowTest : public testing::Test {
     RECT rect{0, 0, 300, 200};
     ASSERT_EQ(WebBrowserControl::Create(parent_.Handle(), &rect, u"browser", 0, 7, sink_, &control_), S_OK);
     server_.Get("/page", [](const httplib::Request&, httplib::Response& response) {
-      response.set_content("<html><body><p id=\"p\">page</p><iframe name=\"side\" src=\"/frame\"></iframe></body></html>",
-                           "text/html");
+      response.set_content(
+          "<html><body><p id=\"p\">page</p><iframe name=\"side\" src=\"/frame\"></iframe></body></html>", "text/html");
     });
     server_.Get("/frame", [](const httplib::Request&, httplib::Response& response) {
       response.set_content("<html><body>frame</body></html>", "text/html");

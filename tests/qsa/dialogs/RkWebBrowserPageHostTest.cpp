@@ -6,11 +6,13 @@
 #include <algorithm>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/browser/PageDriver.h"
 #include "platform/com/ComObject.h"
 #include "platform/inet/FeatureControls.h"
+#include "platform/mfc/CException.h"
 #include "platform/system/LinuxHooks.h"
 #include "platform/system/Module.h"
 #include "platform/types/WideString.h"
@@ -18,6 +20,7 @@
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/MessageLoop.h"
 #include "platform/ui/MessagePost.h"
+#include "platform/ui/MessageSend.h"
 #include "platform/ui/PopupMenu.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/WindowClass.h"
@@ -67,6 +70,7 @@ class Owner final : public ComObject<Owner, Answers<IRkNotifyEvents, IRkNotifyEx
   }
   HRESULT STDMETHODCALLTYPE NotifyNavigateComplete(VARIANT*) override { return S_OK; }
   HRESULT STDMETHODCALLTYPE NotifyStatusText(BSTR text) override {
+    if (throwOnStatus) AfxThrowUserException();
     events.push_back("Status " + Utf16ToUtf8(std::u16string(BstrView(text))));
     return S_OK;
   }
@@ -96,6 +100,7 @@ class Owner final : public ComObject<Owner, Answers<IRkNotifyEvents, IRkNotifyEx
   CComPtr<IWebBrowser2> browser;
   std::vector<std::string> events;
   int documents = 0;
+  bool throwOnStatus = false;
   HRESULT closingAnswer = S_OK;
   HRESULT newWindowAnswer = S_OK;
   VARIANT_BOOL newWindowCancel = VARIANT_FALSE;
@@ -431,6 +436,32 @@ TEST_F(RkWebBrowserPageHostTest, OneKeyboardHookGivesEveryBrowserWindowsKeysToIt
   EXPECT_TRUE(PageDriver(secondControl).Has(u"picture"));
 }
 
+// Every top-level window of the process hears the hot key that copying in a page sends.
+std::vector<std::pair<WPARAM, LPARAM>> g_hotKeys;
+
+LRESULT CALLBACK HotKeyRecorder(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_HOTKEY) g_hotKeys.emplace_back(wParam, lParam);
+  return DefWindowProcW(window, message, wParam, lParam);
+}
+
+TEST_F(RkWebBrowserPageHostTest, CopyingInThePageSendsTheHostsHotKeyToEveryTopLevelWindow) {
+  static const bool registered = [] {
+    WNDCLASSW windowClass{};
+    windowClass.lpfnWndProc = &HotKeyRecorder;
+    windowClass.lpszClassName = u"RkWebBrowserHotKeyRecorder";
+    return RegisterClassW(&windowClass) != 0;
+  }();
+  ASSERT_TRUE(registered);
+  const HWND recorder = CreateWindowExW(0, u"RkWebBrowserHotKeyRecorder", u"recorder", WS_OVERLAPPEDWINDOW, 0, 0, 10,
+                                        10, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(recorder, nullptr);
+  g_hotKeys.clear();
+  CComPtr<CRkWebBrowser> browser = Show();
+  EXPECT_EQ(SendMessageW(browser->GetSafeHwnd(), WM_COPY, 0, 0), 1);
+  EXPECT_EQ(g_hotKeys, (std::vector<std::pair<WPARAM, LPARAM>>{{2, 43}}));
+  DestroyWindow(recorder);
+}
+
 struct ScriptRow {
   const char* name;
   int showScriptError;
@@ -490,6 +521,12 @@ TEST_F(RkWebBrowserPageHostTest, StatusTextAndProgressReachTheOwner) {
   Driver().SetStatusText(u"Fertig");
   Driver().SetStatusText(u"");
   EXPECT_EQ(m_owner->events, std::vector<std::string>{"Status Fertig"}) << "an empty text is not passed on";
+  m_owner->throwOnStatus = true;
+  Driver().SetStatusText(u"Fehler");
+  m_owner->throwOnStatus = false;
+  Driver().SetStatusText(u"Weiter");
+  EXPECT_EQ(m_owner->events, (std::vector<std::string>{"Status Fertig", "Status Weiter"}))
+      << "an exception of the owner ends its event only";
 }
 
 TEST_F(RkWebBrowserPageHostTest, TheOwnerDecidesWhetherAPageClosesItsWindow) {
@@ -503,22 +540,41 @@ TEST_F(RkWebBrowserPageHostTest, TheOwnerDecidesWhetherAPageClosesItsWindow) {
   EXPECT_EQ(std::count(m_owner->events.begin(), m_owner->events.end(), "WindowClosing"), 3);
 }
 
-TEST_F(RkWebBrowserPageHostTest, ANewWindowTakenOverMakesTheNextClosingGoBackAPage) {
+struct NewWindowRow {
+  const char* name;
+  HRESULT answer;
+  VARIANT_BOOL cancel;
+  // The page's next closing goes one page back instead of asking the owner.
+  bool goesBack;
+};
+
+class RkWebBrowserNewWindowTest : public RkWebBrowserPageHostTest, public testing::WithParamInterface<NewWindowRow> {};
+
+TEST_P(RkWebBrowserNewWindowTest, ANewWindowTakenOverOrCancelledMakesTheNextClosingGoBackAPage) {
   CComPtr<CRkWebBrowser> browser = Show();
   Load(*browser, "/second");
-  m_owner->newWindowAnswer = S_FALSE;
-  m_owner->newWindowCancel = VARIANT_TRUE;
+  m_owner->newWindowAnswer = GetParam().answer;
+  m_owner->newWindowCancel = GetParam().cancel;
   Driver().OpenWindow(u"/popup");
   m_owner->events.clear();
-  EXPECT_FALSE(Driver().CloseWindow()) << "the window stays";
-  EXPECT_TRUE(m_owner->events.empty()) << "the owner is not asked";
+  m_owner->closingAnswer = S_FALSE;
+  EXPECT_EQ(Driver().CloseWindow(), !GetParam().goesBack);
+  EXPECT_EQ(m_owner->events.empty(), GetParam().goesBack) << "the owner is asked only when it does not";
+  if (!GetParam().goesBack) return;
   const int before = m_owner->documents;
   ASSERT_EQ(platform::PumpMessagesWhile([&] { return m_owner->documents == before; }, 20000),
             platform::PumpResult::kConditionMet);
   EXPECT_TRUE(Driver().Has(u"picture")) << "one page back";
-  m_owner->closingAnswer = S_FALSE;
   EXPECT_TRUE(Driver().CloseWindow()) << "once only";
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, RkWebBrowserNewWindowTest,
+    testing::Values(NewWindowRow{"TakenOver", S_FALSE, VARIANT_TRUE, true},
+                    NewWindowRow{"Cancelled", S_OK, VARIANT_TRUE, true},
+                    NewWindowRow{"LeftToTheBrowser", S_OK, VARIANT_FALSE, false},
+                    NewWindowRow{"DeclinedWithoutCancel", S_FALSE, VARIANT_FALSE, false}),
+    [](const testing::TestParamInfo<NewWindowRow>& info) { return std::string(info.param.name); });
 
 TEST_F(RkWebBrowserPageHostTest, AResizeAsksForTheBrowserWindowsClientSize) {
   CComPtr<CRkWebBrowser> browser = Show();
