@@ -162,6 +162,8 @@ struct IInternetBindInfo : public IUnknown {
                                                   ULONG* fetched) = 0;
 };
 
+// Registrations hold a reference to their factory; the latest one for a type or protocol is asked first. Patterns of
+// a name space are not looked at, and unregistering what is not registered is no failure.
 struct IInternetSession : public IUnknown {
   virtual HRESULT STDMETHODCALLTYPE RegisterNameSpace(IClassFactory* factory, REFCLSID clsid, LPCWSTR protocol,
                                                       ULONG patternCount, const LPCWSTR* patterns,

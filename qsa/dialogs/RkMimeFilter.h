@@ -63,8 +63,9 @@ extern const WCHAR kRkMimeFilterDefaultNameSpaces[];
 inline constexpr ULONGLONG kRkMimeFilterMaxCollectedBytes = 64ull * 1024 * 1024;
 
 // Single-threaded: the URL-moniker machinery calls an instance on one thread. Usable as a base: a derived class
-// (the IE host window) answers IUnknown itself, asks FilterInterface for the filter's interfaces, and overrides
-// CreateInstance to hand its instances another owner through CreateFilterInstance.
+// (the IE host window) answers IUnknown itself, asks FilterInterface for the filter's interfaces, overrides
+// CreateInstance to hand its instances another owner through CreateFilterInstance, and unregisters in its own
+// destructor, since the session's releases of a registration reach the derived object's count.
 class CRkMimeFilter : public IInternetProtocol, public IInternetProtocolSink, public IClassFactory {
  public:
   CRkMimeFilter();

@@ -88,9 +88,34 @@ std::string EncodeUtf16(const CString& text) {
   return bytes;
 }
 
+// Every "<br>", "<BR>", "<br/>" and "<BR/>" as "\n", in one pass: a line feed can start no tag, so this is what
+// replacing one spelling after the other gives.
+void ReplaceLineBreaks(CString& text) {
+  const std::u16string_view source(text.GetString(), static_cast<size_t>(text.GetLength()));
+  size_t at = source.find(u'<');
+  if (at == std::u16string_view::npos) return;
+  std::u16string repaired(source.substr(0, at));
+  repaired.reserve(source.size());
+  while (at < source.size()) {
+    size_t tagLength = 0;
+    for (const std::u16string_view tag : {u"<br>", u"<BR>", u"<br/>", u"<BR/>"}) {
+      if (source.substr(at, tag.size()) == tag) tagLength = tag.size();
+    }
+    if (tagLength != 0) {
+      repaired += u'\n';
+      at += tagLength;
+      continue;
+    }
+    const size_t next = std::min(source.find(u'<', at + 1), source.size());
+    repaired.append(source.substr(at, next - at));
+    at = next;
+  }
+  text = CString(repaired.c_str(), static_cast<int>(repaired.size()));
+}
+
 void Repair(CString& text) {
   EncodeUmlautsAsEntities(text);
-  for (const WCHAR* lineBreak : {u"<br>", u"<BR>", u"<br/>", u"<BR/>"}) text.Replace(lineBreak, u"\n");
+  ReplaceLineBreaks(text);
 }
 
 }  // namespace

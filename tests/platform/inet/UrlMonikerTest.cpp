@@ -15,6 +15,7 @@
 #include "platform/com/ComObject.h"
 #include "platform/inet/DefaultProtocol.h"
 #include "platform/inet/FeatureControls.h"
+#include "platform/inet/InternetErrors.h"
 #include "platform/inet/InternetProtocol.h"
 #include "platform/inet/UrlBinding.h"
 #include "platform/inet/UrlCache.h"
@@ -369,6 +370,25 @@ TEST_F(UrlMonikerTest, ErrorAnswersAndRedirectsReachTheReader) {
   EXPECT_EQ(moved.url, server_.WideUrl("/xml?type=text/xml"));
   EXPECT_EQ(moved.body, "<a>known</a>");
   EXPECT_EQ(Fetch("/missing").status, 404u);
+}
+
+TEST_F(UrlMonikerTest, AFailedRequestAndABodyPastTheCapAreErrorsOfTheFetch) {
+  RegisterFilter(u"text/xml");
+  platform::inet::BindRequest request;
+  const std::string unused = "http://127.0.0.1:" + std::to_string(testsupport::UnusedPort()) + "/";
+  request.url = std::u16string(unused.begin(), unused.end());
+  request.maxBodyBytes = 1 << 20;
+  const platform::inet::BoundAnswer refused = platform::inet::BindToUrl(request);
+  EXPECT_EQ(refused.error, static_cast<DWORD>(ERROR_INTERNET_CANNOT_CONNECT));
+  EXPECT_FALSE(filterSeen_.started);
+  server_.Get("/big", [](const httplib::Request&, httplib::Response& response) {
+    response.set_content(std::string(5000, 'b'), "text/xml");
+  });
+  request.url = server_.WideUrl("/big");
+  request.maxBodyBytes = 4096;
+  const platform::inet::BoundAnswer big = platform::inet::BindToUrl(request);
+  EXPECT_EQ(big.error, static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER));
+  EXPECT_TRUE(filterSeen_.terminated);
 }
 
 TEST(FeatureControlsTest, TheProcessTableKeepsEachSwitch) {
