@@ -89,7 +89,16 @@ void Describe(const std::vector<platform::ShownMenuItem>& items, std::string* ou
   }
 }
 
-// The responder's choice, 0 when there is none or it names no enabled command of the menu.
+// Whether a user could choose the command: an enabled command item, reached through enabled popups only.
+bool Offers(const std::vector<platform::ShownMenuItem>& items, UINT id) {
+  for (const platform::ShownMenuItem& item : items) {
+    if (!item.IsEnabled() || item.IsSeparator()) continue;
+    if (item.IsPopup() ? Offers(item.items, id) : item.id == id) return true;
+  }
+  return false;
+}
+
+// The responder's choice, 0 when there is none or it names no command the user could choose.
 UINT Choose(const platform::ShownMenu& shown) {
   platform::MenuResponder responder;
   {
@@ -105,8 +114,7 @@ UINT Choose(const platform::ShownMenu& shown) {
   }
   const UINT answer = responder(shown);
   if (answer == 0) return 0;
-  const platform::ShownMenuItem* item = platform::FindShownMenuItem(shown.items, answer);
-  if (item && item->IsEnabled() && !item->IsSeparator()) return answer;
+  if (Offers(shown.items, answer)) return answer;
   std::fprintf(stderr, "[popup menu] the responder chose %u, which is no enabled command of the menu; no choice\n",
                answer);
   return 0;

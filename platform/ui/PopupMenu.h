@@ -72,7 +72,8 @@ const ShownMenuItem* FindShownMenuItem(const std::vector<ShownMenuItem>& items, 
 using MenuResponder = std::function<UINT(const ShownMenu& menu)>;
 
 // Installs the responder of every later menu and returns the one it replaces; an empty function restores the
-// default. An answer that names no enabled command item of the menu is reported on stderr and taken as no choice.
+// default. An answer that names no enabled command item of the menu (reached through enabled popups) is reported
+// on stderr and taken as no choice.
 MenuResponder SetMenuResponder(MenuResponder responder);
 
 }  // namespace platform

@@ -29,7 +29,9 @@ class Broadcast : public uitest::UiTest {
   // How often each window (first, second, child, message-only, other thread's) received the note.
   std::vector<size_t> Received() const {
     std::vector<size_t> counts;
-    for (HWND window : {first_, second_, child_, messageOnly_, foreign_}) counts.push_back(uitest::Log().Count(window, kNote));
+    for (HWND window : {first_, second_, child_, messageOnly_, foreign_}) {
+      counts.push_back(uitest::Log().Count(window, kNote));
+    }
     return counts;
   }
 

@@ -124,6 +124,14 @@ TEST_F(PopupMenus, AChoiceTheMenuDoesNotOfferIsNoChoice) {
   }
 }
 
+TEST_F(PopupMenus, ACommandBelowAGrayedPopupCannotBeChosen) {
+  EnableMenuItem(menu_, 1, MF_BYPOSITION | MF_GRAYED);
+  ResponderScope scope([](const platform::ShownMenu&) { return 21u; });
+  EXPECT_EQ(TrackPopupMenu(menu_, TPM_RETURNCMD, 0, 0, 0, owner_, nullptr), 0);
+  EnableMenuItem(menu_, 1, MF_BYPOSITION | MF_ENABLED);
+  EXPECT_EQ(TrackPopupMenu(menu_, TPM_RETURNCMD, 0, 0, 0, owner_, nullptr), 21);
+}
+
 TEST_F(PopupMenus, WithoutAResponderTheMenuClosesWithoutAChoice) {
   EXPECT_EQ(TrackPopupMenu(menu_, TPM_RETURNCMD, 0, 0, 0, owner_, nullptr), 0);
 }
