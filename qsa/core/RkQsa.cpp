@@ -22,6 +22,7 @@ CRkQsa::~CRkQsa() {
   const LONG instances = LeaveLiveObjects();
   LogPrintf(g_pBasicLog, LOG_DEBUG, u"CRkQsa::~CRkQsa(this=0x%08lx): currently open instances=%ld", this, instances);
   DestroyBrowser();
+  ReleaseBrowserSink();
   delete m_pPendingQuimbrel;
   if (m_pCallback != nullptr) m_pCallback->Release();
   if (m_pHostBrowserCallback != nullptr) m_pHostBrowserCallback->Release();

@@ -20,6 +20,7 @@
 #include "orvekqsa/IRkQsaLogSink.h"
 #include "orvekqsa/IRkQsaServiceInfo.h"
 #include "orvekqsa/IRkQsaWebBrowser.h"
+#include "orvekqsa/QsaHostCallbacks.h"
 #include "platform/com/ComPtr.h"
 #include "platform/mfc/CArray.h"
 #include "platform/mfc/CException.h"
@@ -29,7 +30,6 @@
 #include "platform/mfc/CSyncObject.h"
 #include "platform/types/BaseTypes.h"
 #include "qsa/album/RkXmlApi.h"
-#include "qsa/base/TickTimer.h"
 #include "qsa/core/RkCommunityBase.h"
 #include "qsa/core/RkQsaInterfaces.h"
 #include "qsa/core/RkQsaParts.h"
@@ -38,6 +38,7 @@
 #include "qsa/dialogs/RkWebBrowser.h"
 #include "qsa/transport/NetworkStatistics.h"
 
+class CRkQsaBrowserServicesSink;
 class CRkQsaDlgBase;
 class CRkMusicShopObject;
 class CRkQuimbrel;
@@ -246,11 +247,10 @@ class CRkQsa : public IRkQsa,
   IWebBrowser2* m_pHostBrowserControl = nullptr;
   IUnknown* m_pHostBrowserCallback = nullptr;
   CString m_HostBrowserUrl;
-  IUnknown* m_pHostStatusCallback = nullptr;
+  IRkQsaCB_ActionStatusInfo* m_pHostStatusCallback = nullptr;
   CStringArray m_MimeHeaderLines;
-  // Rate and remaining time of a caught transfer, reported at most every 500 ms.
+  // Rate and remaining time of a caught transfer, reported at the transport's callback interval.
   CRkNetworkStatistics m_NetStats;
-  CTickTimer m_NetStatsTimer{500};
 
   // Counter of unique temporary names.
   LONG m_TempCounter = 0;
@@ -560,6 +560,50 @@ class CRkQsa : public IRkQsa,
   // What the album page dialog asks of the object beyond the operations above.
  public:
   DWORD GetRunFlags() override;
+
+  // The browser window made for the host: the host's callbacks asked anew for each event, the names and sizes of
+  // the responses its MIME filter catches, their transfer status and the services start page.
+ public:
+  // One plain .htm or .html file name, which stays inside the services folder.
+  static bool IsServicesPageName(const CString& name);
+  // The leading decimal digits of the address's "fSize=" parameter; 0 when there are none or they overflow.
+  static INT64 UrlSizeParameter(const CString& url);
+  // The address's "fName=" parameter, else its path's file name, as one base-name component; empty when none.
+  static CString UrlFileName(const CString& url);
+
+ private:
+  template <class Interface>
+  CComPtr<Interface> AskBrowserCallback(REFIID iid) const {
+    CComPtr<Interface> found;
+    if (m_pHostBrowserCallback != nullptr) {
+      m_pHostBrowserCallback->QueryInterface(iid, reinterpret_cast<void**>(&found));
+    }
+    return found;
+  }
+  static int BrowserCallbackLevel(HRESULT hr);
+  // "*callback* operation(...) -> hres" at level 7, at level 3 when the call failed.
+  void LogBrowserCallback(LPCWSTR operation, const void* callback, HRESULT hr) const;
+  // The name of a caught response: the "filename=" of the kept header lines, else UrlFileName; one base-name
+  // component or empty.
+  CString ResponseName(const CString& url) const;
+  // The host page's address up to its first '?', ending in '/'.
+  CString HostPageFolder() const;
+  // The transfer text and, with a known total, the share received, to the status callback; the last answer.
+  HRESULT ReportTransferStatus(const CString& url, INT64 received, INT64 total);
+  // Empties the status callback's text, closes it and lets it go; nothing without one.
+  void CloseHostTransferStatus();
+  void ReleaseHostStatusCallback();
+  // Loads the page that started a caught transfer again, stopping the control first when it is busy.
+  void ReloadHostPage();
+  // The path of the services start page, or false with the error kept as the last error.
+  bool FindServicesStartPage(CString& path);
+  // The same, raising the component's error (messages 65 and 66).
+  CString ServicesStartPage();
+  // Lets the browser's sink go, which passes nothing on from then.
+  void ReleaseBrowserSink();
+
+  // The sink the host's browser window and its filters hold instead of the object; made with the first browser.
+  CRkQsaBrowserServicesSink* m_pBrowserSink = nullptr;
 };
 
 // The created class: the host pointer given at construction, and the album client's callback is the object's.

@@ -31,43 +31,6 @@ HRESULT NotOfferedRecord(Record* record) {
 HRESULT STDMETHODCALLTYPE CRkQsa::QSA_MusicShop_Open(IUnknown*, HWND, const RECT*, DWORD) { return NotOffered(); }
 HRESULT STDMETHODCALLTYPE CRkQsa::QSA_MusicShop_Navigate(HWND, const TMusicShopSearchInfo*) { return NotOffered(); }
 
-HRESULT STDMETHODCALLTYPE CRkQsa::CreateBrowser(IUnknown*, HWND, const RECT*, const WCHAR*, DWORD) {
-  return NotOffered();
-}
-HRESULT STDMETHODCALLTYPE CRkQsa::ShowServicesPage(const WCHAR*) { return NotOffered(); }
-HRESULT STDMETHODCALLTYPE CRkQsa::UnregisterMimeFilter() { return NotOffered(); }
-HRESULT STDMETHODCALLTYPE CRkQsa::RegisterMimeFilter(const WCHAR*, const WCHAR*) { return NotOffered(); }
-HRESULT STDMETHODCALLTYPE CRkQsa::RegisterDefaultMimeFilter() { return NotOffered(); }
-HRESULT STDMETHODCALLTYPE CRkQsa::SetContextMenuFlags(void*, DWORD) { return NotOffered(); }
-HRESULT STDMETHODCALLTYPE CRkQsa::SetExtendedContextMenu(void*, const TExtendedMenuInfo*) { return NotOffered(); }
-
-HRESULT STDMETHODCALLTYPE CRkQsa::NotifyCreate(HWND, IWebBrowser2*) { return NotOffered(); }
-HRESULT STDMETHODCALLTYPE CRkQsa::NotifyDestroy(HWND) { return NotOffered(); }
-HRESULT STDMETHODCALLTYPE CRkQsa::NotifySecure(BOOL) { return NotOffered(); }
-HRESULT STDMETHODCALLTYPE CRkQsa::NotifyWindowClosing() { return NotOffered(); }
-HRESULT STDMETHODCALLTYPE CRkQsa::NotifyBeforeNavigate(VARIANT*, VARIANT*, VARIANT*, VARIANT*, VARIANT*,
-                                                       VARIANT_BOOL*) {
-  return NotOffered();
-}
-HRESULT STDMETHODCALLTYPE CRkQsa::NotifyNavigateComplete(VARIANT*) { return NotOffered(); }
-HRESULT STDMETHODCALLTYPE CRkQsa::NotifyStatusText(BSTR) { return NotOffered(); }
-HRESULT STDMETHODCALLTYPE CRkQsa::NotifyProgress(long, long) { return NotOffered(); }
-HRESULT STDMETHODCALLTYPE CRkQsa::NotifyNewWindow(BSTR, BSTR, VARIANT_BOOL*) { return NotOffered(); }
-HRESULT STDMETHODCALLTYPE CRkQsa::NotifyTitle(BSTR) { return NotOffered(); }
-HRESULT STDMETHODCALLTYPE CRkQsa::NotifyDocumentComplete(VARIANT*) { return NotOffered(); }
-
-HRESULT STDMETHODCALLTYPE CRkQsa::NotifyResultDocument(CString, IXMLDOMDocument*) { return NotOffered(); }
-HRESULT STDMETHODCALLTYPE CRkQsa::NotifyData(CString, const BYTE*, INT64) { return NotOffered(); }
-HRESULT STDMETHODCALLTYPE CRkQsa::NotifyTransferProgress(CString, INT64, INT64) { return NotOffered(); }
-HRESULT STDMETHODCALLTYPE CRkQsa::NotifyTransferStart(CString, INT64, CStringArray*) { return NotOffered(); }
-HRESULT STDMETHODCALLTYPE CRkQsa::NotifyTerminateReport(BOOL) { return NotOffered(); }
-HRESULT STDMETHODCALLTYPE CRkQsa::NotifyResponseStart(CString) { return NotOffered(); }
-HRESULT STDMETHODCALLTYPE CRkQsa::NotifyResponseComplete() { return NotOffered(); }
-HRESULT STDMETHODCALLTYPE CRkQsa::NotifyDataChunk(const BYTE*, DWORD) { return NotOffered(); }
-
-HRESULT STDMETHODCALLTYPE CRkQsa::NotifyMenuCommand(UINT, IHTMLElement*) { return NotOffered(); }
-HRESULT STDMETHODCALLTYPE CRkQsa::NotifyMenuItemState(UINT, IHTMLElement*) { return NotOffered(); }
-
 HRESULT STDMETHODCALLTYPE CRkQsa::IsOffline(const WCHAR*, void*, WORD) { return NotOffered(); }
 HRESULT STDMETHODCALLTYPE CRkQsa::SetOffline(BYTE, void*, BYTE) { return NotOffered(); }
 HRESULT STDMETHODCALLTYPE CRkQsa::UploadFile(const WCHAR*, const WCHAR*, IUnknown*, IStream** response, DWORD) {

@@ -34,19 +34,6 @@ bool IsNonEmptyFile(const CString& path) {
   return (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 && (data.nFileSizeHigh != 0 || data.nFileSizeLow != 0);
 }
 
-// A page the services ini file may name: one plain .htm or .html file name, which stays inside the services
-// folder.
-bool IsPlainPageName(const CString& name) {
-  if (name.IsEmpty() || name.Find(u"..") >= 0) return false;
-  for (int i = 0; i < name.GetLength(); ++i) {
-    const WCHAR c = name[i];
-    if (c == u'\\' || c == u'/' || c == u':' || c < 0x20) return false;
-  }
-  CString lower = name;
-  lower.MakeLower();
-  return lower.Right(4) == u".htm" || lower.Right(5) == u".html";
-}
-
 CString Entry(const CStringArray& list, DWORD index) {
   return index < static_cast<DWORD>(list.GetSize()) ? list[static_cast<INT_PTR>(index)] : CString();
 }
@@ -91,7 +78,7 @@ void CRkQsa::QSA_StartAction_ShowServices() {
   WCHAR name[kPageNameChars] = {};
   GetPrivateProfileStringW(section, Entry(pageKeys, page), defaultName, name, kPageNameChars, iniFile);
   const CString pageName(name);
-  if (!IsPlainPageName(pageName)) {
+  if (!IsServicesPageName(pageName)) {
     LogPrintf(g_pBasicLog, LOG_ERR, u"CRkQsa: the services start page '%s' is no page of the services folder",
               pageName.GetString());
     ThrowError(kErrorSource, __LINE__, E_FAIL, IDS_START_PAGE_MISSING);

@@ -4,6 +4,7 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -73,7 +74,7 @@ void WriteOverrides(const std::string& lines) {
   // The user-data settings file of a host is named after its program.
   const std::filesystem::path folder = DriveC() / "users" / UserName() / "AppData/Roaming/Orvek/UserData";
   std::filesystem::create_directories(folder);
-  std::ofstream out(folder / "hostexports.ini", std::ios::trunc);
+  std::ofstream out(folder / (std::string(program_invocation_short_name) + ".ini"), std::ios::trunc);
   // No case reaches past the loopback: unless a case names its own, the connectivity probe and the service API's
   // start address point at a port where nothing listens.
   out << "[orvekqsa-overrides]\n" << lines;
