@@ -115,13 +115,18 @@ DWORD RequestObject::AddHeaders(std::u16string_view text, DWORD modifiers) {
 }
 
 DWORD RequestObject::Send(std::u16string_view headers, const void* optional, DWORD optionalLength) {
+  return Send(headers, optional == nullptr ? nullptr
+                                           : std::make_shared<const std::string>(static_cast<const char*>(optional),
+                                                                                 optionalLength));
+}
+
+DWORD RequestObject::Send(std::u16string_view headers, std::shared_ptr<const std::string> body) {
   Busy busy(*this);
   if (busy.Error() != ERROR_SUCCESS) return busy.Error();
   if (const DWORD error = BeginSend(headers); error != ERROR_SUCCESS) return error;
-  if (optional != nullptr || method_ == "POST" || method_ == "PUT") {
+  if (body != nullptr || method_ == "POST" || method_ == "PUT") {
     body_ = TransferSpec::Body::kMemory;
-    memoryBody_ = std::make_shared<const std::string>(
-        optional == nullptr ? std::string() : std::string(static_cast<const char*>(optional), optionalLength));
+    memoryBody_ = body != nullptr ? std::move(body) : std::make_shared<const std::string>();
     uploadTotal_ = memoryBody_->size();
   }
   DWORD error = StartHop();
@@ -633,6 +638,14 @@ BOOL HttpSendRequestW(HINTERNET request, LPCWSTR headers, DWORD headersLength, L
   const DWORD error = platform::inet::GuardAllocation([&] {
     return object->Send(platform::inet::HeaderArgument(headers, headersLength), optional, optionalLength);
   });
+  return CompleteRequest(*object, error);
+}
+
+BOOL platform::inet::SendRequestWithBody(HINTERNET request, std::u16string_view headers,
+                                         std::shared_ptr<const std::string> body) {
+  const std::shared_ptr<RequestObject> object = FindRequest(request);
+  if (object == nullptr) return FALSE;
+  const DWORD error = platform::inet::GuardAllocation([&] { return object->Send(headers, std::move(body)); });
   return CompleteRequest(*object, error);
 }
 

@@ -48,6 +48,8 @@ class RequestObject : public InternetObject {
   // The operations of the request calls: each answers ERROR_SUCCESS or the error.
   DWORD AddHeaders(std::u16string_view text, DWORD modifiers);
   DWORD Send(std::u16string_view headers, const void* optional, DWORD optionalLength);
+  // The same with a body the request shares rather than copies (null: none).
+  DWORD Send(std::u16string_view headers, std::shared_ptr<const std::string> body);
   DWORD SendStreamed(std::u16string_view headers, const void* initial, DWORD initialLength, DWORD total);
   DWORD Write(const void* data, DWORD size, DWORD* written);
   DWORD End();
@@ -131,5 +133,9 @@ class RequestObject : public InternetObject {
   std::shared_ptr<CurlConnectionCache> cache_;
   std::unique_ptr<HttpTransfer> transfer_;
 };
+
+// HttpSendRequestW for callers of this layer that hold their body already: the request shares it, so a large
+// upload is not copied once more for the send.
+BOOL SendRequestWithBody(HINTERNET request, std::u16string_view headers, std::shared_ptr<const std::string> body);
 
 }  // namespace platform::inet

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "platform/inet/HttpRequest.h"
 #include "platform/types/LastError.h"
 
 namespace {
@@ -104,10 +105,9 @@ HRESULT XmlHttpExchange::Exchange(HINTERNET session) {
   if (!request) return LastErrorResult();
   std::u16string headerText;
   for (const auto& [name, content] : m_outgoing.headers) headerText += name + u": " + content + u"\r\n";
-  const std::string& body = m_outgoing.body;
-  if (!HttpSendRequestW(request.get(), headerText.empty() ? nullptr : headerText.c_str(),
-                        static_cast<DWORD>(headerText.size()), const_cast<char*>(body.data()),
-                        static_cast<DWORD>(body.size()))) {
+  // The body goes to the request as it is: an upload is held once, not copied again for the send.
+  auto body = std::make_shared<const std::string>(std::move(m_outgoing.body));
+  if (!platform::inet::SendRequestWithBody(request.get(), headerText, std::move(body))) {
     return LastErrorResult();
   }
   m_progress.store(kReceiving, std::memory_order_release);

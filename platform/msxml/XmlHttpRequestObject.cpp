@@ -45,9 +45,27 @@ bool OptionalText(const VARIANT& value, std::u16string* text) {
 
 bool HasLineBreak(std::u16string_view text) { return text.find_first_of(u"\r\n") != std::u16string_view::npos; }
 
+// Room for what a seekable stream holds from its position on, so a large body is read without growing step by step
+// (a stream that cannot tell, or claims more than the cap, is read as it comes).
+void ReserveRest(ISequentialStream* stream, std::string* bytes) {
+  CComQIPtr<IStream> seekable(stream);
+  if (!seekable) return;
+  STATSTG facts{};
+  ULARGE_INTEGER position{};
+  if (FAILED(seekable->Stat(&facts, STATFLAG_NONAME)) ||
+      FAILED(seekable->Seek(LARGE_INTEGER{}, STREAM_SEEK_CUR, &position))) {
+    return;
+  }
+  const ULONGLONG size = facts.cbSize.QuadPart;
+  if (size > position.QuadPart && size - position.QuadPart <= kMaxXmlHttpStreamBodyBytes) {
+    bytes->reserve(static_cast<size_t>(size - position.QuadPart));
+  }
+}
+
 // The bytes of a stream from its position to its end; a stream longer than kMaxXmlHttpStreamBodyBytes fails.
 HRESULT StreamBytes(ISequentialStream* stream, std::string* bytes) {
   constexpr ULONG kChunkBytes = 64u * 1024u;
+  ReserveRest(stream, bytes);
   auto chunk = std::make_unique<char[]>(kChunkBytes);
   for (;;) {
     ULONG read = 0;
