@@ -3,9 +3,9 @@
 // streams or, with the upload flag, as multipart files) against the same files posted by curl to the same service
 // in the same run (--data-binary and -F). The curl runs time their engage request and their uploads apart; the
 // action-0 run is timed whole (its engage and page steps are part of it). Each figure also reports the peak
-// resident memory of the sending process, the same sender's peak when it sends one file of a few bytes, the
-// increment between the two (against the goal of at most three times one file) and the peak of this process, which
-// holds the service. Each sender runs as the child of a small helper (this program in its helper mode), which reports
+// resident memory of the sending process, the same sender's peak when it sends the same albums with files of a few
+// bytes each, the increment between the two (what the files' bytes cost, against the goal of at most three times
+// one file) and the peak of this process, which holds the service. Each sender runs as the child of a small helper (this program in its helper mode), which reports
 // the sender's peak.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -36,7 +36,7 @@ constexpr int kAlbums = 4;
 constexpr int kFilesPerAlbum = 50;
 constexpr size_t kFileBytes = 2 * 1024 * 1024;
 constexpr int kFiles = kAlbums * kFilesPerAlbum;
-// The one file of the senders' baseline runs.
+// The size of each file of the senders' baseline runs.
 constexpr size_t kBaselineFileBytes = 16;
 // The component's run flag for multipart uploads.
 constexpr const char* kMultipartFlag = "0x200000";
@@ -58,8 +58,12 @@ class Setting {
         std::ofstream(FilePath(a, f), std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
       }
     }
-    fs::create_directories(BaselineAlbumsFolder() / AlbumName(0));
-    std::ofstream(BaselineFilePath(), std::ios::binary) << std::string(kBaselineFileBytes, 'b');
+    for (int a = 0; a < kAlbums; ++a) {
+      fs::create_directories(BaselineAlbumsFolder() / AlbumName(a));
+      for (int f = 0; f < kFilesPerAlbum; ++f) {
+        std::ofstream(BaselineFilePath(a, f), std::ios::binary) << std::string(kBaselineFileBytes, 'b');
+      }
+    }
     localservice::ServiceOptions options;
     options.dataFolder = m_root / "service";
     fs::create_directories(options.dataFolder);
@@ -76,9 +80,11 @@ class Setting {
   static std::string FileName(int file) { return "picture" + std::to_string(1000 + file) + ".jpg"; }
   fs::path AlbumsFolder() const { return m_root / "albums"; }
   fs::path FilePath(int album, int file) const { return AlbumsFolder() / AlbumName(album) / FileName(file); }
-  // One album of one small file: what a sender needs without the bench's files.
+  // The same albums and names with files of a few bytes: what a sender needs for the albums without their bytes.
   fs::path BaselineAlbumsFolder() const { return m_root / "baseline"; }
-  fs::path BaselineFilePath() const { return BaselineAlbumsFolder() / AlbumName(0) / FileName(0); }
+  fs::path BaselineFilePath(int album, int file) const {
+    return BaselineAlbumsFolder() / AlbumName(album) / FileName(file);
+  }
   fs::path HostRoot() const { return m_root / "host"; }
   // Drops what the last step stored, so that the runs do not fill the disk.
   void DropUploads() const {
@@ -193,8 +199,8 @@ void Action0(benchmark::State& state, bool multipart) {
   Setting& setting = TheSetting();
   setenv("ORVEK_ROOT", setting.HostRoot().c_str(), 1);
   const ChildRun baseline = RunChild(Action0Arguments(setting.BaselineAlbumsFolder(), multipart));
-  if (baseline.exitCode != 0 || LastSessionUploads() != 1) {
-    state.SkipWithError("the baseline run of action 0 did not upload its file");
+  if (baseline.exitCode != 0 || LastSessionUploads() != static_cast<size_t>(kFiles)) {
+    state.SkipWithError("the baseline run of action 0 did not upload its files");
     return;
   }
   const std::vector<std::string> arguments = Action0Arguments(setting.AlbumsFolder(), multipart);
@@ -255,14 +261,19 @@ std::vector<std::string> CurlArguments(const std::string& upload, const std::vec
 void Curl(benchmark::State& state, bool form) {
   Setting& setting = TheSetting();
   std::vector<fs::path> files;
+  std::vector<fs::path> baselineFiles;
   for (int a = 0; a < kAlbums; ++a) {
-    for (int f = 0; f < kFilesPerAlbum; ++f) files.push_back(setting.FilePath(a, f));
+    for (int f = 0; f < kFilesPerAlbum; ++f) {
+      files.push_back(setting.FilePath(a, f));
+      baselineFiles.push_back(setting.BaselineFilePath(a, f));
+    }
   }
-  const ChildRun baseline = RunChild(CurlArguments(Engage(), {setting.BaselineFilePath()}, form));
-  if (baseline.exitCode != 0 || LastSessionUploads() != 1) {
-    state.SkipWithError("curl's baseline run did not upload its file");
+  const ChildRun baseline = RunChild(CurlArguments(Engage(), baselineFiles, form));
+  if (baseline.exitCode != 0 || LastSessionUploads() != static_cast<size_t>(kFiles)) {
+    state.SkipWithError("curl's baseline run did not upload its files");
     return;
   }
+  setting.DropUploads();
   ChildRun run;
   double engageSeconds = 0;
   for (auto _ : state) {

@@ -106,7 +106,7 @@ std::optional<std::pair<LONG, LONG>> ReadJpegSize(const std::filesystem::path& p
   return JpegSizeOf(bytes);
 }
 
-std::optional<std::pair<LONG, LONG>> JpegSizeOf(const std::vector<unsigned char>& bytes) {
+std::optional<std::pair<LONG, LONG>> JpegSizeOf(std::span<const unsigned char> bytes) {
   if (bytes.size() < 4 || bytes[0] != 0xFF || bytes[1] != 0xD8) return std::nullopt;
   size_t at = 2;
   while (at + 4 <= bytes.size()) {
@@ -257,7 +257,9 @@ HRESULT HostAlbums::QSA_GetFile(DWORD album, DWORD file, _TCBUploadRestrict* lim
   auto copy = std::make_unique<BYTE[]>(bytes);
   std::ifstream in(found->path, std::ios::binary);
   if (!in.read(reinterpret_cast<char*>(copy.get()), static_cast<std::streamsize>(bytes))) return kFail;
-  const auto pixels = found->type == QSA_FILETYPE_JPG ? ReadJpegSize(found->path) : std::nullopt;
+  // The size comes from the copy in hand: reading the file's head again would hold a second buffer meanwhile.
+  const auto head = static_cast<size_t>(std::min<uintmax_t>(bytes, kJpegHeaderScanBytes));
+  const auto pixels = found->type == QSA_FILETYPE_JPG ? JpegSizeOf({copy.get(), head}) : std::nullopt;
   data->size = kUploadDataSize;
   data->ud_TargetBuf = copy.get();
   data->ud_TargetSize = static_cast<DWORD>(bytes);

@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -20,7 +21,7 @@ namespace qsahost {
 DWORD FileTypeOfExtension(const std::filesystem::path& path);
 // Width and height from the frame header of a JPEG's first bytes; nothing when they are no JPEG or hold no frame
 // header.
-std::optional<std::pair<LONG, LONG>> JpegSizeOf(const std::vector<unsigned char>& bytes);
+std::optional<std::pair<LONG, LONG>> JpegSizeOf(std::span<const unsigned char> bytes);
 // The same of a file's first kJpegHeaderScanBytes.
 std::optional<std::pair<LONG, LONG>> ReadJpegSize(const std::filesystem::path& path);
 inline constexpr size_t kJpegHeaderScanBytes = 1 << 20;

@@ -59,7 +59,8 @@ class XmlHttpExchange {
   bool Adopt(HINTERNET session);
   void CloseSession();
 
-  const XmlHttpOutgoing m_outgoing;
+  // Read only by the running thread; its body moves to the request when it is sent.
+  XmlHttpOutgoing m_outgoing;
   std::atomic<LONG> m_progress{kSent};
   // Written by the running thread before Progress becomes kDone; read by others only after.
   HRESULT m_result = S_OK;
