@@ -25,6 +25,7 @@
 #include "qsa/base/DataFolders.h"
 #include "qsa/dialogs/RkQsaDlg.h"
 #include "tests/qsa/core/RkQsaUploadTestHost.h"
+#include "tests/qsa/dialogs/RkQsaDlgPageBody.h"
 // Last: the system headers the service brings name locks the platform's stream header names too.
 #include "localservice/AlbumService.h"
 #include "localservice/ServiceApi.h"
@@ -90,19 +91,7 @@ class Document {
   std::unique_ptr<xmlDoc, decltype(&xmlFreeDoc)> m_document;
 };
 
-// The body of the page the dialog shows.
-std::string BodyOf(CRkQsaDlg& dialog) {
-  CComPtr<IDispatch> dispatch;
-  CComPtr<IHTMLDocument2> document;
-  CComPtr<IHTMLElement> body;
-  CComBSTR inner;
-  if (dialog.GetBrowser() == nullptr || FAILED(dialog.GetBrowser()->get_Document(&dispatch)) || !dispatch ||
-      FAILED(dispatch->QueryInterface(IID_IHTMLDocument2, reinterpret_cast<void**>(&document))) ||
-      FAILED(document->get_body(&body)) || !body || FAILED(body->get_innerHTML(&inner)) || !inner) {
-    return {};
-  }
-  return Utf16ToUtf8(std::u16string(inner.m_str));
-}
+using qsadlgtest::BodyOf;
 
 // True when every text of wanted occurs in calls, in that order, each found after the one before.
 bool InOrder(const std::vector<std::string>& calls, const std::vector<std::string>& wanted) {

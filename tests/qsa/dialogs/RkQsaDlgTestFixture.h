@@ -37,6 +37,7 @@
 #include "support/TempRoot.h"
 #include "support/TestPrograms.h"
 #include "tests/qsa/core/RkQsaUploadTestHost.h"
+#include "tests/qsa/dialogs/RkQsaDlgPageBody.h"
 
 namespace qsadlgtest {
 
@@ -84,19 +85,6 @@ class PageProbe : public CRkQsa2 {
   using CRkQsa::m_IE_HandleBackspace;
   using CRkQsa::CB_SetStatus;
 };
-
-inline std::string BodyOf(CRkQsaDlg& dialog) {
-  CComPtr<IDispatch> dispatch;
-  CComPtr<IHTMLDocument2> document;
-  CComPtr<IHTMLElement> body;
-  CComBSTR inner;
-  if (dialog.GetBrowser() == nullptr || FAILED(dialog.GetBrowser()->get_Document(&dispatch)) || !dispatch ||
-      FAILED(dispatch->QueryInterface(IID_IHTMLDocument2, reinterpret_cast<void**>(&document))) ||
-      FAILED(document->get_body(&body)) || !body || FAILED(body->get_innerHTML(&inner)) || !inner) {
-    return {};
-  }
-  return Utf16ToUtf8(std::u16string(inner.m_str));
-}
 
 // Answers of a route held until the test lets them go: each request that reaches it is counted and waits for the
 // gate to open, bounded so that a failing test still ends. Routes hold it by shared pointer, since the server's
