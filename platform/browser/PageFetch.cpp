@@ -4,6 +4,7 @@
 #include <type_traits>
 
 #include "platform/browser/HtmlDocument.h"
+#include "platform/inet/AnswerText.h"
 #include "platform/inet/UrlBinding.h"
 #include "platform/inet/UrlMonikerSession.h"
 #include "platform/inet/WinInet.h"
@@ -21,8 +22,6 @@ using InternetHandle = std::unique_ptr<std::remove_pointer_t<HINTERNET>, CloseIn
 
 // Bytes asked of each read.
 constexpr DWORD kReadChunkBytes = 16 * 1024;
-// The longest address and header text taken from an answer.
-constexpr DWORD kMaxAnswerTextChars = 8192;
 
 bool IsWebAddress(std::u16string_view url) {
   auto startsWith = [url](std::u16string_view scheme) {
@@ -35,24 +34,6 @@ bool IsWebAddress(std::u16string_view url) {
     return true;
   };
   return startsWith(u"http://") || startsWith(u"https://");
-}
-
-std::u16string QueryText(HINTERNET request, DWORD level) {
-  std::u16string text(kMaxAnswerTextChars, u'\0');
-  DWORD bytes = kMaxAnswerTextChars * sizeof(WCHAR);
-  DWORD index = 0;
-  if (!HttpQueryInfoW(request, level, text.data(), &bytes, &index)) return {};
-  text.resize(bytes / sizeof(WCHAR));
-  return text;
-}
-
-std::u16string FinalUrl(HINTERNET request, std::u16string_view asked) {
-  std::u16string url(kMaxAnswerTextChars, u'\0');
-  DWORD bytes = kMaxAnswerTextChars * sizeof(WCHAR);
-  if (!InternetQueryOptionW(request, INTERNET_OPTION_URL, url.data(), &bytes)) return std::u16string(asked);
-  // The answer is terminated; its length comes in characters, as on Windows.
-  url.resize(std::u16string_view(url.c_str()).size());
-  return url.empty() ? std::u16string(asked) : url;
 }
 
 DWORD ReadBody(HINTERNET request, std::string* body) {
@@ -143,7 +124,7 @@ FetchedPage FetchPage(std::u16string_view url, std::u16string_view headers, std:
     page.navigationError = GetLastError();
     return page;
   }
-  page.url = FinalUrl(request.get(), url);
+  page.url = platform::inet::QueryFinalUrl(request.get(), url);
   DWORD status = 0;
   DWORD size = sizeof(status);
   DWORD index = 0;
@@ -151,7 +132,7 @@ FetchedPage FetchPage(std::u16string_view url, std::u16string_view headers, std:
     page.navigationError = GetLastError();
     return page;
   }
-  page.contentType = QueryText(request.get(), HTTP_QUERY_CONTENT_TYPE);
+  page.contentType = platform::inet::QueryAnswerText(request.get(), HTTP_QUERY_CONTENT_TYPE);
   const DWORD readError = ReadBody(request.get(), &page.body);
   if (status >= 400) {
     page.navigationError = status;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/inet/AnswerText.h"
 #include "platform/inet/WinInet.h"
 #include "platform/kernel/GlobalMemory.h"
 #include "platform/kernel/Memory.h"
@@ -14,8 +15,6 @@ namespace {
 
 // The state a Switch of this protocol hands over: a piece of the body (or its end) is there.
 constexpr DWORD kPieceState = 1;
-// The longest address and header text taken from an answer.
-constexpr DWORD kMaxAnswerTextChars = 8192;
 constexpr DWORD kRequestFlags = INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE | INTERNET_FLAG_NO_UI;
 
 std::u16string BindString(IInternetBindInfo* bindInfo, ULONG id) {
@@ -45,15 +44,6 @@ bool PostData(IInternetBindInfo* bindInfo, std::string* data) {
   }
   ReleaseBindInfo(&info);
   return true;
-}
-
-std::u16string QueryText(HINTERNET request, DWORD level) {
-  std::u16string text(kMaxAnswerTextChars, u'\0');
-  DWORD bytes = kMaxAnswerTextChars * sizeof(WCHAR);
-  DWORD index = 0;
-  if (!HttpQueryInfoW(request, level, text.data(), &bytes, &index)) return {};
-  text.resize(bytes / sizeof(WCHAR));
-  return text;
 }
 
 DWORD QueryNumber(HINTERNET request, DWORD level) {
@@ -120,15 +110,10 @@ DWORD DefaultProtocol::SendRequest(const std::u16string& url, IInternetBindInfo*
 }
 
 void DefaultProtocol::ReadAnswerHead() {
-  std::u16string url(kMaxAnswerTextChars, u'\0');
-  DWORD bytes = kMaxAnswerTextChars * sizeof(WCHAR);
-  if (InternetQueryOptionW(m_request, INTERNET_OPTION_URL, url.data(), &bytes)) {
-    url.resize(std::u16string_view(url.c_str()).size());
-    if (!url.empty()) m_finalUrl = url;
-  }
+  m_finalUrl = platform::inet::QueryFinalUrl(m_request, m_finalUrl);
   m_status = QueryNumber(m_request, HTTP_QUERY_STATUS_CODE);
   m_contentLength = QueryNumber(m_request, HTTP_QUERY_CONTENT_LENGTH);
-  m_contentType = QueryText(m_request, HTTP_QUERY_CONTENT_TYPE);
+  m_contentType = platform::inet::QueryAnswerText(m_request, HTTP_QUERY_CONTENT_TYPE);
 }
 
 bool DefaultProtocol::Pump() {

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "platform/inet/AnswerText.h"
 #include "platform/inet/HttpRequest.h"
 #include "platform/types/LastError.h"
 
@@ -9,8 +10,6 @@ namespace {
 
 // The most bytes one InternetReadFile call is asked for.
 constexpr DWORD kReadChunkBytes = 64u * 1024u;
-// The longest header text (in characters) read back from one HttpQueryInfoW call.
-constexpr DWORD kMaxHeaderChars = 256u * 1024u;
 
 struct InternetHandleCloser {
   void operator()(void* handle) const { InternetCloseHandle(handle); }
@@ -22,20 +21,6 @@ HRESULT LastErrorResult() {
   return error == 0 ? E_FAIL : HRESULT_FROM_WIN32(error);
 }
 
-// A header of the answer as text, asked for its size first; empty when the server sent none or sent more than
-// kMaxHeaderChars characters of it.
-std::u16string QueryText(HINTERNET request, DWORD level) {
-  DWORD bytes = 0;
-  if (HttpQueryInfoW(request, level, nullptr, &bytes, nullptr) || GetLastError() != ERROR_INSUFFICIENT_BUFFER ||
-      bytes > kMaxHeaderChars * sizeof(WCHAR)) {
-    return std::u16string();
-  }
-  std::u16string text(bytes / sizeof(WCHAR) + 1, u'\0');
-  bytes = static_cast<DWORD>(text.size() * sizeof(WCHAR));
-  if (!HttpQueryInfoW(request, level, text.data(), &bytes, nullptr)) return std::u16string();
-  text.resize(bytes / sizeof(WCHAR));
-  return text;
-}
 
 }  // namespace
 
@@ -131,9 +116,9 @@ HRESULT XmlHttpExchange::Receive(HINTERNET request) {
     return LastErrorResult();
   }
   m_answer.status = static_cast<LONG>(status);
-  m_answer.statusText = QueryText(request, HTTP_QUERY_STATUS_TEXT);
-  m_answer.contentType = QueryText(request, HTTP_QUERY_CONTENT_TYPE);
-  const std::u16string raw = QueryText(request, HTTP_QUERY_RAW_HEADERS_CRLF);
+  m_answer.statusText = platform::inet::QueryAnswerText(request, HTTP_QUERY_STATUS_TEXT);
+  m_answer.contentType = platform::inet::QueryAnswerText(request, HTTP_QUERY_CONTENT_TYPE);
+  const std::u16string raw = platform::inet::QueryAnswerText(request, HTTP_QUERY_RAW_HEADERS_CRLF);
   const size_t firstLine = raw.find(u"\r\n");
   std::u16string& headers = m_answer.headers;
   headers = firstLine == std::u16string::npos ? std::u16string() : raw.substr(firstLine + 2);
