@@ -1,7 +1,7 @@
 // How the headless browser gets a page: one GET (or a POST of a form's data) through the Internet functions, with
-// the browser's user agent, the process's cookie jar (or the one a browser view gives) and extra header lines, following redirects, the body capped
-// at kMaxPageBytes. While MIME filters or name-space handlers are registered, the fetch goes through the URL
-// monikers, and what a filter hands on in place of the answer is the page.
+// the browser's user agent, the process's cookie jar (or the one a browser view gives) and extra header lines,
+// following redirects, the body capped at kMaxPageBytes. While MIME filters or name-space handlers are registered,
+// the fetch goes through the URL monikers, and what a filter hands on in place of the answer is the page.
 #pragma once
 
 #include <memory>

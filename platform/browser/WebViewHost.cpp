@@ -4,8 +4,8 @@
 
 #include "platform/browser/WebBrowserControl.h"
 #include "platform/com/Bstr.h"
-#include "platform/inet/CookieFile.h"
 #include "platform/com/Dispatch.h"
+#include "platform/inet/CookieFile.h"
 #include "platform/ui/MessagePost.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/WindowClass.h"
@@ -91,7 +91,9 @@ class WebViewHost::Sink final
 };
 
 WebViewHost::WebViewHost(WebViewEvents* events, std::u16string cookieFile)
-    : m_events(events), m_cookieFile(std::move(cookieFile)), m_cookieJar(platform::inet::LoadCookieFile(m_cookieFile)) {}
+    : m_events(events),
+      m_cookieFile(std::move(cookieFile)),
+      m_cookieJar(platform::inet::LoadCookieFile(m_cookieFile)) {}
 
 std::unique_ptr<WebViewHost> WebViewHost::Create(HWND frame, WebViewEvents* events, const std::u16string& cookieFile) {
   if (frame == nullptr || events == nullptr || cookieFile.empty() || !IsWindow(frame) || !RegisterViewClass()) {

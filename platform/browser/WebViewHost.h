@@ -9,7 +9,8 @@
 // page and when it goes; the process's cookie jar is not touched by its pages.
 //
 // Reports, in the order a page brings them: created (once, before any navigation runs), resource requested (each
-// fetch the view makes: pages, their frames, form posts), source changed (the view shows another address), title changed (the page's title).
+// fetch the view makes: pages, their frames, form posts), source changed (the view shows another address), title
+// changed (the page's title).
 // An address of a scheme the view does not fetch (the component's "orvek://close") is reported as source and title
 // without a fetch.
 #pragma once

@@ -170,10 +170,12 @@ std::string FormatCookieFile(const std::vector<CookieJar::Cookie>& cookies) {
   std::string text = std::string(kFileHeader) + "\n";
   for (const CookieJar::Cookie& cookie : cookies) {
     if (!cookie.expires) continue;
-    std::string flags = std::string(cookie.hostOnly ? "h" : "") + (cookie.secure ? "s" : "") + (cookie.httpOnly ? "o" : "");
+    std::string flags =
+        std::string(cookie.hostOnly ? "h" : "") + (cookie.secure ? "s" : "") + (cookie.httpOnly ? "o" : "");
     if (flags.empty()) flags = "-";
     text += Escaped(cookie.name) + kSeparator + Escaped(cookie.value) + kSeparator + Escaped(cookie.domain) +
-            kSeparator + Escaped(cookie.path) + kSeparator + flags + kSeparator + std::to_string(*cookie.expires) + "\n";
+            kSeparator + Escaped(cookie.path) + kSeparator + flags + kSeparator + std::to_string(*cookie.expires) +
+            "\n";
   }
   return text;
 }

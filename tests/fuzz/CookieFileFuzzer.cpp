@@ -7,7 +7,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using platform::inet::CookieJar;
-  const std::optional<std::vector<CookieJar::Cookie>> cookies = platform::inet::ParseCookieFile(fuzz::Bytes(data, size));
+  const std::optional<std::vector<CookieJar::Cookie>> cookies =
+      platform::inet::ParseCookieFile(fuzz::Bytes(data, size));
   if (!cookies) return 0;
   for (const CookieJar::Cookie& cookie : *cookies) {
     FUZZ_CHECK(!cookie.name.empty() && !cookie.path.empty() && cookie.path.front() == '/' && cookie.expires);
