@@ -11,17 +11,18 @@ namespace webview2 {
 
 namespace {
 
-// Makes the profile folder below the user-data folder and an empty cookie file in it; false when either fails.
-bool MakeProfile(std::u16string folder) {
+// Makes the profile folder below the user-data folder and its cookie file (the cookies a view kept there before
+// stay); the cookie file's path, or empty when either cannot be made.
+std::u16string MakeProfile(std::u16string folder) {
   if (!folder.empty() && folder.back() != u'\\') folder += u'\\';
   folder += kProfileFolder;
-  if (!CreateDirectoryW(folder.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) return false;
+  if (!CreateDirectoryW(folder.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) return {};
   const std::u16string cookies = folder + u"\\" + kCookieFile;
-  const HANDLE file = CreateFileW(cookies.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+  const HANDLE file = CreateFileW(cookies.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL,
                                   nullptr);
-  if (file == INVALID_HANDLE_VALUE) return false;
+  if (file == INVALID_HANDLE_VALUE) return {};
   CloseHandle(file);
-  return true;
+  return cookies;
 }
 
 }  // namespace
@@ -61,8 +62,9 @@ HRESULT STDMETHODCALLTYPE WebView2Engine::Create(HWND parent, Orvek::IWebView2No
     return E_INVALIDARG;
   }
   if (m_view) return E_UNEXPECTED;
-  if (!MakeProfile(userDataFolder)) return E_FAIL;
-  m_view = platform::browser::WebViewHost::Create(parent, this);
+  const std::u16string cookieFile = MakeProfile(userDataFolder);
+  if (cookieFile.empty()) return E_FAIL;
+  m_view = platform::browser::WebViewHost::Create(parent, this, cookieFile);
   if (!m_view) return E_FAIL;
   listener->AddRef();
   m_listener = listener;

@@ -5,6 +5,7 @@
 
 #include "platform/browser/HtmlDocument.h"
 #include "platform/inet/AnswerText.h"
+#include "platform/inet/CookieJar.h"
 #include "platform/inet/UrlBinding.h"
 #include "platform/inet/UrlMonikerSession.h"
 #include "platform/inet/WinInet.h"
@@ -96,7 +97,7 @@ FetchedPage FetchThroughMonikers(std::u16string_view url, std::u16string_view he
 }  // namespace
 
 FetchedPage FetchPage(std::u16string_view url, std::u16string_view headers, std::u16string_view userAgent,
-                      const std::string* postData) {
+                      const std::string* postData, const std::shared_ptr<platform::inet::CookieJar>& cookieJar) {
   FetchedPage page;
   page.url = url;
   if (!IsWebAddress(url)) {
@@ -106,7 +107,7 @@ FetchedPage FetchPage(std::u16string_view url, std::u16string_view headers, std:
   if (platform::inet::HasUrlMonikerRegistrations()) return FetchThroughMonikers(url, headers, userAgent, postData);
   const std::u16string agent(userAgent);
   InternetHandle session(InternetOpenW(agent.c_str(), INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0));
-  if (!session) {
+  if (!session || (cookieJar && !platform::inet::SetSessionCookieJar(session.get(), cookieJar))) {
     page.navigationError = GetLastError();
     return page;
   }

@@ -232,9 +232,10 @@ void WebBrowserControl::RunNext() {
 }
 
 FetchedPage WebBrowserControl::Fetch(const Navigation& navigation) {
+  if (m_fetchObserver) m_fetchObserver(navigation.url);
   if (IsResourceAddress(navigation.url)) return FetchResourcePage(navigation.url);
   return FetchPage(navigation.url, navigation.headers, BrowserUserAgent(),
-                   navigation.post ? &navigation.postData : nullptr);
+                   navigation.post ? &navigation.postData : nullptr, m_cookieJar);
 }
 
 void WebBrowserControl::LoadFrames(HtmlDocument* document) {

@@ -7,6 +7,8 @@
 #pragma once
 
 #include <deque>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -95,6 +97,13 @@ class WebBrowserControl final
   // The page's script resizes its window (window.resizeTo): the size as the host answered ClientToHostWindow.
   SIZE ResizeTo(LONG width, LONG height);
 
+  // A browser view's own hooks: the cookie jar its fetches use (null: the process's) and an observer told of every
+  // fetch (the page, its frames, form posts) as it starts; the control's events are the same with or without them.
+  void SetCookieJar(std::shared_ptr<platform::inet::CookieJar> jar) { m_cookieJar = std::move(jar); }
+  void SetFetchObserver(std::function<void(const std::u16string& url)> observer) {
+    m_fetchObserver = std::move(observer);
+  }
+
  private:
   struct Navigation {
     std::u16string url;
@@ -168,6 +177,10 @@ class WebBrowserControl final
   CComPtr<IDocHostUIHandler> m_uiHandler;
   // The addresses shown, the last one the current page.
   std::vector<std::u16string> m_history;
+
+  // A browser view's own hooks (SetCookieJar, SetFetchObserver).
+  std::shared_ptr<platform::inet::CookieJar> m_cookieJar;
+  std::function<void(const std::u16string& url)> m_fetchObserver;
 };
 
 }  // namespace platform::browser

@@ -5,6 +5,7 @@
 #include "platform/browser/WebBrowserControl.h"
 #include "platform/com/Bstr.h"
 #include "platform/com/Dispatch.h"
+#include "platform/inet/CookieFile.h"
 #include "platform/ui/MessagePost.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/WindowClass.h"
@@ -89,11 +90,18 @@ class WebViewHost::Sink final
   WebViewHost* m_host;
 };
 
-std::unique_ptr<WebViewHost> WebViewHost::Create(HWND frame, WebViewEvents* events) {
-  if (frame == nullptr || events == nullptr || !IsWindow(frame) || !RegisterViewClass()) return nullptr;
+WebViewHost::WebViewHost(WebViewEvents* events, std::u16string cookieFile)
+    : m_events(events),
+      m_cookieFile(std::move(cookieFile)),
+      m_cookieJar(platform::inet::LoadCookieFile(m_cookieFile)) {}
+
+std::unique_ptr<WebViewHost> WebViewHost::Create(HWND frame, WebViewEvents* events, const std::u16string& cookieFile) {
+  if (frame == nullptr || events == nullptr || cookieFile.empty() || !IsWindow(frame) || !RegisterViewClass()) {
+    return nullptr;
+  }
   RECT area{};
   GetClientRect(frame, &area);
-  std::unique_ptr<WebViewHost> host(new WebViewHost(events));
+  std::unique_ptr<WebViewHost> host(new WebViewHost(events, cookieFile));
   host->m_view = CreateWindowExW(0, kWebViewWindowClass, u"", WS_CHILD | WS_VISIBLE, 0, 0, area.right, area.bottom,
                                  frame, nullptr, nullptr, nullptr);
   if (host->m_view == nullptr) return nullptr;
@@ -105,6 +113,8 @@ std::unique_ptr<WebViewHost> WebViewHost::Create(HWND frame, WebViewEvents* even
     return nullptr;
   }
   host->m_browser.Attach(control);
+  control->SetCookieJar(host->m_cookieJar);
+  control->SetFetchObserver([view = host.get()](const std::u16string& url) { view->FetchStarted(url); });
   host->Post({Report::Kind::Created, {}});
   return host;
 }
@@ -114,7 +124,11 @@ WebViewHost::~WebViewHost() {
     m_sink->Detach();
     m_sink->Release();
   }
-  if (m_browser) m_browser->Quit();
+  if (m_browser) {
+    static_cast<WebBrowserControl*>(m_browser.p)->SetFetchObserver(nullptr);
+    m_browser->Quit();
+  }
+  platform::inet::SaveCookieFile(m_cookieFile, *m_cookieJar);
   if (m_view != nullptr) {
     SetWindowLongPtrW(m_view, GWLP_USERDATA, 0);
     DestroyWindow(m_view);
@@ -207,17 +221,17 @@ void WebViewHost::StartNavigation(const std::u16string& url) {
 }
 
 bool WebViewHost::BeforeNavigate(const std::u16string& url) {
-  if (IsFetched(url)) {
-    Post({Report::Kind::ResourceRequested, url});
-    return true;
-  }
+  if (IsFetched(url)) return true;
   m_source = url;
   Post({Report::Kind::SourceChanged, url});
   Post({Report::Kind::TitleChanged, url});
   return false;
 }
 
+void WebViewHost::FetchStarted(const std::u16string& url) { Post({Report::Kind::ResourceRequested, url}); }
+
 void WebViewHost::NavigationComplete() {
+  platform::inet::SaveCookieFile(m_cookieFile, *m_cookieJar);
   CComBSTR location;
   if (!m_browser || FAILED(m_browser->get_LocationURL(&location))) return;
   const std::u16string shown(BstrView(location));

@@ -5,8 +5,12 @@
 // The page driver plays the page's script on a view (its page messages, new windows and page sizes) through the
 // page actions below.
 //
+// A view keeps its own cookies, read from its profile's cookie file when it is made and written back after each
+// page and when it goes; the process's cookie jar is not touched by its pages.
+//
 // Reports, in the order a page brings them: created (once, before any navigation runs), resource requested (each
-// page fetch the view makes), source changed (the view shows another address), title changed (the page's title).
+// fetch the view makes: pages, their frames, form posts), source changed (the view shows another address), title
+// changed (the page's title).
 // An address of a scheme the view does not fetch (the component's "orvek://close") is reported as source and title
 // without a fetch.
 #pragma once
@@ -20,6 +24,10 @@
 #include "platform/com/ComPtr.h"
 #include "platform/types/BaseTypes.h"
 #include "platform/ui/WindowTypes.h"
+
+namespace platform::inet {
+class CookieJar;
+}
 
 namespace platform::browser {
 
@@ -53,8 +61,9 @@ struct WebViewSettingsRecord {
 class WebViewHost {
  public:
   // Makes the view window (WS_CHILD | WS_VISIBLE, filling the frame's client area) with the control inside it; the
-  // created report follows. Null without frame or receiver, or when a window cannot be made.
-  static std::unique_ptr<WebViewHost> Create(HWND frame, WebViewEvents* events);
+  // created report follows. The view's cookies live in cookieFile (a missing or broken one starts empty). Null
+  // without frame, receiver or cookie file, or when a window cannot be made.
+  static std::unique_ptr<WebViewHost> Create(HWND frame, WebViewEvents* events, const std::u16string& cookieFile);
   // Destroys the view window; nothing more is reported.
   ~WebViewHost();
   WebViewHost(const WebViewHost&) = delete;
@@ -91,7 +100,7 @@ class WebViewHost {
     LONG height = 0;
   };
 
-  explicit WebViewHost(WebViewEvents* events) : m_events(events) {}
+  WebViewHost(WebViewEvents* events, std::u16string cookieFile);
 
   static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   void Post(Report report);
@@ -99,6 +108,7 @@ class WebViewHost {
   void StartNavigation(const std::u16string& url);
   // From the control's events.
   bool BeforeNavigate(const std::u16string& url);
+  void FetchStarted(const std::u16string& url);
   void NavigationComplete();
   void TitleChange(const std::u16string& title);
   void NewWindow(const std::u16string& url);
@@ -116,6 +126,9 @@ class WebViewHost {
   // Reports posted and not yet delivered, first to come first.
   std::deque<Report> m_reports;
   WebViewSettingsRecord m_record;
+  // The view's own cookies and the file they are kept in.
+  std::u16string m_cookieFile;
+  std::shared_ptr<platform::inet::CookieJar> m_cookieJar;
 };
 
 }  // namespace platform::browser

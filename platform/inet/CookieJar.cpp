@@ -156,6 +156,31 @@ void CookieJar::EndSession() {
   std::erase_if(cookies_, [](const Cookie& cookie) { return !cookie.expires.has_value(); });
 }
 
+std::vector<CookieJar::Cookie> CookieJar::PersistentCookies() {
+  std::lock_guard<std::mutex> guard(lock_);
+  DropExpiredLocked(NowSeconds());
+  std::vector<Cookie> kept;
+  for (const Cookie& cookie : cookies_) {
+    if (cookie.expires) kept.push_back(cookie);
+  }
+  std::sort(kept.begin(), kept.end(), [](const Cookie& a, const Cookie& b) { return a.order < b.order; });
+  return kept;
+}
+
+void CookieJar::Restore(std::vector<Cookie> cookies) {
+  const int64_t now = NowSeconds();
+  std::lock_guard<std::mutex> guard(lock_);
+  for (Cookie& cookie : cookies) {
+    if (cookie.name.empty() || (cookie.expires && *cookie.expires <= now)) continue;
+    std::erase_if(cookies_, [&cookie](const Cookie& stored) {
+      return stored.name == cookie.name && stored.domain == cookie.domain && stored.path == cookie.path;
+    });
+    cookie.order = nextOrder_++;
+    MakeRoomLocked(cookie.domain);
+    cookies_.push_back(std::move(cookie));
+  }
+}
+
 void CookieJar::DropExpiredLocked(int64_t now) {
   std::erase_if(cookies_, [now](const Cookie& cookie) { return cookie.expires && *cookie.expires <= now; });
 }

@@ -308,8 +308,9 @@ void RequestObject::KeepResponse() {
   if ((setup_.flags & INTERNET_FLAG_NO_COOKIES) != 0) return;
   const std::u16string path = target.path.substr(0, target.path.find_first_of(u"?#"));
   const CookieTarget cookieTarget{LowerAscii(Utf16ToUtf8(target.host)), Utf16ToUtf8(path), target.secure};
+  const std::shared_ptr<CookieJar> jar = connection_->Session().Jar();
   for (size_t index = 0; const HttpHeader* header = transfer_->Head().headers.Find("Set-Cookie", index); ++index) {
-    CookieJar::Instance().Store(cookieTarget, header->value, true);
+    jar->Store(cookieTarget, header->value, true);
   }
 }
 
@@ -465,7 +466,7 @@ std::vector<std::string> RequestObject::WireHeaders(const Target& target) const 
   }
   if ((setup_.flags & INTERNET_FLAG_NO_COOKIES) == 0) {
     const std::u16string path = target.path.substr(0, target.path.find_first_of(u"?#"));
-    const std::string stored = CookieJar::Instance().HeaderFor(
+    const std::string stored = connection_->Session().Jar()->HeaderFor(
         CookieTarget{LowerAscii(Utf16ToUtf8(target.host)), Utf16ToUtf8(path), target.secure}, true);
     if (!stored.empty()) cookies = cookies.empty() ? stored : cookies + "; " + stored;
   }

@@ -34,6 +34,24 @@ void SessionObject::SetProxy(ProxyConfig proxy) {
   proxy_ = std::move(proxy);
 }
 
+std::shared_ptr<CookieJar> SessionObject::Jar() const {
+  std::lock_guard<std::mutex> guard(lock_);
+  // The process's jar lives as long as the process: it is handed out without an owner.
+  return jar_ ? jar_ : std::shared_ptr<CookieJar>(std::shared_ptr<CookieJar>(), &CookieJar::Instance());
+}
+
+void SessionObject::SetJar(std::shared_ptr<CookieJar> jar) {
+  std::lock_guard<std::mutex> guard(lock_);
+  jar_ = std::move(jar);
+}
+
+bool SetSessionCookieJar(HINTERNET session, std::shared_ptr<CookieJar> jar) {
+  const std::shared_ptr<SessionObject> owner = FindHandle<SessionObject>(session, HandleKind::kSession);
+  if (!owner) return false;
+  owner->SetJar(std::move(jar));
+  return true;
+}
+
 }  // namespace platform::inet
 
 // The flags (INTERNET_FLAG_ASYNC, INTERNET_FLAG_OFFLINE) change nothing: every call completes before it returns.

@@ -1,10 +1,11 @@
 // The WebView2 wrapper library loaded by name, as the component loads it, driving a view in a frame window against a
 // loopback server: the view and its profile, the order of the reports and that none comes inside an engine call,
 // the agent and the settings the listener gives once the view exists, the close address without a fetch, fitting,
-// and the page's script played by the page driver.
+// and the page's script played by the page driver; each view's own cookies, kept in its profile.
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <ostream>
 #include <string>
@@ -16,6 +17,9 @@
 #include "platform/browser/WebViewHost.h"
 #include "platform/fs/DriveMap.h"
 #include "platform/fs/FileManagement.h"
+#include "platform/inet/WinInet.h"
+#include "platform/types/ErrorCodes.h"
+#include "platform/types/LastError.h"
 #include "platform/system/Module.h"
 #include "platform/ui/MessageLoop.h"
 #include "platform/ui/WindowMessages.h"
@@ -126,11 +130,25 @@ class WebView2ModuleTest : public ::testing::Test {
     m_server.Get("/next", [](const httplib::Request&, httplib::Response& response) {
       response.set_content("<html><head><title>Next</title></head><body></body></html>", "text/html");
     });
+    // The page sets a kept cookie named in its query; the echo page shows the cookies it was sent as its title.
+    m_server.Get("/set", [](const httplib::Request& request, httplib::Response& response) {
+      response.set_header("Set-Cookie", "kept=" + request.get_param_value("v") + "; Max-Age=3600");
+      response.set_content("<html><head><title>set</title></head><body></body></html>", "text/html");
+    });
+    m_server.Get("/echo", [](const httplib::Request& request, httplib::Response& response) {
+      response.set_content("<html><head><title>[" + request.get_header_value("Cookie") + "]</title></head></html>",
+                           "text/html");
+    });
+    m_server.Get("/framed", [](const httplib::Request&, httplib::Response& response) {
+      response.set_content("<html><head><title>Framed</title></head><body><iframe name=\"a\" src=\"/next\"></iframe>"
+                           "<iframe name=\"b\" src=\"/echo\"></iframe></body></html>",
+                           "text/html");
+    });
     const HMODULE module = LoadLibraryW(u"WebView2_rel_u_x64.dll");
     ASSERT_NE(module, nullptr);
-    const auto create = reinterpret_cast<WebView2CreateInstance>(GetProcAddress(module, kWebView2CreateInstanceExport));
-    ASSERT_NE(create, nullptr);
-    ASSERT_EQ(create(&m_engine), S_OK);
+    m_create = reinterpret_cast<WebView2CreateInstance>(GetProcAddress(module, kWebView2CreateInstanceExport));
+    ASSERT_NE(m_create, nullptr);
+    ASSERT_EQ(m_create(&m_engine), S_OK);
     m_dialog = MakeWindow(nullptr, 500, 400);
     m_frame = MakeWindow(m_dialog, 300, 200);
     std::filesystem::create_directories(m_root.DriveC() + "/data");
@@ -158,9 +176,28 @@ class WebView2ModuleTest : public ::testing::Test {
            platform::PumpResult::kConditionMet;
   }
   HWND View() const { return FindWindowExW(m_frame, nullptr, platform::browser::kWebViewWindowClass, nullptr); }
+  // A view of its own engine in a frame of its own on the user-data folder, showing the page: the title it gets.
+  std::u16string TitleOfAnotherView(const std::u16string& userData, const std::u16string& url) {
+    Orvek::IWebView2Instance* engine = nullptr;
+    EXPECT_EQ(m_create(&engine), S_OK);
+    RecordingListener listener;
+    EXPECT_EQ(engine->Create(MakeWindow(m_dialog, 300, 200), &listener, userData.c_str()), S_OK);
+    EXPECT_EQ(engine->Navigate(url.c_str()), S_OK);
+    const bool titled = platform::PumpMessagesWhile([&] { return listener.Count("Title") == 0; }, 20000) ==
+                        platform::PumpResult::kConditionMet;
+    engine->Release();
+    return titled ? listener.reports.back().text : u"(no title)";
+  }
+  // Shows the page in the fixture's view and waits for its title.
+  void ShowPage(const std::string& path) {
+    ASSERT_EQ(Create(), S_OK);
+    ASSERT_EQ(Navigate(m_server.WideUrl(path)), S_OK);
+    ASSERT_TRUE(PumpUntil("Title"));
+  }
 
   testsupport::TempRoot m_root;
   testsupport::HttpTestServer m_server;
+  WebView2CreateInstance m_create = nullptr;
   Orvek::IWebView2Instance* m_engine = nullptr;
   RecordingListener m_listener;
   HWND m_dialog = nullptr;
@@ -328,6 +365,48 @@ TEST_F(WebView2ModuleTest, BadCallsAreRefused) {
   EXPECT_EQ(Create(), E_UNEXPECTED);
   EXPECT_EQ(Navigate(u""), E_INVALIDARG);
   EXPECT_EQ(m_engine->Navigate(nullptr), E_INVALIDARG);
+}
+
+TEST_F(WebView2ModuleTest, ViewsOnSeparateProfilesDoNotSeeEachOthersCookies) {
+  ShowPage("/set?v=first");
+  std::filesystem::create_directories(m_root.DriveC() + "/other");
+  EXPECT_EQ(TitleOfAnotherView(u"C:\\other\\", m_server.WideUrl("/echo")), u"[]");
+  EXPECT_EQ(TitleOfAnotherView(m_userData, m_server.WideUrl("/echo")), u"[kept=first]");
+}
+
+TEST_F(WebView2ModuleTest, APagesCookieOutlivesItsViewAndStaysOutOfTheProcessJar) {
+  ShowPage("/set?v=kept");
+  m_engine->Release();
+  m_engine = nullptr;
+  EXPECT_EQ(TitleOfAnotherView(m_userData, m_server.WideUrl("/echo")), u"[kept=kept]");
+  DWORD size = 0;
+  const std::u16string url = m_server.WideUrl("/echo");
+  EXPECT_FALSE(InternetGetCookieW(url.c_str(), nullptr, nullptr, &size));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NO_MORE_ITEMS));
+}
+
+TEST_F(WebView2ModuleTest, ABrokenOrOversizedCookieFileGivesAViewWithoutCookies) {
+  const std::string file = m_root.DriveC() + "/data/EBWebView/Cookies";
+  const std::string kept = "orvek-cookies 1\n";
+  for (const std::string& text : {std::string("not a cookie file"), kept + "kept\tx\n",
+                                  kept + std::string(2 * 1024 * 1024, 'x')}) {
+    std::filesystem::create_directories(m_root.DriveC() + "/data/EBWebView");
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
+    EXPECT_EQ(TitleOfAnotherView(m_userData, m_server.WideUrl("/echo")), u"[]");
+  }
+}
+
+TEST_F(WebView2ModuleTest, APageWithTwoFramesGivesThreeResourceRequests) {
+  ShowPage("/framed");
+  const std::vector<Report> expected = {{"ResourceRequested", m_server.WideUrl("/framed")},
+                                        {"ResourceRequested", m_server.WideUrl("/next")},
+                                        {"ResourceRequested", m_server.WideUrl("/echo")}};
+  std::vector<Report> requested;
+  for (const Report& report : m_listener.reports) {
+    if (report.name == "ResourceRequested") requested.push_back(report);
+  }
+  EXPECT_EQ(requested, expected);
+  EXPECT_EQ(m_server.RequestCount(), 3u);
 }
 
 }  // namespace
