@@ -78,13 +78,15 @@ InternetHandle PostRequest(HINTERNET session, const std::u16string& url, const s
 // The fetch through the URL monikers, taken while filters or name-space handlers are registered: what a filter
 // reports in place of the answer is what the page shows.
 FetchedPage FetchThroughMonikers(std::u16string_view url, std::u16string_view headers, std::u16string_view userAgent,
-                                 const std::string* postData) {
+                                 const std::string* postData,
+                                 const std::shared_ptr<platform::inet::CookieJar>& cookieJar) {
   platform::inet::BindRequest request;
   request.url = url;
   request.headers = headers;
   request.userAgent = userAgent;
   request.postData = postData;
   request.maxBodyBytes = kMaxPageBytes;
+  request.cookieJar = cookieJar;
   platform::inet::BoundAnswer answer = platform::inet::BindToUrl(request);
   FetchedPage page;
   page.url = std::move(answer.url);
@@ -104,7 +106,9 @@ FetchedPage FetchPage(std::u16string_view url, std::u16string_view headers, std:
     page.navigationError = ERROR_INTERNET_UNRECOGNIZED_SCHEME;
     return page;
   }
-  if (platform::inet::HasUrlMonikerRegistrations()) return FetchThroughMonikers(url, headers, userAgent, postData);
+  if (platform::inet::HasUrlMonikerRegistrations()) {
+    return FetchThroughMonikers(url, headers, userAgent, postData, cookieJar);
+  }
   const std::u16string agent(userAgent);
   InternetHandle session(InternetOpenW(agent.c_str(), INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0));
   if (!session || (cookieJar && !platform::inet::SetSessionCookieJar(session.get(), cookieJar))) {

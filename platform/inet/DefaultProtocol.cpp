@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "platform/inet/AnswerText.h"
+#include "platform/inet/CookieJar.h"
 #include "platform/inet/WinInet.h"
 #include "platform/kernel/GlobalMemory.h"
 #include "platform/kernel/Memory.h"
@@ -55,7 +57,7 @@ DWORD QueryNumber(HINTERNET request, DWORD level) {
 
 }  // namespace
 
-DefaultProtocol::DefaultProtocol() = default;
+DefaultProtocol::DefaultProtocol(std::shared_ptr<CookieJar> cookieJar) : m_cookieJar(std::move(cookieJar)) {}
 
 DefaultProtocol::~DefaultProtocol() { CloseHandles(); }
 
@@ -81,6 +83,7 @@ DWORD DefaultProtocol::SendRequest(const std::u16string& url, IInternetBindInfo*
   const std::u16string headers = BindString(bindInfo, BINDSTRING_HEADERS);
   m_session = InternetOpenW(agent.c_str(), INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0);
   if (m_session == nullptr) return GetLastError();
+  if (m_cookieJar && !SetSessionCookieJar(m_session, m_cookieJar)) return GetLastError();
   std::string post;
   if (!PostData(bindInfo, &post)) {
     m_request = InternetOpenUrlW(m_session, url.c_str(), headers.empty() ? nullptr : headers.c_str(),

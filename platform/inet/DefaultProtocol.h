@@ -5,6 +5,7 @@
 // binding gives it back through Continue. Read answers E_PENDING while the piece at hand is used up.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "platform/com/ComObject.h"
@@ -14,13 +15,16 @@
 
 namespace platform::inet {
 
+class CookieJar;
+
 class DefaultProtocol final
     : public ComObject<DefaultProtocol, Answers<IInternetProtocolRoot, IInternetProtocol>, IInternetProtocol> {
  public:
   // Bytes asked of the Internet functions for one piece.
   static constexpr DWORD kPieceBytes = 16 * 1024;
 
-  DefaultProtocol();
+  // The request's session keeps its cookies in the jar; in the process's when it is empty.
+  explicit DefaultProtocol(std::shared_ptr<CookieJar> cookieJar);
 
   HRESULT STDMETHODCALLTYPE Start(LPCWSTR url, IInternetProtocolSink* sink, IInternetBindInfo* bindInfo, DWORD flags,
                                   HANDLE_PTR reserved) override;
@@ -51,6 +55,7 @@ class DefaultProtocol final
   void ReadAnswerHead();
   void CloseHandles();
 
+  std::shared_ptr<CookieJar> m_cookieJar;
   CComPtr<IInternetProtocolSink> m_sink;
   HINTERNET m_session = nullptr;
   HINTERNET m_connection = nullptr;

@@ -234,7 +234,7 @@ BoundAnswer Binding::Run() {
     return m_answer;
   }
   CComPtr<DefaultProtocol> protocol;
-  protocol.Attach(new DefaultProtocol());
+  protocol.Attach(new DefaultProtocol(m_request.cookieJar));
   CComPtr<BelowSink> sink;
   sink.Attach(new BelowSink(this, protocol));
   m_top = protocol.p;

@@ -4,11 +4,14 @@
 // so that what the filter hands on, and the type it reports, is what the reader gets.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "platform/types/BaseTypes.h"
 
 namespace platform::inet {
+
+class CookieJar;
 
 struct BindRequest {
   std::u16string url;
@@ -19,6 +22,8 @@ struct BindRequest {
   const std::string* postData = nullptr;
   // The most body bytes read; more end the fetch with ERROR_INSUFFICIENT_BUFFER.
   size_t maxBodyBytes = 0;
+  // The jar the default protocol's session keeps cookies in; the process's when empty.
+  std::shared_ptr<CookieJar> cookieJar;
 };
 
 struct BoundAnswer {

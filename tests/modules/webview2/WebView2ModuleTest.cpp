@@ -13,10 +13,13 @@
 #include <vector>
 
 #include "orvekqsa/OrvekWebView2.h"
+#include "platform/com/ComObject.h"
+#include "platform/com/ComPtr.h"
 #include "platform/browser/PageDriver.h"
 #include "platform/browser/WebViewHost.h"
 #include "platform/fs/DriveMap.h"
 #include "platform/fs/FileManagement.h"
+#include "platform/inet/UrlMonikerSession.h"
 #include "platform/inet/WinInet.h"
 #include "platform/types/ErrorCodes.h"
 #include "platform/types/LastError.h"
@@ -98,6 +101,17 @@ class RecordingListener : public Orvek::IWebView2DocumentListener {
     reports.push_back({name, text == nullptr ? u"" : text});
     return S_OK;
   }
+};
+
+// A filter's factory that never makes one: registered for a type no page has, it only sends every fetch through the
+// URL monikers.
+class IdleFilterFactory final : public ComObject<IdleFilterFactory, Answers<IClassFactory>, IClassFactory> {
+ public:
+  HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown*, REFIID, void** object) override {
+    *object = nullptr;
+    return E_NOINTERFACE;
+  }
+  HRESULT STDMETHODCALLTYPE LockServer(BOOL) override { return S_OK; }
 };
 
 HWND MakeWindow(HWND parent, int width, int height) {
@@ -383,6 +397,26 @@ TEST_F(WebView2ModuleTest, APagesCookieOutlivesItsViewAndStaysOutOfTheProcessJar
   const std::u16string url = m_server.WideUrl("/echo");
   EXPECT_FALSE(InternetGetCookieW(url.c_str(), nullptr, nullptr, &size));
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NO_MORE_ITEMS));
+}
+
+TEST_F(WebView2ModuleTest, WithAMimeFilterRegisteredTheViewStillKeepsItsOwnCookies) {
+  CComPtr<IInternetSession> session;
+  ASSERT_EQ(CoInternetGetSession(0, &session, 0), S_OK);
+  CComPtr<IdleFilterFactory> factory;
+  factory.Attach(new IdleFilterFactory());
+  constexpr CLSID kIdleClsid = {0x5e1f0c1d, 0x7a2b, 0x4c3d, {0x8e, 0x9f, 0x10, 0x21, 0x32, 0x43, 0x54, 0x65}};
+  ASSERT_EQ(session->RegisterMimeFilter(factory, kIdleClsid, u"application/x-none"), S_OK);
+  ShowPage("/set?v=filtered");
+  m_engine->Release();
+  m_engine = nullptr;
+  EXPECT_EQ(TitleOfAnotherView(m_userData, m_server.WideUrl("/echo")), u"[kept=filtered]");
+  std::filesystem::create_directories(m_root.DriveC() + "/other");
+  EXPECT_EQ(TitleOfAnotherView(u"C:\\other\\", m_server.WideUrl("/echo")), u"[]");
+  DWORD size = 0;
+  const std::u16string url = m_server.WideUrl("/echo");
+  EXPECT_FALSE(InternetGetCookieW(url.c_str(), nullptr, nullptr, &size));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NO_MORE_ITEMS));
+  EXPECT_EQ(session->UnregisterMimeFilter(factory, u"application/x-none"), S_OK);
 }
 
 TEST_F(WebView2ModuleTest, ABrokenOrOversizedCookieFileGivesAViewWithoutCookies) {
