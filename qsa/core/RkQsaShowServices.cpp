@@ -72,8 +72,9 @@ void CRkQsa::QSA_StartAction_ShowServices() {
   const DWORD page = m_Flags >> 24;
   CString languageSuffix;
   CRkServicesUpdate::GetServicesLangExt(languageSuffix, *this);
-  CString defaultName;
-  defaultName.Format(Entry(pageNames, page).GetString(), languageSuffix.GetString());
+  // The list comes from the settings: its "%s" takes the suffix as text, never as a format of its own.
+  CString defaultName = Entry(pageNames, page);
+  defaultName.Replace(u"%s", languageSuffix);
   const CString section = ReadSettingString(kSection, u"inisecnames", kDefaultIniSection, FALSE, variant);
   WCHAR name[kPageNameChars] = {};
   GetPrivateProfileStringW(section, Entry(pageKeys, page), defaultName, name, kPageNameChars, iniFile);

@@ -410,6 +410,14 @@ TEST_F(ShowServicesTest, TheStartPageEntryIsChosenByTheRunFlagsAndDefaultsToTheL
   EXPECT_EQ(Run(QSA_ACTION_SHOWSERVICES, 0x05000000u | QSA_RUNFLAG_CHECK_ONLY), E_FAIL) << "no entry 5";
 }
 
+TEST_F(ShowServicesTest, ASetPageNameListIsTextNotAFormat) {
+  const std::string page = Page("a%d%n.htm");
+  std::ofstream(m_ini) << "[version]\n";
+  Set(u"rkserv", u"defhtmlnames", u"a%d%n%s.htm;b.htm");
+  EXPECT_EQ(Run(QSA_ACTION_SHOWSERVICES, QSA_RUNFLAGS_NONE), S_OK);
+  EXPECT_EQ(m_programs.Recorded("xdg-open", kRecordBound), Arguments{std::filesystem::canonical(page).string()});
+}
+
 // The automatic settings with the settings file the host names.
 class AutoSettingTest : public StartActionTest {
  protected:
