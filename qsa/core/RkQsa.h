@@ -595,10 +595,13 @@ class CRkQsa : public IRkQsa,
   void ReleaseHostStatusCallback();
   // Loads the page that started a caught transfer again, stopping the control first when it is busy.
   void ReloadHostPage();
-  // The path of the services start page, or false with the error kept as the last error.
+  // The browser services' start page, or false with the error kept as the last error.
   bool FindServicesStartPage(CString& path);
-  // The same, raising the component's error (messages 65 and 66).
-  CString ServicesStartPage();
+  // Who asks for the services start page. Start action 2 fills the default name's "%s" with the language suffix and
+  // takes an empty file for a missing one; the browser services keep the name as it stands and any file.
+  enum class ServicesPageUse { kBrowserServices, kStartAction };
+  // The path of the services start page, raising the component's error (messages 65 and 66).
+  CString ServicesStartPage(ServicesPageUse use);
   // Lets the browser's sink go, which passes nothing on from then.
   void ReleaseBrowserSink();
 

@@ -1,5 +1,5 @@
-// The services start page the host's browser window shows: the page the installed services ini file names for the
-// page number of the run flags, which must be a plain page file of the services folder.
+// The services start page, which the host's browser window and start action 2 show: the page the installed services
+// ini file names for the page number of the run flags, which must be a plain page file of the services folder.
 #include "platform/fs/FileAttributes.h"
 #include "platform/mfc/CWinApp.h"
 #include "platform/profile/PrivateProfile.h"
@@ -19,9 +19,12 @@ constexpr LPCWSTR kDefaultPageKeys = u"start;reminder1";
 constexpr LPCWSTR kDefaultIniSection = u"version";
 constexpr DWORD kPageNameChars = 1024;
 
-bool IsFile(const CString& path) {
-  const DWORD attributes = GetFileAttributesW(path);
-  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+// A file that is no directory; with nonEmpty it must also hold a byte.
+bool IsFile(const CString& path, bool nonEmpty) {
+  WIN32_FILE_ATTRIBUTE_DATA data{};
+  if (!GetFileAttributesExW(path, GetFileExInfoStandard, &data)) return false;
+  if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return false;
+  return !nonEmpty || data.nFileSizeHigh != 0 || data.nFileSizeLow != 0;
 }
 
 CString Entry(const CStringArray& list, DWORD index) {
@@ -43,7 +46,7 @@ bool CRkQsa::IsServicesPageName(const CString& name) {
 
 bool CRkQsa::FindServicesStartPage(CString& path) {
   try {
-    path = ServicesStartPage();
+    path = ServicesStartPage(ServicesPageUse::kBrowserServices);
     return true;
   } catch (CException* error) {
     WCHAR text[512] = {};
@@ -57,7 +60,8 @@ bool CRkQsa::FindServicesStartPage(CString& path) {
   }
 }
 
-CString CRkQsa::ServicesStartPage() {
+CString CRkQsa::ServicesStartPage(ServicesPageUse use) {
+  const bool startAction = use == ServicesPageUse::kStartAction;
   CString folder;
   CRkServicesUpdate::GetServicesPath(folder, *this);
   CString iniFile;
@@ -69,11 +73,18 @@ CString CRkQsa::ServicesStartPage() {
     settings->GetStringList(pageNames, kSection, u"defhtmlnames", kDefaultPageNames, TRUE, u";", FALSE, variant);
     settings->GetStringList(pageKeys, kSection, u"inikeynames", kDefaultPageKeys, TRUE, u";", FALSE, variant);
   }
-  if (!IsFile(iniFile)) ThrowError(kErrorSource, __LINE__, E_FAIL, IDS_SERVICES_INI_MISSING);
+  if (!IsFile(iniFile, startAction)) ThrowError(kErrorSource, __LINE__, E_FAIL, IDS_SERVICES_INI_MISSING);
   const DWORD page = m_Flags >> 24;
+  CString defaultName = Entry(pageNames, page);
+  if (startAction) {
+    // The list comes from the settings: its "%s" takes the suffix as text, never as a format of its own.
+    CString languageSuffix;
+    CRkServicesUpdate::GetServicesLangExt(languageSuffix, *this);
+    defaultName.Replace(u"%s", languageSuffix);
+  }
   const CString section = ReadSettingString(kSection, u"inisecnames", kDefaultIniSection, FALSE, variant);
   WCHAR name[kPageNameChars] = {};
-  GetPrivateProfileStringW(section, Entry(pageKeys, page), Entry(pageNames, page), name, kPageNameChars, iniFile);
+  GetPrivateProfileStringW(section, Entry(pageKeys, page), defaultName, name, kPageNameChars, iniFile);
   const CString pageName(name);
   if (!IsServicesPageName(pageName)) {
     LogPrintf(g_pBasicLog, LOG_ERR, u"CRkQsa: the services start page '%s' is no page of the services folder",
@@ -81,6 +92,6 @@ CString CRkQsa::ServicesStartPage() {
     ThrowError(kErrorSource, __LINE__, E_FAIL, IDS_START_PAGE_MISSING);
   }
   const CString pagePath = folder + u"\\" + pageName;
-  if (!IsFile(pagePath)) ThrowError(kErrorSource, __LINE__, E_FAIL, IDS_START_PAGE_MISSING);
+  if (!IsFile(pagePath, startAction)) ThrowError(kErrorSource, __LINE__, E_FAIL, IDS_START_PAGE_MISSING);
   return pagePath;
 }
