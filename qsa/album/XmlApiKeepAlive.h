@@ -3,13 +3,11 @@
 // the client object, so a client whose host lets go is destroyed and stops it.
 #pragma once
 
-#include <atomic>
-#include <future>
 #include <memory>
-#include <thread>
 
 #include "platform/types/BaseTypes.h"
 #include "qsa/album/AlbumTransport.h"
+#include "qsa/base/TimerThread.h"
 
 // The interval of the session refresh, in milliseconds.
 inline constexpr UINT kKeepAliveInterval = 60000;
@@ -32,13 +30,6 @@ class CXmlApiKeepAlive {
   void Stop();
 
  private:
-  void Run(std::promise<DWORD>* started);
-
   const std::shared_ptr<CRkAlbumTransport> m_transport;
-  std::thread m_thread;
-  // The worker's thread id, to which Stop posts its quit message; 0 while no thread runs.
-  DWORD m_threadId = 0;
-  // Set by Stop before it posts the quit message, so that a quit taken by a message pump inside a refresh still
-  // ends the loop.
-  std::atomic<bool> m_stopping{false};
+  CTimerThread m_worker;
 };

@@ -16,7 +16,6 @@ CRkQsa::CRkQsa() {
 }
 
 CRkQsa::~CRkQsa() {
-  m_KeepAlive = false;
   C_BasicLog_ScopeLog scope(LOG_DEBUG, g_pBasicLog, u"CRkQsa::~CRkQsa(this=0x%08lx)", this);
   QSA_DeleteThumbnails();
   const LONG instances = LeaveLiveObjects();

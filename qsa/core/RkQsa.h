@@ -5,11 +5,9 @@
 
 #include <atomic>
 #include <functional>
-#include <future>
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -30,6 +28,7 @@
 #include "platform/mfc/CSyncObject.h"
 #include "platform/types/BaseTypes.h"
 #include "qsa/album/RkXmlApi.h"
+#include "qsa/base/TimerThread.h"
 #include "qsa/core/RkCommunityBase.h"
 #include "qsa/core/RkQsaInterfaces.h"
 #include "qsa/core/RkQsaParts.h"
@@ -254,8 +253,6 @@ class CRkQsa : public IRkQsa,
 
   // Counter of unique temporary names.
   LONG m_TempCounter = 0;
-  // The upload keep-alive runs while set.
-  std::atomic<bool> m_KeepAlive{false};
 
   // The albums collected for the album service: names, ids, file counts, and the accepted files of each.
   CStringArray m_AlbumNames;
@@ -509,8 +506,12 @@ class CRkQsa : public IRkQsa,
   void FormatTransferStatus(CString& text, const CString& name, INT64 done, INT64 total, DWORD seconds);
   // Deletes the temporary files and empties their list.
   void QSA_DeleteThumbnails();
+  // Stops an older keep-alive thread and starts one for this upload; an upload goes on without one that cannot
+  // start.
+  void StartKeepAlive();
   // Wakes the upload's keep-alive thread, waits for it to end and releases its reference; harmless when none runs.
   void StopKeepAlive();
+  bool KeepAliveRunning() const { return m_KeepAliveThread.Running(); }
   // One refresh request to the stored refresh address with the headers of the upload's start; nothing when the
   // address is empty. Failures are logged only.
   void SendRefreshRequest();
@@ -537,18 +538,12 @@ class CRkQsa : public IRkQsa,
   HRESULT PostStream(const CString& url, const CString& fileName, DWORD total, IStream* body, std::string& answer);
   // The host's album interface, asked anew; E_FAIL when it has none.
   CComPtr<IRkQsaCB_Album> AskAlbumInterface();
-  // Stops an older keep-alive thread and starts one for this upload; an upload goes on without one that cannot
-  // start.
-  void StartKeepAlive();
-  static void KeepAliveThread(CRkQsa* object, std::promise<DWORD>* started);
   // True when a keep-alive thread runs and the caller is not that thread; with a count of 1 the only reference
   // left is then the thread's.
   bool KeepAliveHoldsLastReference() const;
   // Sends refresh requests until StopKeepAlive; its reference on the object is taken by StartKeepAlive and
   // released by StopKeepAlive, so the thread never destroys the object.
-  std::thread m_KeepAliveThread;
-  // The keep-alive thread's id, to which StopKeepAlive posts its quit message; 0 while none runs.
-  DWORD m_KeepAliveThreadId = 0;
+  CTimerThread m_KeepAliveThread;
   // Guards m_RefreshUrl and m_RefreshHeaderLines, which engage responses and uploads set while a keep-alive thread
   // reads them.
   std::mutex m_RefreshUrlLock;

@@ -1,13 +1,5 @@
 // The refresh requests that keep the album service's session alive while an upload is prepared: a thread of the
 // upload that sends one at once and then each time a timer of the platform clock comes due.
-#include <system_error>
-
-#include "platform/com/ClassTable.h"
-#include "platform/kernel/Process.h"
-#include "platform/ui/MessageLoop.h"
-#include "platform/ui/MessagePost.h"
-#include "platform/ui/Timers.h"
-#include "platform/ui/WindowMessages.h"
 #include "qsa/base/Utf8Text.h"
 #include "qsa/core/RkQsa.h"
 #include "qsa/core/RkQsaHttpPost.h"
@@ -17,12 +9,6 @@
 #include "qsa_helper/LogRedaction.h"
 
 namespace {
-
-// Set on the keep-alive thread when its timer came due; a tick that a message pump inside a refresh dispatches is
-// kept for the loop.
-thread_local bool t_refreshDue = false;
-
-void CALLBACK MarkRefreshDue(HWND, UINT, UINT_PTR, DWORD) { t_refreshDue = true; }
 
 CString RefreshRequestText() {
   CComPtr<IXMLDOMDocument> document;
@@ -63,58 +49,24 @@ void CRkQsa::StartKeepAlive() {
     const std::lock_guard<std::mutex> hold(m_RefreshUrlLock);
     m_RefreshHeaderLines = lines;
   }
-  m_KeepAlive = true;
+  // The thread's reference; the refresh at once goes out for every upload, also for one that ends at once.
   AddRef();
-  std::promise<DWORD> started;
-  std::future<DWORD> threadId = started.get_future();
-  try {
-    m_KeepAliveThread = std::thread(&CRkQsa::KeepAliveThread, this, &started);
-  } catch (const std::system_error&) {
+  if (!m_KeepAliveThread.Start(kKeepAliveIntervalMs, true, [this] {
+        SendRefreshRequest();
+        return true;
+      })) {
     LogPrintf(g_pBasicLog, LOG_ERR, u"CRkQsa::StartKeepAlive() -> no thread");
     Release();
-    return;
   }
-  m_KeepAliveThreadId = threadId.get();
-  if (m_KeepAliveThreadId == 0) StopKeepAlive();
 }
 
 void CRkQsa::StopKeepAlive() {
-  m_KeepAlive = false;
-  if (!m_KeepAliveThread.joinable()) return;
-  if (m_KeepAliveThreadId != 0) PostThreadMessageW(m_KeepAliveThreadId, WM_QUIT, 0, 0);
-  m_KeepAliveThread.join();
-  m_KeepAliveThreadId = 0;
+  if (!m_KeepAliveThread.Running()) return;
+  m_KeepAliveThread.Stop();
   Release();
 }
 
-bool CRkQsa::KeepAliveHoldsLastReference() const {
-  return m_KeepAliveThread.joinable() && m_KeepAliveThread.get_id() != std::this_thread::get_id();
-}
-
-void CRkQsa::KeepAliveThread(CRkQsa* object, std::promise<DWORD>* started) {
-  CoInitialize(nullptr);
-  MSG message{};
-  PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE);
-  const UINT_PTR timer = SetTimer(nullptr, 0, kKeepAliveIntervalMs, &MarkRefreshDue);
-  started->set_value(timer != 0 ? GetCurrentThreadId() : 0);
-  if (timer != 0) {
-    // The upload started this thread with its flag set and ends it only after the start above, so the refresh at
-    // once goes out for every upload, also for one that ends before this thread would look at the flag.
-    object->SendRefreshRequest();
-    while (object->m_KeepAlive) {
-      if (t_refreshDue) {
-        t_refreshDue = false;
-        object->SendRefreshRequest();
-      } else if (GetMessageW(&message, nullptr, 0, 0) > 0) {
-        DispatchMessageW(&message);
-      } else {
-        break;
-      }
-    }
-    KillTimer(nullptr, timer);
-  }
-  CoUninitialize();
-}
+bool CRkQsa::KeepAliveHoldsLastReference() const { return m_KeepAliveThread.RunningElsewhere(); }
 
 void CRkQsa::SendRefreshRequest() {
   CString url;

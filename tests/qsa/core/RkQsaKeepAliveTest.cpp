@@ -111,11 +111,11 @@ TEST_F(RkQsaKeepAliveTest, AnUploadThatEndsAtOnceSendsItsRefreshAtOnceAndNoneAft
 TEST_F(RkQsaKeepAliveTest, AFailedUploadKeepsRefreshingUntilTheRunIsReset) {
   ASSERT_EQ(Upload(u"none.jpg"), E_INVALIDARG);
   ASSERT_TRUE(WaitForRefreshes(1));
-  EXPECT_TRUE(m_object->m_KeepAlive);
+  EXPECT_TRUE(m_object->KeepAliveRunning());
   m_clock.Advance(kKeepAliveIntervalMs);
   ASSERT_TRUE(WaitForRefreshes(2));
   m_object->ResetRunState();
-  EXPECT_FALSE(m_object->m_KeepAlive);
+  EXPECT_FALSE(m_object->KeepAliveRunning());
   m_clock.Advance(10 * kKeepAliveIntervalMs);
   EXPECT_EQ(Refreshes(), 2);
 }
@@ -135,7 +135,7 @@ TEST_F(RkQsaKeepAliveTest, ANewUploadReplacesTheOlderThread) {
 TEST_F(RkQsaKeepAliveTest, AnEmptyRefreshAddressSendsNothing) {
   Engage("");
   ASSERT_EQ(Upload(u"none.jpg"), E_INVALIDARG);
-  EXPECT_TRUE(m_object->m_KeepAlive) << "the thread runs";
+  EXPECT_TRUE(m_object->KeepAliveRunning()) << "the thread runs";
   m_clock.Advance(3 * kKeepAliveIntervalMs);
   m_object->StopKeepAlive();
   EXPECT_EQ(Refreshes(), 0);

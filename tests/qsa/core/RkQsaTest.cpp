@@ -271,7 +271,8 @@ TEST_F(RkQsaTest, RunResetRestoresEveryDefault) {
   m_object->m_AlbumNames.Add(CString(u"album"));
   m_object->m_AlbumIds.Add(CString(u"7"));
   m_object->m_LastStatusText = u"status";
-  m_object->m_KeepAlive = true;
+  m_object->StartKeepAlive();
+  ASSERT_TRUE(m_object->KeepAliveRunning());
   m_object->ResetRunState();
   EXPECT_FALSE(m_object->m_AbortRequested);
   EXPECT_EQ(m_object->m_IE_ShowContextMenu, 20u);
@@ -283,7 +284,7 @@ TEST_F(RkQsaTest, RunResetRestoresEveryDefault) {
   EXPECT_EQ(m_object->m_AlbumNames.GetSize(), 0);
   EXPECT_EQ(m_object->m_AlbumIds.GetSize(), 0);
   EXPECT_TRUE(m_object->m_LastStatusText.IsEmpty());
-  EXPECT_FALSE(m_object->m_KeepAlive);
+  EXPECT_FALSE(m_object->KeepAliveRunning());
 }
 
 TEST_F(RkQsaTest, ServicesVariantIsBitsEightToFifteenOfTheRunFlags) {

@@ -55,7 +55,6 @@ class ProbeQsa : public CRkQsa2 {
   using CRkQsa::m_IE_HandleCtrlN;
   using CRkQsa::m_IE_HostInfoFlags;
   using CRkQsa::m_IE_ShowContextMenu;
-  using CRkQsa::m_KeepAlive;
   using CRkQsa::m_LastError;
   using CRkQsa::m_LastStatusText;
   using CRkQsa::m_pCallback;

@@ -55,7 +55,7 @@ TEST_F(RkQsaUploadTest, XmlHttpPostsTheChosenFileWithItsSizeAndTheServiceHeaders
             }),
             S_OK);
   ASSERT_TRUE(request);
-  EXPECT_FALSE(m_object->m_KeepAlive) << "the upload's keep-alive ends once the request is sent";
+  EXPECT_FALSE(m_object->KeepAliveRunning()) << "the upload's keep-alive ends once the request is sent";
   Finish(request);
   LONG status = 0;
   ASSERT_EQ(request->get_status(&status), S_OK);
@@ -142,7 +142,7 @@ TEST_F(RkQsaUploadTest, RawPostSendsTheWholeBodyAndReadsTheAnswer) {
   EXPECT_EQ(seen.target, "/up?x=64");
   EXPECT_EQ(seen.body, m_host.Bytes(1, 0));
   EXPECT_EQ(seen.Header("User-Agent"), "PostWebFile/1.0");
-  EXPECT_FALSE(m_object->m_KeepAlive);
+  EXPECT_FALSE(m_object->KeepAliveRunning());
 }
 
 TEST_F(RkQsaUploadTest, RawPostRetriesAfterAFailedStatusWithTheWholeBodyAgain) {

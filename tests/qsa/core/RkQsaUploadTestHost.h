@@ -131,7 +131,6 @@ class UploadProbe : public CRkQsa2 {
   UploadProbe() : CRkQsa2(nullptr) {}
   using CRkQsa::m_AlbumFiles;
   using CRkQsa::m_Flags;
-  using CRkQsa::m_KeepAlive;
   using CRkQsa::m_TempFiles;
 };
 
