@@ -228,7 +228,6 @@ std::u16string AttributeOf(const xmlNode* element, std::u16string_view name) {
   return attribute == nullptr ? std::u16string() : AttributeText(element, attribute);
 }
 
-
 // The elements of a page as they stood when the collection was made; it keeps the page alive.
 class HtmlElementCollection final
     : public ComObject<HtmlElementCollection, Answers<IDispatch, IHTMLElementCollection>,

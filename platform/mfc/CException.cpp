@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <string_view>
 
-
 namespace {
 
 // The report shows at most this many characters of the message, terminator included.

@@ -21,7 +21,6 @@ HRESULT LastErrorResult() {
   return error == 0 ? E_FAIL : HRESULT_FROM_WIN32(error);
 }
 
-
 }  // namespace
 
 void XmlHttpExchange::Run() {

@@ -30,7 +30,6 @@ BOOL ReadNodeId(IXMLDOMNode* node, LPCWSTR defaultText, DWORD& id) {
   return TRUE;
 }
 
-
 HRESULT ReadAlbum(IXMLDOMNode* node, CRkFolder& folder) {
   TAlbumInfo info{};
   DWORD id = 0;

@@ -63,7 +63,6 @@ class CRkExceptionFields : public CException {
 
 class CRkQsaException : public CRkExceptionFields {
  public:
-
   // sourcePath may be null; messageId 0 gives the general error text, another id that string of the current
   // resource module formatted with the arguments (a missing string gives an empty message). Logs the raise.
   template <class... A>
@@ -78,7 +77,6 @@ class CRkQsaException : public CRkExceptionFields {
   // FALSE when maxError is 0; otherwise the message, with the support-information line while m_bSupportInfo is set,
   // cut to maxError - 1 characters and terminated.
   BOOL GetErrorMessage(LPWSTR error, UINT maxError, PUINT helpContext = nullptr) const override;
-
 
  private:
   void Build(LPCWSTR sourcePath, int line, HRESULT hr, UINT messageId, winfmt::FormatArgSource& args);

@@ -27,7 +27,6 @@ HRESULT NotOfferedRecord(Record* record) {
 
 }  // namespace
 
-
 HRESULT STDMETHODCALLTYPE CRkQsa::QSA_MusicShop_Open(IUnknown*, HWND, const RECT*, DWORD) { return NotOffered(); }
 HRESULT STDMETHODCALLTYPE CRkQsa::QSA_MusicShop_Navigate(HWND, const TMusicShopSearchInfo*) { return NotOffered(); }
 

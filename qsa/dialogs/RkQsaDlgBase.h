@@ -11,7 +11,6 @@
 #include "platform/types/BaseTypes.h"
 #include "qsa/dialogs/RkQsaDlgOwner.h"
 
-
 // The controls every service dialog template may carry.
 inline constexpr int IDC_QSADLG_PROGRESS = 12202;
 inline constexpr int IDC_QSADLG_STATUS = 12203;

@@ -27,7 +27,6 @@ class CRkQsaDlgOwner {
   // The index of the run's indexed settings.
   virtual DWORD GetRunServicesVariant() = 0;
 
-
  protected:
   ~CRkQsaDlgOwner() = default;
 };

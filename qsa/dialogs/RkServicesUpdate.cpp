@@ -1,7 +1,6 @@
 // The services folder and ini file, and the services update dialog's stand-in body.
 #include "qsa/dialogs/RkServicesUpdate.h"
 
-
 #include "platform/fs/FileAttributes.h"
 #include "platform/fs/FileManagement.h"
 #include "platform/fs/FindFile.h"

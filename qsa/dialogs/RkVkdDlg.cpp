@@ -1,7 +1,6 @@
 // The print-order dialog's stand-in body.
 #include "qsa/dialogs/RkVkdDlg.h"
 
-
 #include "qsa/dialogs/RkQsaDlgStandInStep.h"
 
 CRkVkdDlg::CRkVkdDlg(UINT templateId, CRkQsaDlgOwner* owner, CWnd* parent)

@@ -13,7 +13,6 @@
 #include "qsa/transport/RkHttpFile.h"
 #include "qsa/transport/UploadSourceFile.h"
 
-
 // Row 2 of the default file part: the form field "userfile" with the file name as plain text, in which '"', CR and
 // LF are escaped as %22, %0D and %0A, so that a name can neither end the header line nor add one.
 CString FormatUploadFileDisposition(const CString& fileName);
