@@ -32,7 +32,9 @@ CString FromUtf8(const char* bytes, size_t count) {
 RAPIDJSON::RAPIDJSON(LPCWSTR text) {
   if (text == nullptr) return;
   const std::string utf8 = ToUtf8(text);
-  m_document.Parse(utf8.c_str(), utf8.size());
+  // The page chooses how deep its message nests: the iterative parser keeps its stack on the heap, never on the
+  // thread's.
+  m_document.Parse<rapidjson::kParseIterativeFlag>(utf8.c_str(), utf8.size());
   m_parsed = m_document.HasParseError() ? FALSE : TRUE;
 }
 

@@ -226,6 +226,11 @@ HRESULT STDMETHODCALLTYPE WebView2Controller::NewWindowRequested(const WCHAR* ur
 }
 
 void WebView2Controller::HandlePageMessage(const CString& text) {
+  if (text.GetLength() > kMaxPageMessageChars) {
+    LogPrintf(g_pBasicLog, LOG_ERR, u"WebView2Controller: a page message of %d characters is above the cap of %d "
+              u"and ignored", text.GetLength(), kMaxPageMessageChars);
+    return;
+  }
   DebugText(u"WebView2Controller::WebMessageReceived: \n", text);
   LogWriteBlock(g_pBasicLog, u"" __FILE__, __LINE__, text);
   const CString json = PageMessageJson(text);

@@ -21,6 +21,8 @@ CString PageMessageJson(const CString& text);
 inline constexpr WCHAR kWebView2LibraryName[] = u"WebView2_rel_u_x64.dll";
 // What page messages begin with.
 inline constexpr WCHAR kPageMessagePrefix[] = u"RkMessage:";
+// The longest page message read, in characters; a longer one is logged as refused and ignored.
+inline constexpr int kMaxPageMessageChars = 64 * 1024;
 
 class WebView2Controller final : public Orvek::IWebView2DocumentListener {
  public:

@@ -62,6 +62,16 @@ TEST(RapidJsonTest, ParsedOnlyForWellFormedJson) {
   EXPECT_TRUE(RAPIDJSON(u"{\"m\":1}").GetString(nullptr).IsEmpty());
 }
 
+// The page decides how deep a message nests: far past any thread stack's depth it is read, or refused, but never
+// overflows the stack.
+TEST(RapidJsonTest, DeepNestingIsParsedWithoutTheThreadsStack) {
+  constexpr size_t kDepth = 300000;
+  const std::u16string open(kDepth, u'[');
+  EXPECT_FALSE(RAPIDJSON(open.c_str()).IsParsed());
+  const std::u16string closed = u"{\"m\":" + open + std::u16string(kDepth, u']') + u"}";
+  EXPECT_TRUE(RAPIDJSON(closed.c_str()).IsParsed());
+}
+
 // A lone surrogate cannot go to UTF-8: it arrives as the replacement character, and the rest of the text stays.
 TEST(RapidJsonTest, ALoneSurrogateBecomesTheReplacementCharacter) {
   const std::u16string text = std::u16string(u"{\"m\":\"a") + char16_t(0xD800) + u"b\"}";

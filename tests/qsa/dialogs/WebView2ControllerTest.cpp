@@ -297,6 +297,26 @@ TEST_P(WebView2MessageTest, TheActionDoesWhatItSays) {
   EXPECT_NE(m_log.TakeText().find(message), std::u16string::npos);
 }
 
+TEST_F(WebView2ControllerTest, AMessageAboveTheCapIsLoggedAsRefusedAndIgnored) {
+  Open();
+  m_log.Take();
+  // A close message padded to the length given.
+  const auto message = [](size_t length) {
+    std::u16string text = std::u16string(kPageMessagePrefix) + u"{\"action\": \"close\", \"pad\": \"";
+    text += std::u16string(length - text.size() - 2, u'x');
+    return text + u"\"}";
+  };
+  const std::u16string atCap = message(kMaxPageMessageChars);
+  const std::u16string overCap = message(kMaxPageMessageChars + 1);
+  ASSERT_EQ(PageDriver::PostWebMessage(m_window.View(), overCap), S_OK);
+  Play(u"RkMessage:{\"action\":\"nothing\"}");
+  EXPECT_TRUE(g_posted.empty());
+  EXPECT_NE(Utf16ToUtf8(m_log.TakeText()).find("above the cap"), std::string::npos);
+  ASSERT_EQ(PageDriver::PostWebMessage(m_window.View(), atCap), S_OK);
+  Play(u"RkMessage:{\"action\":\"nothing\"}");
+  EXPECT_EQ(g_posted, (std::vector<PostedMessage>{{WM_WEBDLG_CLOSE_DELAYED, WEBDLG_CLOSE_ID, 0}}));
+}
+
 INSTANTIATE_TEST_SUITE_P(Messages, WebView2MessageTest, testing::ValuesIn(kMessages),
                          [](const testing::TestParamInfo<MessageRow>& info) { return std::string(info.param.name); });
 
