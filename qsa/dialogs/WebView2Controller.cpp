@@ -52,7 +52,13 @@ INT64 DecimalValue(const CString& text) {
 // A new engine of the wrapper library beside the host program, which then stays loaded; null, with a log line,
 // when the library, its export or the engine is missing.
 Orvek::IWebView2Instance* MakeEngine() {
-  const CString library = GetDirectoryFromPath(GetHostExecutablePath().GetString()) + kWebView2LibraryName;
+  const CString program = GetHostExecutablePath();
+  if (program.IsEmpty()) {
+    // A bare name would be looked for beside the component instead of the host program.
+    LogPrintf(g_pBasicLog, 3, u"WebView2Controller::Create: the host program's folder is unknown\n");
+    return nullptr;
+  }
+  const CString library = GetDirectoryFromPath(program.GetString()) + kWebView2LibraryName;
   const HMODULE module = LoadLibraryW(library.GetString());
   if (module == nullptr) {
     LogPrintf(g_pBasicLog, 3, u"WebView2Controller::Create: %s cannot be loaded (error %lu)\n", library.GetString(),
