@@ -234,7 +234,7 @@ void WebBrowserControl::RunNext() {
 FetchedPage WebBrowserControl::Fetch(const Navigation& navigation) {
   if (m_fetchObserver) m_fetchObserver(navigation.url);
   if (IsResourceAddress(navigation.url)) return FetchResourcePage(navigation.url);
-  return FetchPage(navigation.url, navigation.headers, BrowserUserAgent(),
+  return FetchPage(navigation.url, navigation.headers, m_userAgent.empty() ? BrowserUserAgent() : m_userAgent,
                    navigation.post ? &navigation.postData : nullptr, m_cookieJar);
 }
 

@@ -100,6 +100,8 @@ class WebBrowserControl final
   // A browser view's own hooks: the cookie jar its fetches use (null: the process's) and an observer told of every
   // fetch (the page, its frames, form posts) as it starts; the control's events are the same with or without them.
   void SetCookieJar(std::shared_ptr<platform::inet::CookieJar> jar) { m_cookieJar = std::move(jar); }
+  // The agent of every fetch (empty: the process's); a User-Agent line of a navigation's headers still wins.
+  void SetUserAgent(std::u16string agent) { m_userAgent = std::move(agent); }
   void SetFetchObserver(std::function<void(const std::u16string& url)> observer) {
     m_fetchObserver = std::move(observer);
   }
@@ -178,8 +180,9 @@ class WebBrowserControl final
   // The addresses shown, the last one the current page.
   std::vector<std::u16string> m_history;
 
-  // A browser view's own hooks (SetCookieJar, SetFetchObserver).
+  // A browser view's own hooks (SetCookieJar, SetUserAgent, SetFetchObserver).
   std::shared_ptr<platform::inet::CookieJar> m_cookieJar;
+  std::u16string m_userAgent;
   std::function<void(const std::u16string& url)> m_fetchObserver;
 };
 

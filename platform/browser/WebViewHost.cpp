@@ -215,9 +215,11 @@ HRESULT WebViewHost::Navigate(const std::u16string& url) {
 void WebViewHost::StartNavigation(const std::u16string& url) {
   if (!m_browser || m_view == nullptr) return;
   CComBSTR address(url.c_str());
-  CComVariant headers;
-  if (!m_userAgent.empty()) headers = CComVariant((u"User-Agent: " + m_userAgent + u"\r\n").c_str());
-  m_browser->Navigate(address, nullptr, nullptr, nullptr, &headers);
+  m_browser->Navigate(address, nullptr, nullptr, nullptr, nullptr);
+}
+
+void WebViewHost::SetUserAgent(const std::u16string& agent) {
+  if (m_browser) static_cast<WebBrowserControl*>(m_browser.p)->SetUserAgent(agent);
 }
 
 bool WebViewHost::BeforeNavigate(const std::u16string& url) {

@@ -76,8 +76,8 @@ class WebViewHost {
   HWND View() const { return m_view; }
   // The control showing the page, for the page driver's clicks and forms.
   IWebBrowser2* Browser() const { return m_browser; }
-  // The agent of the view's page fetches; empty keeps the process's.
-  void SetUserAgent(const std::u16string& agent) { m_userAgent = agent; }
+  // The agent of every fetch of the view (pages, links, frames, form posts); empty keeps the process's.
+  void SetUserAgent(const std::u16string& agent);
   // Loads the address; before the created report is delivered it waits for it. E_INVALIDARG for an empty
   // address, E_FAIL once the view is gone.
   HRESULT Navigate(const std::u16string& url);
@@ -118,7 +118,6 @@ class WebViewHost {
   CComPtr<IWebBrowser2> m_browser;
   // The control's event sink, one reference held.
   Sink* m_sink = nullptr;
-  std::u16string m_userAgent;
   // The created report has been delivered; navigations asked for before wait in m_waiting.
   bool m_created = false;
   std::vector<std::u16string> m_waiting;

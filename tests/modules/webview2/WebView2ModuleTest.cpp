@@ -263,9 +263,17 @@ TEST_F(WebView2ModuleTest, SettingsAndOptionsAreAnsweredOnceTheViewExistsAndReco
   ASSERT_EQ(Create(), S_OK);
   ASSERT_EQ(Navigate(m_server.WideUrl("/page")), S_OK);
   ASSERT_TRUE(PumpUntil("Title"));
-  EXPECT_EQ(m_server.LastRequest().Header("User-Agent"), "ORVEK WebView2");
   WebViewHost* host = WebViewHost::FromWindow(View());
   ASSERT_NE(host, nullptr);
+  // The agent goes with every fetch of the view: the page, a link it follows and a page's frames.
+  ASSERT_EQ(PageDriver(host->Browser()).FollowLink(u"next"), S_OK);
+  ASSERT_TRUE(PumpUntil("Title", 2));
+  ASSERT_EQ(Navigate(m_server.WideUrl("/framed")), S_OK);
+  ASSERT_TRUE(PumpUntil("Title", 3));
+  ASSERT_EQ(m_server.RequestCount(), 5u);
+  for (const auto& request : m_server.Requests()) {
+    EXPECT_EQ(request.Header("User-Agent"), "ORVEK WebView2") << request.target;
+  }
   const platform::browser::WebViewSettingsRecord record = host->Record();
   EXPECT_EQ(record.userAgent, u"ORVEK WebView2");
   EXPECT_TRUE(record.contextMenusSet);
