@@ -119,8 +119,8 @@ HRESULT CRkQsa::ReportTransferStatus(const CString& url, INT64 received, INT64 t
   LogPrintf(g_pBasicLog, BrowserCallbackLevel(hr),
             u"*callback* QSA_SetAddInfo(this=0x%08lx, ICallback=0x%08lx, str=%s) -> hres=0x%08lx", this,
             m_pHostStatusCallback, text.GetString(), hr);
-  // Without a known total there is no share to show.
-  const INT64 percent = known ? received * 100 / total : 0;
+  // Without a total there is no share to show; a total passed gives a share above 100, as received.
+  const INT64 percent = total <= 0 ? 0 : received > INT64_MAX / 100 ? received / total * 100 : received * 100 / total;
   if (percent != 0) {
     hr = m_pHostStatusCallback->QSA_SetStatus(percent);
     LogPrintf(g_pBasicLog, BrowserCallbackLevel(hr),

@@ -381,6 +381,15 @@ TEST_F(RkQsaBrowserServicesTest, TheTransferStatusFollowsTheClockAndShowsAShareO
   EXPECT_EQ(Mime()->NotifyTransferProgress(unknown, 2048, 0), S_OK);
   EXPECT_EQ(m_host.calls, (Calls{"OpenStatus 100", "SetAddInfo Datei-Übertragung (open.bin 2 KB von 0; 00:00:00) ..."}))
       << "a total of 0 gives no share and no time left";
+
+  m_host.calls.clear();
+  const CString small = u"http://127.0.0.1/get?fName=small.bin&fSize=1024";
+  EXPECT_EQ(Mime()->NotifyTransferStart(small, 0, nullptr), S_OK);
+  clock.Advance(1000);
+  EXPECT_EQ(Mime()->NotifyTransferProgress(small, 2048, 0), S_OK);
+  EXPECT_EQ(m_host.calls, (Calls{"OpenStatus 100", "SetAddInfo Datei-Übertragung (small.bin 2 KB von 1024; 00:00:00) ...",
+                                 "SetStatus 200"}))
+      << "a total passed still gives its share, and no time left";
   Browser()->DestroyBrowser();
 }
 
