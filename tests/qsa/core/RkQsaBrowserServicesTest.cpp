@@ -25,6 +25,7 @@
 #include "platform/ui/WindowStyles.h"
 #include "qsa/base/SettingsTestSupport.h"
 #include "qsa/dialogs/RkServicesUpdate.h"
+#include "qsa/transport/HttpFileTestSupport.h"
 #include "support/HttpTestServer.h"
 #include "support/MenuTemplateWriter.h"
 #include "support/ResourceBundleWriter.h"
@@ -451,7 +452,11 @@ TEST_F(RkQsaBrowserServicesTest, AMenuRecordMustBeWholeAndNameAMenu) {
   menu.menuId = 1;
   EXPECT_EQ(Browser()->SetExtendedContextMenu(&reserved, nullptr), E_FAIL);
   EXPECT_EQ(Browser()->SetExtendedContextMenu(nullptr, &menu), E_FAIL);
-  EXPECT_EQ(Browser()->SetExtendedContextMenu(&reserved, &menu), E_FAIL) << "271 bytes";
+  {
+    httpfiletest::CapturedLog log;
+    EXPECT_EQ(Browser()->SetExtendedContextMenu(&reserved, &menu), E_FAIL) << "271 bytes";
+    EXPECT_NE(log.TakeText().find(u"a menu record of 271 bytes is refused"), std::u16string::npos);
+  }
   menu.cbSize = sizeof menu;
   menu.menuId = 0;
   EXPECT_EQ(Browser()->SetExtendedContextMenu(&reserved, &menu), E_FAIL) << "no menu";
