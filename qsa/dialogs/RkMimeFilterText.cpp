@@ -126,8 +126,10 @@ TMimeTextEncoding DetectMimeTextEncoding(const BYTE* data, size_t length) {
   }
   if (StartsWith(data, length, kUtf8Mark, sizeof(kUtf8Mark))) return TMimeTextEncoding::kUtf8;
   const std::string declared = DeclaredEncoding(data, length);
-  if (declared == "utf-8" || declared == "utf8") return TMimeTextEncoding::kUtf8;
-  if (declared.empty() && IsWellFormedUtf8(data, length)) return TMimeTextEncoding::kUtf8;
+  // A declaration the bytes break (8-bit text declared as UTF-8) is read as 8-bit text, whose umlauts the repair
+  // keeps as entities.
+  const bool utf8Declared = declared == "utf-8" || declared == "utf8";
+  if ((utf8Declared || declared.empty()) && IsWellFormedUtf8(data, length)) return TMimeTextEncoding::kUtf8;
   return TMimeTextEncoding::kAnsi;
 }
 

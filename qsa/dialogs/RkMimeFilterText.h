@@ -9,8 +9,8 @@
 
 enum class TMimeTextEncoding { kAnsi, kUtf8, kUtf16 };
 
-// UTF-16 with a byte-order mark; UTF-8 with its mark, declared as UTF-8 by the XML declaration, or undeclared and
-// well-formed; else 8-bit text in the system code page.
+// UTF-16 with a byte-order mark; UTF-8 with its mark, or declared as UTF-8 by the XML declaration or undeclared,
+// when well-formed; else 8-bit text in the system code page.
 TMimeTextEncoding DetectMimeTextEncoding(const BYTE* data, size_t length);
 
 // The repaired bytes in the answer's encoding: UTF-16 as little-endian behind its mark, UTF-8 with the mark it

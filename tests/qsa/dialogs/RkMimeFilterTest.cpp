@@ -509,6 +509,8 @@ TEST_F(MimeFilterTest, TheTextRepairsKeepTheCharactersOfEachEncoding) {
   const std::u16string mixed = u"\u010C\u4E2D\u00E4\u00DF";
   const Case cases[] = {
       {"declared UTF-8", "<?xml version=\"1.0\" encoding=\"UTF-8\"?><r>\xC4\x8C\xE4\xB8\xAD\xC3\xA4\xC3\x9F</r>", mixed},
+      {"8-bit text declared as UTF-8", "<?xml version=\"1.0\" encoding=\"UTF-8\"?><r>Gr\xFC\xDF" "e</r>",
+       u"Gr\u00FC\u00DFe"},
       {"undeclared UTF-8", "<r>\xC4\x8C\xE4\xB8\xAD\xC3\xA4\xC3\x9F</r>", mixed},
       {"UTF-8 with its mark", "\xEF\xBB\xBF<r>\xC4\x8C\xE4\xB8\xAD\xC3\xA4&szlig;</r>", mixed},
       {"UTF-16 little-endian", Utf16Bytes(u"<?xml version=\"1.0\" encoding=\"UTF-16\"?><r>" + mixed + u"</r>", false),
