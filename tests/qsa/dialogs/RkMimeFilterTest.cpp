@@ -4,6 +4,7 @@
 // the text repairs, the cap, the temporary files of its own and the release of its owner.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
@@ -18,6 +19,7 @@
 #include "platform/fs/DriveMap.h"
 #include "platform/fs/ShellFolders.h"
 #include "platform/inet/UrlMonikerSession.h"
+#include "platform/kernel/GlobalMemory.h"
 #include "platform/kernel/Memory.h"
 #include "platform/system/SystemInfo.h"
 #include "platform/types/WideString.h"
@@ -67,11 +69,11 @@ class RecordingOwner final : public IRkNotifyMimeEvents2 {
   HRESULT STDMETHODCALLTYPE NotifyTransferProgress(CString, INT64 received, INT64 total) override {
     calls.push_back("Progress(" + std::to_string(received) + "," + std::to_string(total) + ")");
     if (onProgress) onProgress(received);
-    return S_OK;
+    return progressAnswer;
   }
   HRESULT STDMETHODCALLTYPE NotifyTransferStart(CString, INT64 total, CStringArray* lines) override {
     calls.push_back("Start(" + std::to_string(total) + (lines != nullptr && lines->GetSize() == 0 ? ")" : ",lines)"));
-    return S_OK;
+    return transferStartAnswer;
   }
   HRESULT STDMETHODCALLTYPE NotifyTerminateReport(BOOL completed) override {
     calls.push_back(completed ? "End" : "Declined");
@@ -104,6 +106,8 @@ class RecordingOwner final : public IRkNotifyMimeEvents2 {
   HRESULT chunkAnswer = E_NOTIMPL;
   HRESULT dataAnswer = S_OK;
   HRESULT documentAnswer = S_OK;
+  HRESULT transferStartAnswer = S_OK;
+  HRESULT progressAnswer = S_OK;
   std::vector<std::string> calls;
   std::string data;
   std::string chunks;
@@ -352,6 +356,27 @@ TEST_F(MimeFilterTest, FailingOwnerNotificationsStillEndTheTransfer) {
   EXPECT_EQ(tail, (std::vector<std::string>{"Result", "Data(8)", "End", "Progress(0,0)", "End"}));
 }
 
+TEST_F(MimeFilterTest, AFirstVersionOwnerRefusingTheStartOrTheProgressGetsNoResult) {
+  RecordingOwner& owner = owner1_;
+  filter_->SetOwner(&owner);
+  ASSERT_EQ(filter_->Register(u"text/xml", u""), S_OK);
+  Serve("/x", Xml(3000), "text/xml");
+  for (const bool atStart : {true, false}) {
+    SCOPED_TRACE(atStart ? "start refused" : "progress refused");
+    owner.calls.clear();
+    owner.data.clear();
+    owner.transferStartAnswer = atStart ? E_FAIL : S_OK;
+    owner.progressAnswer = atStart ? S_OK : E_FAIL;
+    Show("/x");
+    EXPECT_EQ(owner.Count("Result"), 0u);
+    EXPECT_EQ(owner.data, "");
+    EXPECT_EQ(owner.Count("Progress(1024"), atStart ? 0u : 2u) << "the refused one and the end's";
+    EXPECT_EQ(owner.Count("Progress(2048"), 0u) << "nothing more is handed over after the refusal";
+    EXPECT_EQ(MimeType(), u"text/xml") << "the page is not taken";
+    EXPECT_TRUE(CacheFiles().empty());
+  }
+}
+
 TEST_F(MimeFilterTest, AFormPostWhoseAnswerIsXmlIsCaught) {
   RecordingOwner& owner = owner1_;
   filter_->SetOwner(&owner);
@@ -427,13 +452,21 @@ class BytesBelow final : public ComObject<BytesBelow, Answers<IInternetProtocolR
 class Reader final : public ComObject<Reader, Answers<IInternetBindInfo, IInternetProtocolSink>, IInternetBindInfo,
                                       IInternetProtocolSink> {
  public:
-  explicit Reader(std::u16string url) : url_(std::move(url)) {}
+  // With post data the request is a POST of those bytes in a new block for each asker, who frees it.
+  explicit Reader(std::u16string url, std::string post = {}) : url_(std::move(url)), post_(std::move(post)) {}
 
   HRESULT STDMETHODCALLTYPE GetBindInfo(DWORD* flags, BINDINFO* info) override {
     *flags = 0;
     const ULONG size = info->cbSize;
     *info = BINDINFO{};
     info->cbSize = size;
+    if (post_.empty()) return S_OK;
+    info->dwBindVerb = BINDVERB_POST;
+    info->stgmedData.tymed = TYMED_HGLOBAL;
+    info->stgmedData.hGlobal = GlobalAlloc(GMEM_MOVEABLE, post_.size());
+    std::memcpy(GlobalLock(info->stgmedData.hGlobal), post_.data(), post_.size());
+    GlobalUnlock(info->stgmedData.hGlobal);
+    info->cbstgmedData = static_cast<DWORD>(post_.size());
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE GetBindString(ULONG id, LPOLESTR* strings, ULONG, ULONG* fetched) override {
@@ -456,6 +489,7 @@ class Reader final : public ComObject<Reader, Answers<IInternetBindInfo, IIntern
 
  private:
   std::u16string url_;
+  std::string post_;
 };
 
 // A filter instance of the registering object's factory, started in filter mode over its own protocol below.
@@ -649,6 +683,34 @@ TEST_F(MimeFilterTest, ARequestOfARegisteredProtocolIsLoggedWithoutItsSecretsAnd
     EXPECT_EQ(text.find(u"hunter2"), std::u16string::npos);
   }
   EXPECT_TRUE(owner1_.calls.empty());
+}
+
+TEST_F(MimeFilterTest, APostsDataIsLoggedAfterTheBindStringsWithoutItsSecretsUpToItsCap) {
+  filter_->SetOwner(&owner1_);
+  CComPtr<IInternetProtocol> handler;
+  ASSERT_EQ(filter_->CreateInstance(nullptr, IID_IInternetProtocol, reinterpret_cast<void**>(&handler)), S_OK);
+  const ReportedVersion version(10);
+  const std::string atCap = "x=" + std::string(999999 - 2, 'a');
+  const struct {
+    std::string post;
+    bool logged;
+  } cases[] = {{"user=me&password=hunter2&mark=PostMark", true}, {atCap + "PostMark", false},
+               {atCap.substr(0, atCap.size() - 8) + "PostMark", true}};
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.post.size());
+    httpfiletest::CapturedLog log;
+    CComPtr<Reader> reader;
+    reader.Attach(new Reader(u"http://127.0.0.1/login", test.post));
+    EXPECT_EQ(handler->Start(u"http://127.0.0.1/login", reader, reader, 0, 0), INET_E_USE_DEFAULT_PROTOCOLHANDLER);
+    const std::u16string text = log.TakeText();
+    const size_t bindStrings = text.find(u"\tBINDSTRING_URL:");
+    ASSERT_NE(bindStrings, std::u16string::npos);
+    EXPECT_EQ(text.find(u"PostMark") != std::u16string::npos, test.logged);
+    if (test.logged) {
+      EXPECT_GT(text.find(u"PostMark"), bindStrings);
+    }
+    EXPECT_EQ(text.find(u"hunter2"), std::u16string::npos);
+  }
 }
 
 }  // namespace
