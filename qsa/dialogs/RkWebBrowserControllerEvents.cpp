@@ -1,7 +1,11 @@
 // The browser window's events as the web dialog's controller answers them.
+#include <algorithm>
+#include <string>
+
 #include "platform/com/Bstr.h"
 #include "platform/com/SafeArray.h"
 #include "platform/inet/WinInet.h"
+#include "platform/types/CodePage.h"
 #include "platform/ui/MessagePost.h"
 #include "platform/ui/WindowState.h"
 #include "qsa/base/BrowserLaunch.h"
@@ -32,10 +36,14 @@ CString PostDataText(const VARIANT* value) {
   const ULONG count = upper >= lower ? static_cast<ULONG>(upper - lower + 1) : 0;
   void* data = nullptr;
   if (count == 0 || FAILED(SafeArrayAccessData(value->parray, &data))) return CString();
-  CString text;
-  const auto* bytes = static_cast<const unsigned char*>(data);
-  for (ULONG i = 0; i < count && i < kMaxLoggedPostBytes; ++i) text += static_cast<WCHAR>(bytes[i]);
+  // 8-bit text of the system code page; a NUL byte ends it.
+  const int length = static_cast<int>(std::min(count, kMaxLoggedPostBytes));
+  const auto* bytes = static_cast<const char*>(data);
+  const int chars = MultiByteToWideChar(CP_ACP, 0, bytes, length, nullptr, 0);
+  std::u16string wide(static_cast<size_t>(chars > 0 ? chars : 0), u'\0');
+  if (chars > 0) MultiByteToWideChar(CP_ACP, 0, bytes, length, wide.data(), chars);
   SafeArrayUnaccessData(value->parray);
+  const CString text(wide.c_str());
   return UnescapeUrl(text.GetString());
 }
 

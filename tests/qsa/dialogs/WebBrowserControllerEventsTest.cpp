@@ -6,7 +6,10 @@
 #include <string>
 
 #include "platform/com/ComPtr.h"
+#include "platform/com/SafeArray.h"
+#include "platform/types/WideString.h"
 #include "qsa/dialogs/RkLoginDlg.h"
+#include "qsa/transport/HttpFileTestSupport.h"
 #include "support/TempRoot.h"
 
 namespace {
@@ -46,6 +49,24 @@ TEST_F(WebBrowserControllerEventsTest, OnceClosingEveryNavigationIsCancelledAndT
   EXPECT_EQ(BeforeNavigate(u"http://127.0.0.1/again"), VARIANT_TRUE);
   Controller().ClearClosing();
   EXPECT_EQ(BeforeNavigate(u"http://127.0.0.1/start"), VARIANT_FALSE);
+}
+
+TEST_F(WebBrowserControllerEventsTest, PostDataIsLoggedAsTextOfTheSystemCodePage) {
+  const std::string bytes = "q=Gr\xFC\xDF" "e&price=\x80" "5";
+  CComVariant post;
+  post.vt = VT_ARRAY | VT_UI1;
+  post.parray = SafeArrayCreateVector(VT_UI1, 0, static_cast<ULONG>(bytes.size()));
+  ASSERT_NE(post.parray, nullptr);
+  void* data = nullptr;
+  ASSERT_EQ(SafeArrayAccessData(post.parray, &data), S_OK);
+  std::copy(bytes.begin(), bytes.end(), static_cast<char*>(data));
+  SafeArrayUnaccessData(post.parray);
+  CComVariant address(u"http://127.0.0.1/form");
+  VARIANT_BOOL cancel = VARIANT_FALSE;
+  httpfiletest::CapturedLog log;
+  EXPECT_EQ(Controller().NotifyBeforeNavigate(&address, nullptr, nullptr, &post, nullptr, &cancel), S_OK);
+  const std::u16string text = log.TakeText();
+  EXPECT_NE(text.find(u"PostData: q=Gr\u00FC\u00DFe&price=\u20AC5"), std::u16string::npos) << Utf16ToUtf8(text);
 }
 
 TEST_F(WebBrowserControllerEventsTest, AWindowOrBrowserMissingAtCreationIsRefused) {
