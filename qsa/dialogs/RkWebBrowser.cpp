@@ -105,8 +105,6 @@ HRESULT STDMETHODCALLTYPE CRkWebBrowser::QueryInterface(REFIID iid, void** objec
     *object = static_cast<IOleCommandTarget*>(this);
   } else if (iid == IID_IDocHostShowUI) {
     *object = static_cast<IDocHostShowUI*>(this);
-  } else if (void* filter = FilterInterface(iid)) {
-    *object = filter;
   } else {
     return E_NOINTERFACE;
   }

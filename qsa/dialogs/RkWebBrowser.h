@@ -95,7 +95,8 @@ class CRkWebBrowser : public CWnd,
   int SetExtendedContextMenu(const TExtendedMenuInfo* menu);
 
   // One count shared by the window's interfaces; QueryInterface answers IUnknown, IDocHostUIHandler,
-  // IOleCommandTarget, IDocHostShowUI and the filter's interfaces, which the internet session asks of it.
+  // IOleCommandTarget and IDocHostShowUI only. The internet session is handed the window's class factory directly
+  // and asks it for nothing but its identity; the filters it makes are objects of their own.
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override;
   ULONG STDMETHODCALLTYPE AddRef() override;
   ULONG STDMETHODCALLTYPE Release() override;

@@ -23,12 +23,76 @@ constexpr int kMaxExceptionChars = 255;
 // thread that shows browser windows touches it, so no lock guards it.
 struct ShownContextMenu {
   HMENU hostMenu = nullptr;
-  HWND owner = nullptr;
   WNDPROC previous = nullptr;
   CComPtr<IHTMLElement> element;
   CComPtr<IRkNotifyExtendedMenuEvents> events;
 };
 ShownContextMenu g_shownMenu;
+
+// Holds the shown menu's state while the popup is up, so that an owner's exception out of the popup still lets go
+// of the element and the menu interface.
+class CShownMenuScope {
+ public:
+  CShownMenuScope(HMENU hostMenu, IHTMLElement* element, IUnknown* sink) {
+    g_shownMenu.hostMenu = hostMenu;
+    g_shownMenu.element = element;
+    if (sink != nullptr) {
+      sink->QueryInterface(IID_IRkNotifyExtendedMenuEvents, reinterpret_cast<void**>(&g_shownMenu.events));
+    }
+  }
+  ~CShownMenuScope() { g_shownMenu = ShownContextMenu(); }
+  CShownMenuScope(const CShownMenuScope&) = delete;
+  CShownMenuScope& operator=(const CShownMenuScope&) = delete;
+};
+
+// The menu window procedure in place of the owner window's own while the popup is up; the window gets its own
+// back on every way out, or the next menu would take this one for the window's own.
+class CMenuWindowSubclass {
+ public:
+  CMenuWindowSubclass(HWND owner, WNDPROC procedure) : m_owner(owner) {
+    g_shownMenu.previous =
+        reinterpret_cast<WNDPROC>(SetWindowLongPtrW(owner, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(procedure)));
+  }
+  ~CMenuWindowSubclass() {
+    if (g_shownMenu.previous != nullptr) {
+      SetWindowLongPtrW(m_owner, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(g_shownMenu.previous));
+    }
+  }
+  CMenuWindowSubclass(const CMenuWindowSubclass&) = delete;
+  CMenuWindowSubclass& operator=(const CMenuWindowSubclass&) = delete;
+
+ private:
+  HWND m_owner;
+};
+
+// The owner's menu bar loaded from its module, with the first submenu lent to the page menu while it is shown:
+// the page menu gives it back before the bar goes, so neither destroys it twice.
+class CHostMenu {
+ public:
+  CHostMenu(HMODULE module, UINT menuId)
+      : m_bar(LoadMenuW(module, reinterpret_cast<LPCWSTR>(static_cast<ULONG_PTR>(menuId)))),
+        m_menu(m_bar == nullptr ? nullptr : GetSubMenu(m_bar, 0)) {}
+  ~CHostMenu() {
+    if (m_pageMenu != nullptr) RemoveMenu(m_pageMenu, 0, MF_BYPOSITION);
+    if (m_bar != nullptr) DestroyMenu(m_bar);
+  }
+  CHostMenu(const CHostMenu&) = delete;
+  CHostMenu& operator=(const CHostMenu&) = delete;
+
+  // The submenu shown, or null when the menu or its first submenu is missing.
+  HMENU Menu() const { return m_menu; }
+  // Puts the submenu at the top of the page menu under the caption, with a separator after it.
+  void LendTo(HMENU pageMenu, const WCHAR* caption) {
+    InsertMenuW(pageMenu, 0, MF_BYPOSITION | MF_POPUP, reinterpret_cast<UINT_PTR>(m_menu), caption);
+    m_pageMenu = pageMenu;
+    InsertMenuW(pageMenu, 1, MF_BYPOSITION | MF_SEPARATOR, 0, nullptr);
+  }
+
+ private:
+  HMENU m_bar;
+  HMENU m_menu;
+  HMENU m_pageMenu = nullptr;
+};
 
 bool LiesBelow(HMENU menu, HMENU popup) {
   if (menu == popup) return true;
@@ -135,40 +199,25 @@ HRESULT STDMETHODCALLTYPE CRkWebBrowser::ShowContextMenu(DWORD id, POINT* point,
 
 HRESULT CRkWebBrowser::ShowCombinedMenu(HWND owner, IHTMLElement* element, const POINT* point, HMENU pageMenu) {
   if (point == nullptr || element == nullptr) return S_FALSE;
-  const HMENU hostBar = LoadMenuW(m_extendedMenu.module,
-                                  reinterpret_cast<LPCWSTR>(static_cast<ULONG_PTR>(m_extendedMenu.menuId)));
-  const HMENU hostMenu = hostBar == nullptr ? nullptr : GetSubMenu(hostBar, 0);
-  if (hostMenu == nullptr) {
-    if (hostBar != nullptr) DestroyMenu(hostBar);
-    return S_FALSE;
-  }
+  CHostMenu hostMenu(m_extendedMenu.module, m_extendedMenu.menuId);
+  if (hostMenu.Menu() == nullptr) return S_FALSE;
   if (pageMenu != nullptr) {
     WCHAR caption[kExtendedMenuCaptionChars] = {};
     memcpy(caption, m_extendedMenu.caption, sizeof(caption));
     caption[kExtendedMenuCaptionChars - 1] = 0;
-    InsertMenuW(pageMenu, 0, MF_BYPOSITION | MF_POPUP, reinterpret_cast<UINT_PTR>(hostMenu), caption);
-    InsertMenuW(pageMenu, 1, MF_BYPOSITION | MF_SEPARATOR, 0, nullptr);
+    hostMenu.LendTo(pageMenu, caption);
   }
-  g_shownMenu.hostMenu = hostMenu;
-  g_shownMenu.owner = owner;
-  g_shownMenu.element = element;
-  if (m_pNotify) {
-    m_pNotify->QueryInterface(IID_IRkNotifyExtendedMenuEvents, reinterpret_cast<void**>(&g_shownMenu.events));
+  const CShownMenuScope shownMenu(hostMenu.Menu(), element, m_pNotify);
+  UINT command = 0;
+  {
+    const CMenuWindowSubclass subclass(owner, &MenuWindowProc);
+    const HMENU shown = (m_CreateFlags & RKWB_HOST_MENU_ONLY) != 0 || pageMenu == nullptr ? hostMenu.Menu() : pageMenu;
+    command = static_cast<UINT>(
+        TrackPopupMenu(shown, TPM_RETURNCMD | TPM_RIGHTBUTTON, point->x, point->y, 0, owner, nullptr));
   }
-  g_shownMenu.previous = reinterpret_cast<WNDPROC>(
-      SetWindowLongPtrW(owner, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&MenuWindowProc)));
-  const HMENU shown = (m_CreateFlags & RKWB_HOST_MENU_ONLY) != 0 || pageMenu == nullptr ? hostMenu : pageMenu;
-  const UINT command = static_cast<UINT>(
-      TrackPopupMenu(shown, TPM_RETURNCMD | TPM_RIGHTBUTTON, point->x, point->y, 0, owner, nullptr));
-  SetWindowLongPtrW(owner, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(g_shownMenu.previous));
-  HRESULT result = S_FALSE;
-  if (command != 0 && GetMenuState(hostMenu, command, MF_BYCOMMAND) != static_cast<UINT>(-1) &&
-      g_shownMenu.element && g_shownMenu.events) {
-    result = g_shownMenu.events->NotifyMenuCommand(command, g_shownMenu.element);
+  if (command == 0 || GetMenuState(hostMenu.Menu(), command, MF_BYCOMMAND) == static_cast<UINT>(-1) ||
+      !g_shownMenu.element || !g_shownMenu.events) {
+    return S_FALSE;
   }
-  // The page menu gives the host menu back before either goes.
-  if (pageMenu != nullptr) RemoveMenu(pageMenu, 0, MF_BYPOSITION);
-  DestroyMenu(hostBar);
-  g_shownMenu = ShownContextMenu();
-  return result;
+  return g_shownMenu.events->NotifyMenuCommand(command, g_shownMenu.element);
 }

@@ -4,6 +4,7 @@
 #include "platform/ui/WindowMessages.h"
 #include "qsa/base/SettingsAccess.h"
 #include "qsa/dialogs/RkWebBrowser.h"
+#include "qsa_helper/BasicLogLog.h"
 
 namespace {
 
@@ -21,9 +22,17 @@ void SetBool(VARIANT* out, bool value) {
 
 int CRkWebBrowser::SetExtendedContextMenu(const TExtendedMenuInfo* menu) {
   if (menu == nullptr) return 0;
+  // The size comes first and says how much of the record there is: nothing past it is read before it is checked.
+  if (menu->cbSize != sizeof(TExtendedMenuInfo)) {
+    LogPrintf(g_pBasicLog, 3, u"CRkWebBrowser::SetExtendedContextMenu: record of %lu bytes refused", menu->cbSize);
+    return 0;
+  }
   TExtendedMenuInfo copy;
   memcpy(&copy, menu, sizeof(copy));
-  if (copy.cbSize != sizeof(TExtendedMenuInfo) || copy.module == nullptr || copy.menuId == 0) return 0;
+  if (copy.module == nullptr || copy.menuId == 0) {
+    LogPrintf(g_pBasicLog, 3, u"CRkWebBrowser::SetExtendedContextMenu: record without module or menu refused");
+    return 0;
+  }
   copy.caption[kExtendedMenuCaptionChars - 1] = 0;
   m_extendedMenu = copy;
   m_extendedMenuSet = true;

@@ -2,6 +2,8 @@
 // kinds from the settings, the owner's menu over the browser's page menu (greyed items, chosen commands, no page
 // menu library), keys, script errors and page messages, new windows taken over, closing and resizing.
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -9,13 +11,16 @@
 #include <utility>
 #include <vector>
 
+#include "platform/browser/HtmlDocument.h"
 #include "platform/browser/PageDriver.h"
 #include "platform/com/ComObject.h"
 #include "platform/inet/FeatureControls.h"
+#include "platform/kernel/Process.h"
 #include "platform/mfc/CException.h"
 #include "platform/system/LinuxHooks.h"
 #include "platform/system/Module.h"
 #include "platform/types/WideString.h"
+#include "platform/ui/Hooks.h"
 #include "platform/ui/KeyState.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/MessageLoop.h"
@@ -24,6 +29,7 @@
 #include "platform/ui/PopupMenu.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/WindowClass.h"
+#include "platform/ui/WindowLong.h"
 #include "platform/ui/WindowProcedure.h"
 #include "platform/ui/WindowMessages.h"
 #include "platform/ui/WindowStyles.h"
@@ -44,6 +50,7 @@ constexpr UINT kHostMenuId = 500;
 constexpr UINT kSavePicture = 901;
 constexpr UINT kShare = 902;
 constexpr UINT kPrint = 903;
+constexpr UINT kExport = 904;
 constexpr DWORD kDefaultUIFlags = 0x20 | 0x4000 | 0x4000000;
 
 constexpr char kPage[] =
@@ -91,9 +98,13 @@ class Owner final : public ComObject<Owner, Answers<IRkNotifyEvents, IRkNotifyEx
   HRESULT STDMETHODCALLTYPE NotifyMenuCommand(UINT command, IHTMLElement* element) override {
     commands.push_back(command);
     commandHadElement = element != nullptr;
+    menuElement = element;
+    if (throwInCommand) AfxThrowInvalidArgException();
     return commandAnswer;
   }
-  HRESULT STDMETHODCALLTYPE NotifyMenuItemState(UINT item, IHTMLElement*) override {
+  HRESULT STDMETHODCALLTYPE NotifyMenuItemState(UINT item, IHTMLElement* element) override {
+    menuElement = element;
+    if (throwInItemState) AfxThrowInvalidArgException();
     return item == greyed ? E_FAIL : S_OK;
   }
 
@@ -108,7 +119,17 @@ class Owner final : public ComObject<Owner, Answers<IRkNotifyEvents, IRkNotifyEx
   bool commandHadElement = false;
   HRESULT commandAnswer = S_OK;
   UINT greyed = 0;
+  bool throwInItemState = false;
+  bool throwInCommand = false;
+  // The element of the last menu question, kept so that the references others hold on it can be counted.
+  CComPtr<IHTMLElement> menuElement;
 };
+
+// The references held on an object besides the caller's own.
+ULONG ReferencesHeld(IUnknown* object) {
+  object->AddRef();
+  return object->Release();
+}
 
 class RkWebBrowserPageHostTest : public testing::Test {
  protected:
@@ -153,14 +174,15 @@ class RkWebBrowserPageHostTest : public testing::Test {
               platform::PumpResult::kConditionMet);
   }
   PageDriver Driver() const { return PageDriver(m_owner->browser); }
-  // A host module with a menu of three commands, one of them in a popup, under the menu bar's first entry.
+  // A host module with a menu of four commands, one of them in a popup and one in a popup of that, under the menu
+  // bar's first entry.
   TExtendedMenuInfo HostMenu(const std::u16string& caption = u"Album") {
     if (m_hostMenus == nullptr) {
       const std::string menu = testsupport::MenuTemplateBytes(
           {{0, u"Host", 0,
             {{kSavePicture, u"Bild speichern", 0, {}},
              {kShare, u"Teilen", 0, {}},
-             {0, u"Mehr", 0, {{kPrint, u"Drucken", 0, {}}}}}}});
+             {0, u"Mehr", 0, {{kPrint, u"Drucken", 0, {}}, {0, u"Weitere", 0, {{kExport, u"Exportieren", 0, {}}}}}}}}});
       testsupport::WriteBytes(m_root.DriveC() + "/hostmenu.dll",
                               testsupport::BundleBytes({{4, static_cast<uint16_t>(kHostMenuId), 0, menu}}));
       m_hostMenus = LoadLibraryW(u"C:\\hostmenu.dll");
@@ -256,6 +278,25 @@ TEST_F(RkWebBrowserPageHostTest, AMenuRecordIsTakenOnlyWhole) {
   EXPECT_EQ(browser->SetExtendedContextMenu(&whole), 1);
 }
 
+// A record as long as its size says and no longer, ending where readable memory ends: reading past it faults.
+TEST_F(RkWebBrowserPageHostTest, AShortRecordIsRefusedFromItsSizeWithoutReadingFurther) {
+  CComPtr<CRkWebBrowser> browser = CRkWebBrowser::New();
+  constexpr size_t kShort = sizeof(TExtendedMenuInfo) - 1;
+  const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+  void* pages = mmap(nullptr, 2 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  ASSERT_NE(pages, MAP_FAILED);
+  auto* end = static_cast<unsigned char*>(pages) + page;
+  ASSERT_EQ(mprotect(end, page, PROT_NONE), 0);
+  TExtendedMenuInfo record = HostMenu();
+  record.cbSize = kShort;
+  memcpy(end - kShort, &record, kShort);
+  httpfiletest::CapturedLog log;
+  EXPECT_EQ(browser->SetExtendedContextMenu(reinterpret_cast<const TExtendedMenuInfo*>(end - kShort)), 0);
+  const std::u16string text = log.TakeText();
+  EXPECT_NE(text.find(u"record of 271 bytes refused"), std::u16string::npos) << Utf16ToUtf8(text);
+  munmap(pages, 2 * page);
+}
+
 TEST_F(RkWebBrowserPageHostTest, ARefusedRecordLeavesTheMenusAsTheyAre) {
   CComPtr<CRkWebBrowser> browser = Show();
   TExtendedMenuInfo shortRecord = HostMenu();
@@ -332,6 +373,121 @@ TEST_F(RkWebBrowserPageHostTest, AnOwnersFailingCommandAnswerIsTheBrowsersMenu) 
   EXPECT_TRUE(Driver().RightClick(u"text", true));
   EXPECT_EQ(m_owner->commands, std::vector<UINT>{kSavePicture});
 }
+
+struct GreyedRow {
+  const char* name;
+  UINT greyed;
+};
+
+class RkWebBrowserGreyedItemTest : public RkWebBrowserPageHostTest, public testing::WithParamInterface<GreyedRow> {};
+
+TEST_P(RkWebBrowserGreyedItemTest, AnItemTheOwnerRefusesIsGreyedAtAnyDepthOfTheHostMenu) {
+  CComPtr<CRkWebBrowser> browser = Show();
+  const TExtendedMenuInfo menu = HostMenu();
+  ASSERT_EQ(browser->SetExtendedContextMenu(&menu), 1);
+  m_owner->greyed = GetParam().greyed;
+  platform::ShownMenu seen;
+  platform::SetMenuResponder([&](const platform::ShownMenu& shown) {
+    seen = shown;
+    return 0u;
+  });
+  EXPECT_TRUE(Driver().RightClick(u"text", true));
+  for (const UINT item : {kSavePicture, kShare, kPrint, kExport}) {
+    const platform::ShownMenuItem* found = platform::FindShownMenuItem(seen.items, item);
+    ASSERT_NE(found, nullptr) << item;
+    EXPECT_EQ(found->IsEnabled(), item != GetParam().greyed) << item;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Depths, RkWebBrowserGreyedItemTest,
+                         testing::Values(GreyedRow{"TopLevel", kShare}, GreyedRow{"InAPopup", kPrint},
+                                         GreyedRow{"InAPopupOfAPopup", kExport}),
+                         [](const testing::TestParamInfo<GreyedRow>& info) { return std::string(info.param.name); });
+
+TEST_F(RkWebBrowserPageHostTest, WithoutAPointOrAnElementNoHostMenuIsShown) {
+  CComPtr<CRkWebBrowser> browser = Show();
+  const TExtendedMenuInfo menu = HostMenu();
+  ASSERT_EQ(browser->SetExtendedContextMenu(&menu), 1);
+  int shown = 0;
+  platform::SetMenuResponder([&](const platform::ShownMenu&) {
+    ++shown;
+    return kSavePicture;
+  });
+  platform::browser::HtmlDocument* document = Driver().Document();
+  ASSERT_NE(document, nullptr);
+  CComPtr<IHTMLElement> element;
+  element.Attach(document->Element(u"text"));
+  ASSERT_TRUE(element);
+  IUnknown* commands = static_cast<IOleCommandTarget*>(document);
+  POINT point{10, 10};
+  const DWORD kind = 4;
+  EXPECT_EQ(browser->ShowContextMenu(kind, nullptr, commands, element), S_FALSE);
+  EXPECT_EQ(browser->ShowContextMenu(kind, &point, commands, nullptr), S_FALSE);
+  EXPECT_EQ(shown, 0);
+  EXPECT_TRUE(m_owner->commands.empty());
+  EXPECT_EQ(browser->ShowContextMenu(kind, &point, commands, element), S_OK) << "both given: the host menu";
+  EXPECT_EQ(shown, 1);
+  EXPECT_EQ(m_owner->commands, std::vector<UINT>{kSavePicture});
+}
+
+struct ThrowingOwnerRow {
+  const char* name;
+  bool inItemState;
+  std::vector<UINT> expectedCommands;
+};
+
+class RkWebBrowserThrowingOwnerTest : public RkWebBrowserPageHostTest,
+                                      public testing::WithParamInterface<ThrowingOwnerRow> {};
+
+// An owner's exception out of a menu question is reported, logged and dropped, and the menu leaves nothing behind:
+// the document window has its own procedure back, the owner and the element are let go, and the next menu works.
+TEST_P(RkWebBrowserThrowingOwnerTest, AnOwnersExceptionIsReportedAndTheMenuCleansUp) {
+  CComPtr<CRkWebBrowser> browser = Show();
+  const TExtendedMenuInfo menu = HostMenu();
+  ASSERT_EQ(browser->SetExtendedContextMenu(&menu), 1);
+  HWND owner = nullptr;
+  platform::SetMenuResponder([&](const platform::ShownMenu& shown) {
+    owner = shown.owner;
+    return kSavePicture;
+  });
+  ASSERT_FALSE(Driver().RightClick(u"text", true));
+  ASSERT_NE(owner, nullptr);
+  const LONG_PTR ownProcedure = GetWindowLongPtrW(owner, GWLP_WNDPROC);
+  const ULONG ownerReferences = ReferencesHeld(static_cast<IRkNotifyEvents*>(m_owner.p));
+  m_owner->commands.clear();
+
+  std::vector<std::u16string> reports;
+  platform::SetMessageBoxResponder([&](HWND, std::u16string text, std::u16string, UINT) {
+    reports.push_back(std::move(text));
+    return IDOK;
+  });
+  m_owner->throwInItemState = GetParam().inItemState;
+  m_owner->throwInCommand = !GetParam().inItemState;
+  httpfiletest::CapturedLog log;
+  EXPECT_TRUE(Driver().RightClick(u"text", true)) << "the answer reached so far: the browser's menu";
+  EXPECT_EQ(m_owner->commands, GetParam().expectedCommands);
+  EXPECT_EQ(reports, std::vector<std::u16string>{u"Encountered an improper argument."});
+  const std::u16string text = log.TakeText();
+  EXPECT_NE(text.find(u"LOG_WRITE[File: "), std::u16string::npos) << Utf16ToUtf8(text);
+  EXPECT_NE(text.find(u"Encountered an improper argument."), std::u16string::npos) << Utf16ToUtf8(text);
+  EXPECT_EQ(GetWindowLongPtrW(owner, GWLP_WNDPROC), ownProcedure);
+  EXPECT_EQ(ReferencesHeld(static_cast<IRkNotifyEvents*>(m_owner.p)), ownerReferences);
+  ASSERT_TRUE(m_owner->menuElement);
+  EXPECT_EQ(ReferencesHeld(m_owner->menuElement), 1u) << "only the owner's own reference is left";
+
+  m_owner->throwInItemState = false;
+  m_owner->throwInCommand = false;
+  m_owner->commands.clear();
+  EXPECT_FALSE(Driver().RightClick(u"text", true));
+  EXPECT_EQ(m_owner->commands, std::vector<UINT>{kSavePicture});
+  EXPECT_EQ(GetWindowLongPtrW(owner, GWLP_WNDPROC), ownProcedure);
+  EXPECT_EQ(reports.size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Callbacks, RkWebBrowserThrowingOwnerTest,
+    testing::Values(ThrowingOwnerRow{"ItemState", true, {}}, ThrowingOwnerRow{"Command", false, {kSavePicture}}),
+    [](const testing::TestParamInfo<ThrowingOwnerRow>& info) { return std::string(info.param.name); });
 
 TEST_F(RkWebBrowserPageHostTest, WithTheHostOnlyFlagTheHostMenuIsShownAlone) {
   CComPtr<CRkWebBrowser> browser = Show(RKWB_NO_BLANK_FIRST | RKWB_HOST_MENU_ONLY);
@@ -434,6 +590,68 @@ TEST_F(RkWebBrowserPageHostTest, OneKeyboardHookGivesEveryBrowserWindowsKeysToIt
   ASSERT_EQ(platform::PumpMessagesWhile([&] { return m_owner->documents == before; }, 20000),
             platform::PumpResult::kConditionMet);
   EXPECT_TRUE(PageDriver(secondControl).Has(u"picture"));
+}
+
+// A message hook of the test installed before the browser windows, so that it comes after theirs in the thread's
+// chain: a probe handed down the chain from a message hook that is installed reaches it, from any other handle not.
+HHOOK g_witness = nullptr;
+int g_witnessed = 0;
+
+LRESULT CALLBACK Witness(int code, WPARAM wParam, LPARAM lParam) {
+  ++g_witnessed;
+  return CallNextHookEx(g_witness, code, wParam, lParam);
+}
+
+LRESULT CALLBACK Marker(int, WPARAM, LPARAM) { return 0; }
+
+bool PassesOnToTheWitness(HHOOK hook) {
+  MSG probe{};
+  const int before = g_witnessed;
+  CallNextHookEx(hook, HC_ACTION, PM_NOREMOVE, reinterpret_cast<LPARAM>(&probe));
+  return g_witnessed != before;
+}
+
+// A hook handle given out now; the hook goes again at once.
+ULONG_PTR NextHookHandle() {
+  const HHOOK marker = SetWindowsHookExW(WH_GETMESSAGE, &Marker, nullptr, GetCurrentThreadId());
+  UnhookWindowsHookEx(marker);
+  return reinterpret_cast<ULONG_PTR>(marker);
+}
+
+// The message hooks installed while `make` ran that are still there. Hook handles are given out in increasing
+// order and never again, so theirs lie between two handles taken before and after.
+template <class Make>
+std::vector<HHOOK> MessageHooksLeftBy(Make&& make) {
+  const ULONG_PTR before = NextHookHandle();
+  make();
+  const ULONG_PTR after = NextHookHandle();
+  std::vector<HHOOK> left;
+  for (ULONG_PTR handle = before + 1; handle < after; ++handle) {
+    if (PassesOnToTheWitness(reinterpret_cast<HHOOK>(handle))) left.push_back(reinterpret_cast<HHOOK>(handle));
+  }
+  return left;
+}
+
+TEST_F(RkWebBrowserPageHostTest, TheSharedKeyboardHookStaysWhileABrowserWindowIsLeftAndGoesWithTheLast) {
+  g_witness = SetWindowsHookExW(WH_GETMESSAGE, &Witness, nullptr, GetCurrentThreadId());
+  ASSERT_NE(g_witness, nullptr);
+  CComPtr<CRkWebBrowser> first;
+  const std::vector<HHOOK> hooks = MessageHooksLeftBy([&] { first = Show(); });
+  ASSERT_EQ(hooks.size(), 1u) << "the first browser window hooks the thread";
+  CComPtr<CRkWebBrowser> second;
+  EXPECT_TRUE(MessageHooksLeftBy([&] { second = Show(); }).empty()) << "the second shares the hook";
+  const CComPtr<IWebBrowser2> secondControl = m_owner->browser;
+
+  first->DestroyWindow();
+  first.Release();
+  EXPECT_TRUE(PassesOnToTheWitness(hooks[0])) << "the hook stays for the other window";
+  EXPECT_FALSE(CtrlNReachesTheControl(secondControl, *m_owner)) << "its page host still sees its keys first";
+
+  second->DestroyWindow();
+  second.Release();
+  EXPECT_FALSE(PassesOnToTheWitness(hooks[0])) << "the hook goes with the last browser window";
+  UnhookWindowsHookEx(g_witness);
+  g_witness = nullptr;
 }
 
 // Every top-level window of the process hears the hot key that copying in a page sends.

@@ -314,6 +314,46 @@ TEST_F(RkWebBrowserTest, OwnersAndTheWindowShareOneCountAndTheLastReleaseDeletes
   EXPECT_EQ(identity->Release(), 0u);
 }
 
+struct InterfaceRow {
+  const char* name;
+  const IID* iid;
+  bool answered;
+};
+
+class RkWebBrowserInterfaceTest : public RkWebBrowserTest, public testing::WithParamInterface<InterfaceRow> {};
+
+// The window is a page host to whoever asks; its filter base is the internet session's, which is handed the class
+// factory directly, so the window answers none of the filter's interfaces.
+TEST_P(RkWebBrowserInterfaceTest, TheWindowAnswersOnlyItsPageHostInterfaces) {
+  CComPtr<CRkWebBrowser> browser = CRkWebBrowser::New();
+  void* object = &object;
+  const HRESULT answer = browser->QueryInterface(*GetParam().iid, &object);
+  if (!GetParam().answered) {
+    EXPECT_EQ(answer, E_NOINTERFACE);
+    EXPECT_EQ(object, nullptr);
+    return;
+  }
+  ASSERT_EQ(answer, S_OK);
+  ASSERT_NE(object, nullptr);
+  auto* answered = static_cast<IUnknown*>(object);
+  EXPECT_EQ(answered->Release(), 1u) << "the answer held one reference";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Interfaces, RkWebBrowserInterfaceTest,
+    testing::Values(InterfaceRow{"Unknown", &IID_IUnknown, true},
+                    InterfaceRow{"DocHostUIHandler", &IID_IDocHostUIHandler, true},
+                    InterfaceRow{"OleCommandTarget", &IID_IOleCommandTarget, true},
+                    InterfaceRow{"DocHostShowUI", &IID_IDocHostShowUI, true},
+                    InterfaceRow{"InternetProtocolRoot", &IID_IInternetProtocolRoot, false},
+                    InterfaceRow{"InternetProtocol", &IID_IInternetProtocol, false},
+                    InterfaceRow{"InternetProtocolSink", &IID_IInternetProtocolSink, false},
+                    InterfaceRow{"ClassFactory", &IID_IClassFactory, false},
+                    InterfaceRow{"NotifyEvents", &IID_IRkNotifyEvents, false},
+                    InterfaceRow{"OleWindow", &IID_IOleWindow, false},
+                    InterfaceRow{"Dispatch", &IID_IDispatch, false}),
+    [](const testing::TestParamInfo<InterfaceRow>& info) { return std::string(info.param.name); });
+
 TEST_F(RkWebBrowserTest, AWindowItsOwnersLetGoOfGoesWithItsParent) {
   CComPtr<CRkWebBrowser> owner = CRkWebBrowser::New();
   Create(*owner);
