@@ -1,5 +1,5 @@
 // The Windows-shaped base types of the component's exported boundary, with their Windows sizes: LONG and DWORD are
-// 32 bits, WCHAR is a UTF-16 code unit and a GUID is the 16-byte record Windows passes.
+// 32 bits, WCHAR and OLECHAR are a UTF-16 code unit and a GUID is the 16-byte record Windows passes.
 #pragma once
 
 #include <cstddef>
@@ -10,13 +10,28 @@
 
 typedef int BOOL;
 typedef unsigned char BYTE;
+typedef char CHAR;
+typedef uint16_t WORD;
+typedef int16_t SHORT;
+typedef uint16_t USHORT;
+typedef int INT;
 typedef unsigned int UINT;
 typedef uint32_t DWORD;
 typedef int32_t LONG;
 typedef uint32_t ULONG;
 typedef int64_t INT64;
+typedef int64_t LONGLONG;
+typedef uint64_t ULONGLONG;
+typedef float FLOAT;
+typedef double DOUBLE;
+typedef void* PVOID;
 typedef char16_t WCHAR;
+typedef WCHAR OLECHAR;
+typedef OLECHAR* LPOLESTR;
+typedef const OLECHAR* LPCOLESTR;
 typedef int32_t HRESULT;
+// A locale by its Windows number.
+typedef DWORD LCID;
 
 // 100-nanosecond intervals since 1601-01-01 UTC, in two halves.
 struct FILETIME {
@@ -46,7 +61,9 @@ inline bool IsEqualGUID(const GUID& a, const GUID& b) { return a == b; }
 
 static_assert(sizeof(BOOL) == 4 && sizeof(DWORD) == 4 && sizeof(LONG) == 4 && sizeof(ULONG) == 4 && sizeof(HRESULT) == 4);
 static_assert(sizeof(BYTE) == 1 && sizeof(UINT) == 4 && sizeof(INT64) == 8);
-static_assert(sizeof(WCHAR) == 2);
+static_assert(sizeof(CHAR) == 1 && sizeof(WORD) == 2 && sizeof(SHORT) == 2 && sizeof(USHORT) == 2 && sizeof(INT) == 4);
+static_assert(sizeof(LONGLONG) == 8 && sizeof(ULONGLONG) == 8 && sizeof(FLOAT) == 4 && sizeof(DOUBLE) == 8);
+static_assert(sizeof(WCHAR) == 2 && sizeof(LCID) == 4);
 static_assert(sizeof(FILETIME) == 8);
 static_assert(sizeof(GUID) == 16 && alignof(GUID) == 4);
 static_assert(offsetof(GUID, Data1) == 0 && offsetof(GUID, Data2) == 4 && offsetof(GUID, Data3) == 6 &&

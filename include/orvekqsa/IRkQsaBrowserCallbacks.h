@@ -3,21 +3,18 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
 
 #include "orvekqsa/BaseTypes.h"
+#include "orvekqsa/Bstr.h"
 #include "orvekqsa/Unknown.h"
+#include "orvekqsa/Variant.h"
+#include "orvekqsa/WebBrowser.h"
 
 struct HWND__;
 typedef HWND__* HWND;
 struct HINSTANCE__;
 typedef HINSTANCE__* HINSTANCE;
 typedef HINSTANCE HMODULE;
-typedef WCHAR* BSTR;
-typedef int16_t VARIANT_BOOL;
-struct VARIANT;
-struct IWebBrowser2;
-struct IHTMLElement;
 
 // The host's browser window. Slot 7 is kept for the host and never called.
 struct IRkQsaCB_WebBrowserWindow : public IUnknown {

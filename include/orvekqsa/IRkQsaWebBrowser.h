@@ -2,14 +2,11 @@
 // component's MIME filter and context menu, and the online state, uploads, downloads and settings reset.
 #pragma once
 
-#include <cstdint>
-
 #include "orvekqsa/BaseTypes.h"
 #include "orvekqsa/Unknown.h"
 
 struct HWND__;
 typedef HWND__* HWND;
-typedef uint16_t WORD;
 struct RECT;
 struct IStream;
 struct TExtendedMenuInfo;

@@ -1,13 +1,11 @@
-// BSTR: the automation string, a NUL-terminated UTF-16 text preceded by its length in bytes, so it may hold NULs.
-// A null BSTR is the empty string to every function here.
+// The functions of BSTR, the automation string (its type comes from the public header, shared with the host). A null
+// BSTR is the empty string to every function here.
 #pragma once
 
 #include <string_view>
 
+#include "orvekqsa/Bstr.h"
 #include "platform/types/BaseTypes.h"
-
-typedef OLECHAR* BSTR;
-typedef BSTR* LPBSTR;
 
 // The longest text a BSTR may hold, in bytes; longer requests fail as out of memory.
 inline constexpr UINT kMaxBstrBytes = 0x7FFFFFF0u;

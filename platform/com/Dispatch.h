@@ -1,13 +1,11 @@
-// IDispatch: the automation interface with its four slots after IUnknown. The layer's objects are called through
-// their own vtables, so they answer no type information and E_NOTIMPL for names and late-bound calls.
+// The layer's side of IDispatch (the interface comes from the public header, shared with the host): the kinds of a
+// late-bound call, its interface id for the smart pointers and the slots of an object called only early-bound.
 #pragma once
 
+#include "orvekqsa/Dispatch.h"
 #include "platform/com/InterfaceId.h"
 #include "platform/com/Unknown.h"
 #include "platform/com/Variant.h"
-
-typedef LONG DISPID;
-typedef DISPID MEMBERID;
 
 #define DISPID_UNKNOWN (-1)
 #define DISPID_VALUE 0
@@ -16,40 +14,6 @@ typedef DISPID MEMBERID;
 #define DISPATCH_PROPERTYGET 0x2
 #define DISPATCH_PROPERTYPUT 0x4
 #define DISPATCH_PROPERTYPUTREF 0x8
-
-struct ITypeInfo;
-
-struct DISPPARAMS {
-  VARIANTARG* rgvarg;
-  DISPID* rgdispidNamedArgs;
-  UINT cArgs;
-  UINT cNamedArgs;
-};
-
-struct EXCEPINFO {
-  WORD wCode;
-  WORD wReserved;
-  BSTR bstrSource;
-  BSTR bstrDescription;
-  BSTR bstrHelpFile;
-  DWORD dwHelpContext;
-  PVOID pvReserved;
-  HRESULT(STDMETHODCALLTYPE* pfnDeferredFillIn)(EXCEPINFO*);
-  SCODE scode;
-};
-
-struct IDispatch : public IUnknown {
-  virtual HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* count) = 0;
-  virtual HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT index, LCID locale, ITypeInfo** info) = 0;
-  virtual HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID iid, LPOLESTR* names, UINT count, LCID locale,
-                                                  DISPID* ids) = 0;
-  virtual HRESULT STDMETHODCALLTYPE Invoke(DISPID member, REFIID iid, LCID locale, WORD flags, DISPPARAMS* params,
-                                           VARIANT* result, EXCEPINFO* exception, UINT* argumentError) = 0;
-};
-typedef IDispatch* LPDISPATCH;
-
-// {00020400-0000-0000-C000-000000000046}
-inline constexpr IID IID_IDispatch = {0x00020400, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
 
 template <>
 struct InterfaceId<IDispatch> {

@@ -2,10 +2,9 @@
 // before that the fraction still counts forward: -1.25 is 1899-12-29 06:00), and the parser of date texts.
 #pragma once
 
+#include "orvekqsa/Variant.h"
 #include "platform/types/BaseTypes.h"
 #include "platform/types/ErrorCodes.h"
-
-typedef double DATE;
 
 #define LOCALE_NEUTRAL 0x0000
 #define LOCALE_INVARIANT 0x007F

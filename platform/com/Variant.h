@@ -1,87 +1,18 @@
-// VARIANT: the automation value of one of the VT_ kinds below, with its life-cycle functions and the type
-// conversions of VariantChangeType.
+// The life-cycle functions of VARIANT (its kinds and record come from the public header, shared with the host) and the
+// type conversions of VariantChangeType.
 #pragma once
 
+#include "orvekqsa/Variant.h"
 #include "platform/com/Bstr.h"
 #include "platform/com/Unknown.h"
 #include "platform/types/BaseTypes.h"
 #include "platform/types/ErrorCodes.h"
-
-struct IDispatch;
-struct SAFEARRAY;
-
-typedef USHORT VARTYPE;
-typedef SHORT VARIANT_BOOL;
-typedef LONG SCODE;
-typedef double DATE;
-
-#define VARIANT_TRUE (static_cast<VARIANT_BOOL>(-1))
-#define VARIANT_FALSE (static_cast<VARIANT_BOOL>(0))
-
-enum VARENUM : VARTYPE {
-  VT_EMPTY = 0,
-  VT_NULL = 1,
-  VT_I2 = 2,
-  VT_I4 = 3,
-  VT_R4 = 4,
-  VT_R8 = 5,
-  VT_DATE = 7,
-  VT_BSTR = 8,
-  VT_DISPATCH = 9,
-  VT_ERROR = 10,
-  VT_BOOL = 11,
-  VT_VARIANT = 12,
-  VT_UNKNOWN = 13,
-  VT_I1 = 16,
-  VT_UI1 = 17,
-  VT_UI2 = 18,
-  VT_UI4 = 19,
-  VT_I8 = 20,
-  VT_UI8 = 21,
-  VT_INT = 22,
-  VT_UINT = 23,
-  VT_ARRAY = 0x2000,
-  VT_BYREF = 0x4000,
-  VT_TYPEMASK = 0x0FFF,
-};
 
 // Flags of VariantChangeType: VARIANT_ALPHABOOL makes a VT_BOOL "True"/"False" instead of "-1"/"0".
 #define VARIANT_NOVALUEPROP 0x01
 #define VARIANT_ALPHABOOL 0x02
 #define VARIANT_NOUSEROVERRIDE 0x04
 #define VARIANT_LOCALBOOL 0x10
-
-struct VARIANT {
-  VARTYPE vt;
-  WORD wReserved1;
-  WORD wReserved2;
-  WORD wReserved3;
-  union {
-    LONGLONG llVal;
-    LONG lVal;
-    BYTE bVal;
-    SHORT iVal;
-    FLOAT fltVal;
-    DOUBLE dblVal;
-    VARIANT_BOOL boolVal;
-    SCODE scode;
-    DATE date;
-    BSTR bstrVal;
-    IUnknown* punkVal;
-    IDispatch* pdispVal;
-    SAFEARRAY* parray;
-    CHAR cVal;
-    USHORT uiVal;
-    ULONG ulVal;
-    ULONGLONG ullVal;
-    INT intVal;
-    UINT uintVal;
-    VARIANT* pvarVal;
-    PVOID byref;
-  };
-};
-typedef VARIANT VARIANTARG;
-typedef VARIANT* LPVARIANT;
 
 #define V_VT(v) ((v)->vt)
 #define V_BSTR(v) ((v)->bstrVal)

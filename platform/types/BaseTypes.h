@@ -1,6 +1,7 @@
 // Windows base types with their Windows sizes: LONG and DWORD are 32 bits and WCHAR is a UTF-16 code unit. Those a
-// host shares with the component (BOOL, BYTE, UINT, DWORD, LONG, ULONG, INT64, WCHAR, HRESULT, GUID and the calling
-// convention of interface methods) come from the public header, so both agree on them.
+// host shares with the component (the integer, floating-point and character types of the interfaces and their
+// values, HRESULT, LCID, GUID and the calling convention of interface methods) come from the public header, so both
+// agree on them.
 #pragma once
 
 #include <cstddef>
@@ -17,22 +18,11 @@
 #define OPTIONAL
 
 typedef unsigned char UCHAR;
-typedef char CHAR;
-typedef uint16_t WORD;
-typedef int16_t SHORT;
-typedef uint16_t USHORT;
-typedef int INT;
 typedef uint64_t UINT64;
-typedef int64_t LONGLONG;
-typedef uint64_t ULONGLONG;
 typedef uint64_t DWORD64;
 typedef int32_t INT32;
 typedef uint32_t UINT32;
-typedef float FLOAT;
-typedef double DOUBLE;
 typedef WCHAR TCHAR;
-typedef WCHAR OLECHAR;
-typedef DWORD LCID;
 typedef WORD LANGID;
 typedef WORD ATOM;
 
@@ -47,7 +37,6 @@ typedef LONG_PTR LPARAM;
 typedef LONG_PTR LRESULT;
 
 typedef void VOID;
-typedef void* PVOID;
 typedef void* LPVOID;
 typedef const void* LPCVOID;
 typedef BOOL* LPBOOL;
@@ -68,8 +57,6 @@ typedef const WCHAR* LPCWSTR;
 typedef const WCHAR* PCWSTR;
 typedef TCHAR* LPTSTR;
 typedef const TCHAR* LPCTSTR;
-typedef OLECHAR* LPOLESTR;
-typedef const OLECHAR* LPCOLESTR;
 
 typedef void* HANDLE;
 typedef HANDLE* PHANDLE;

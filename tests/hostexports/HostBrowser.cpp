@@ -3,7 +3,7 @@
 #include <string_view>
 
 #include "orvekqsa/OrvekQsaExports.h"
-#include "platform/com/Variant.h"
+#include "orvekqsa/Variant.h"
 #include "platform/types/WideString.h"
 #include "platform/ui/MessageLoop.h"
 #include "platform/ui/Window.h"
@@ -59,9 +59,17 @@ HRESULT BrowserHost::Record(const std::string& line) {
 }
 
 HRESULT STDMETHODCALLTYPE BrowserHost::QSA_OnBrowserCreate(HWND, IWebBrowser2* browser) {
-  return Record(browser != nullptr ? "Create" : "Create without control");
+  if (browser == nullptr) return Record("Create without control");
+  browser->AddRef();
+  if (control != nullptr) control->Release();
+  control = browser;
+  return Record("Create");
 }
-HRESULT STDMETHODCALLTYPE BrowserHost::QSA_OnBrowserDestroy(HWND) { return Record("Destroy"); }
+HRESULT STDMETHODCALLTYPE BrowserHost::QSA_OnBrowserDestroy(HWND) {
+  if (control != nullptr) control->Release();
+  control = nullptr;
+  return Record("Destroy");
+}
 HRESULT STDMETHODCALLTYPE BrowserHost::QSA_OnSecure(BOOL https) { return Record(https ? "Secure 1" : "Secure 0"); }
 HRESULT STDMETHODCALLTYPE BrowserHost::QSA_OnWindowClosing() { return Record("WindowClosing"); }
 HRESULT STDMETHODCALLTYPE BrowserHost::QSA_Reserved7() { return Record("Reserved7"); }

@@ -1,5 +1,6 @@
 // A host that asks the central object for a browser window of its own, as the cases of hostbrowser drive it: its
-// browser callbacks and status callback record each call as one line, and the case answers through g_failures.
+// browser callbacks and status callback record each call as one line, it keeps the window's control to call it, and
+// the case answers through g_failures.
 #pragma once
 
 #include <atomic>
@@ -25,6 +26,8 @@ class BrowserHost : public IRkQsaCB_WebBrowserMimeEvents, public IRkQsaCB_Action
   std::function<void()> onChunk;
   std::vector<std::string> calls;
   std::atomic<LONG> refs{0};
+  // The control of the browser window, held from QSA_OnBrowserCreate to QSA_OnBrowserDestroy.
+  IWebBrowser2* control = nullptr;
 
   IUnknown* Unknown() { return static_cast<IRkQsaCB_WebBrowserMimeEvents*>(this); }
   // The calls whose line begins with prefix.

@@ -1,7 +1,8 @@
 // A host program that asks the component, loaded with dlopen, for a browser window in a window of its own and
 // drives it through IRkQsa_WebBrowserEx: the services start page it shows, the names and sizes of the answers its
-// MIME filter catches and the transfer texts on the host's clock. It links the platform library for what a host
-// gets from its system (its window, its message loop, the clock a test moves). "hostbrowser CASE LIBRARY" runs one
+// MIME filter catches, the window's control called through the public interfaces and the transfer texts on the
+// host's clock. It links the platform library for what a host gets from its system (its window, its message loop,
+// the automation strings, the clock a test moves). "hostbrowser CASE LIBRARY" runs one
 // case in a fresh process with a root folder of its own and answers 0 when every step gave what the host relies on.
 #include <condition_variable>
 #include <cstdlib>
@@ -14,6 +15,9 @@
 #include "HostBrowser.h"
 #include "HostLibrary.h"
 #include "orvekqsa/IRkQsaWebBrowser.h"
+#include "orvekqsa/Variant.h"
+#include "orvekqsa/WebBrowser.h"
+#include "platform/com/Bstr.h"
 #include "platform/kernel/Clock.h"
 #include "platform/ui/WindowTypes.h"
 #include "support/HttpTestServer.h"
@@ -52,6 +56,22 @@ std::string LastError(IRkQsa* object) {
   return object->QSA_GetLastError(text, &length) == kOk ? Utf8(text) : "";
 }
 
+// The address the control shows, asked of the control itself.
+std::string ShownAddress(IWebBrowser2* control) {
+  BSTR url = nullptr;
+  if (control->get_LocationURL(&url) != kOk) return "";
+  const std::string text = Utf8(url);
+  SysFreeString(url);
+  return text;
+}
+
+bool PageComplete(IWebBrowser2* control) {
+  READYSTATE state = READYSTATE_UNINITIALIZED;
+  VARIANT_BOOL busy = VARIANT_TRUE;
+  return control->get_ReadyState(&state) == kOk && state == READYSTATE_COMPLETE && control->get_Busy(&busy) == kOk &&
+         busy == VARIANT_FALSE;
+}
+
 void RunBrowserPage(const CaseArguments& arguments) {
   const std::filesystem::path services = DriveC() / "services";
   std::filesystem::create_directories(services);
@@ -59,9 +79,11 @@ void RunBrowserPage(const CaseArguments& arguments) {
   std::ofstream(DriveC() / "outside.htm") << "<html><body>outside</body></html>";
   WriteOverrides("rkserv*directory=" + Narrow(WindowsName(services)) + "\n");
   testsupport::HttpTestServer server;
-  server.Get("/page", [](const httplib::Request&, httplib::Response& response) {
-    response.set_content("<html><body>page</body></html>", "text/html");
-  });
+  for (const char* path : {"/page", "/other"}) {
+    server.Get(path, [](const httplib::Request&, httplib::Response& response) {
+      response.set_content("<html><body>page</body></html>", "text/html");
+    });
+  }
   WithHostBrowser(arguments, [&](IRkQsa_WebBrowserEx* browser, IRkQsa* object, BrowserHost& host) {
     HOST_CHECK(browser->ShowServicesPage(nullptr) == kInvalidArgument);
     HOST_CHECK(browser->ShowServicesPage(u"") == kFail);
@@ -79,6 +101,20 @@ void RunBrowserPage(const CaseArguments& arguments) {
     HOST_CHECK(browser->ShowServicesPage(page.c_str()) == kOk);
     HOST_CHECK(PumpUntil([&] { return host.Saw("NavigateComplete", server.Url("/page")); }));
     HOST_CHECK(host.Saw("Secure", "0"));
+    // The host navigates the control itself with an address of its own making; the window's events report it.
+    HOST_CHECK(host.control != nullptr);
+    HOST_CHECK(PumpUntil([&] { return PageComplete(host.control); }));
+    HOST_CHECK(ShownAddress(host.control) == server.Url("/page"));
+    const std::u16string other = server.WideUrl("/other");
+    VARIANT address{};
+    address.vt = VT_BSTR;
+    address.bstrVal = SysAllocString(other.c_str());
+    HOST_CHECK(host.control->Navigate2(&address, nullptr, nullptr, nullptr, nullptr) == kOk);
+    SysFreeString(address.bstrVal);
+    HOST_CHECK(PumpUntil([&] { return host.Saw("NavigateComplete", server.Url("/other")); }));
+    HOST_CHECK(host.Saw("BeforeNavigate", server.Url("/other")));
+    HOST_CHECK(PumpUntil([&] { return PageComplete(host.control); }));
+    HOST_CHECK(ShownAddress(host.control) == server.Url("/other"));
   });
 }
 
