@@ -23,8 +23,10 @@ void SetBool(VARIANT* out, bool value) {
 int CRkWebBrowser::SetExtendedContextMenu(const TExtendedMenuInfo* menu) {
   if (menu == nullptr) return 0;
   // The size comes first and says how much of the record there is: nothing past it is read before it is checked.
-  if (menu->cbSize != sizeof(TExtendedMenuInfo)) {
-    LogPrintf(g_pBasicLog, 3, u"CRkWebBrowser::SetExtendedContextMenu: record of %lu bytes refused", menu->cbSize);
+  DWORD size = 0;
+  memcpy(&size, menu, sizeof(size));
+  if (size != sizeof(TExtendedMenuInfo)) {
+    LogPrintf(g_pBasicLog, 3, u"CRkWebBrowser::SetExtendedContextMenu: record of %lu bytes refused", size);
     return 0;
   }
   TExtendedMenuInfo copy;
