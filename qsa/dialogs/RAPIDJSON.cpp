@@ -5,18 +5,9 @@
 #include <string>
 
 #include "platform/types/CodePage.h"
-#include "platform/types/WideString.h"
+#include "qsa/transport/InternetSession.h"
 
 namespace {
-
-std::string ToUtf8(LPCWSTR text) {
-  const int length = lstrlenW(text);
-  if (length == 0) return {};
-  const int bytes = WideCharToMultiByte(CP_UTF8, 0, text, length, nullptr, 0, nullptr, nullptr);
-  std::string utf8(static_cast<size_t>(bytes > 0 ? bytes : 0), '\0');
-  if (bytes > 0) WideCharToMultiByte(CP_UTF8, 0, text, length, utf8.data(), bytes, nullptr, nullptr);
-  return utf8;
-}
 
 CString FromUtf8(const char* bytes, size_t count) {
   if (count == 0) return CString();
@@ -31,17 +22,18 @@ CString FromUtf8(const char* bytes, size_t count) {
 
 RAPIDJSON::RAPIDJSON(LPCWSTR text) {
   if (text == nullptr) return;
-  const std::string utf8 = ToUtf8(text);
+  const CStringA utf8 = ToUtf8Bytes(CString(text));
   // The page chooses how deep its message nests: the iterative parser keeps its stack on the heap, never on the
   // thread's.
-  m_document.Parse<rapidjson::kParseIterativeFlag>(utf8.c_str(), utf8.size());
+  m_document.Parse<rapidjson::kParseIterativeFlag>(utf8.GetString(), static_cast<size_t>(utf8.GetLength()));
   m_parsed = m_document.HasParseError() ? FALSE : TRUE;
 }
 
 CString RAPIDJSON::GetString(LPCWSTR key) const {
   if (!m_parsed || !m_document.IsObject() || key == nullptr) return CString();
-  const std::string name = ToUtf8(key);
-  const auto member = m_document.FindMember(rapidjson::Value(rapidjson::StringRef(name.data(), name.size())));
+  const CStringA name = ToUtf8Bytes(CString(key));
+  const auto member = m_document.FindMember(
+      rapidjson::Value(rapidjson::StringRef(name.GetString(), static_cast<size_t>(name.GetLength()))));
   if (member == m_document.MemberEnd()) return CString();
   return ValueToString(member->value);
 }

@@ -5,7 +5,6 @@
 #include "platform/com/Bstr.h"
 #include "platform/com/SafeArray.h"
 #include "platform/inet/WinInet.h"
-#include "platform/types/CodePage.h"
 #include "platform/ui/MessagePost.h"
 #include "platform/ui/WindowState.h"
 #include "qsa/base/BrowserLaunch.h"
@@ -37,13 +36,9 @@ CString PostDataText(const VARIANT* value) {
   void* data = nullptr;
   if (count == 0 || FAILED(SafeArrayAccessData(value->parray, &data))) return CString();
   // 8-bit text of the system code page; a NUL byte ends it.
-  const int length = static_cast<int>(std::min(count, kMaxLoggedPostBytes));
-  const auto* bytes = static_cast<const char*>(data);
-  const int chars = MultiByteToWideChar(CP_ACP, 0, bytes, length, nullptr, 0);
-  std::u16string wide(static_cast<size_t>(chars > 0 ? chars : 0), u'\0');
-  if (chars > 0) MultiByteToWideChar(CP_ACP, 0, bytes, length, wide.data(), chars);
+  const std::string bytes(static_cast<const char*>(data), std::min(count, kMaxLoggedPostBytes));
   SafeArrayUnaccessData(value->parray);
-  const CString text(wide.c_str());
+  const CString text(bytes.c_str());
   return UnescapeUrl(text.GetString());
 }
 
